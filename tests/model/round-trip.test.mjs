@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { ardourSessionFiles } from '../../page/js/model/recorder-ardour.js';
 import { recordingPlan } from '../../page/js/model/recorder-plan.js';
 import { reaperProjectText } from '../../page/js/model/recorder-reaper.js';
-import { readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
+import { _SESSION_MEMBERS, readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { mahler2 } from './sessions.mjs';
 
 const spaced = readSessionRecord({
@@ -55,4 +55,28 @@ test('a file with no seating reads as none: an empty list, and the pairs as the 
   // A seating an older build wrote is not read, as none.
   const older = readSessionRecord(Object.assign({}, value, { instruments: mahler2().instruments, _v: 1 }), { stored: true });
   assert.deepEqual([older.older, older.instruments, older.seated], [true, [], false]);
+});
+
+test('every member the writer writes is read back: a record written, read and written again is the same, member by member', () => {
+  const read0 = readSessionRecord({
+    session: 'Mahler 2 · Finale',
+    mics: [{ id: 'L', ch: 1, name: 'AB L', x: -1.5, z: -6, height: 10, pattern: 'omni' }, { id: 'R', ch: 2, name: 'AB R', x: 1.5, z: -6, height: 10, pattern: 'omni' }],
+    camera: { yaw: 0.4, pitch: 0.7, zoom: 1.3, panX: 12, panY: -8 },
+    venue: 'studio', units: 'm', stage: { w: 50, d: 40 }, room: { volume: 12000, rt60: 2.4 },
+    panels: [{ x: 3, z: 9, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo' }],
+    delay: { ref: ['L'], tempC: 24 }, format: { rate: 96000, bits: 32 }, pairs: [['R', 'L']], pairsOrdered: true,
+    balance: { brass: -3 }, dynamic: 'pp', offstage: { lossDb: 9, door: { x: 30, z: 40 } },
+    passages: [{ name: 'Aufersteh’n', dynamic: 'pp', plays: ['Chorus'] }], passage: 'Aufersteh’n',
+    view: { recordingAngle: true },
+    sections: [{ key: 'offbrass', label: 'Offstage brass', color: '#cc8844' }],
+    instruments: [{ id: 'c1', label: 'Chorus', section: 'chorus', x: 0, z: 30 }, { id: 'o1', label: 'Tpt (off)', section: 'offbrass', x: 30, z: 50 }],
+  });
+  const write = rec => JSON.parse(JSON.stringify(sessionRecordOf(rec, { view: true, savedAt: false, cameraOf: () => rec.camera, viewOf: () => rec.view })));
+  const first = write(read0);
+  // The fixture gives every member of the writer's table a value of its own, so that a member
+  // added to the writer and not to the reader fails here.
+  const members = _SESSION_MEMBERS.filter(d => !d.stamp).map(d => d.key);
+  assert.deepEqual(members.filter(k => !(k in first)), [], 'members the fixture leaves out');
+  const second = write(readSessionRecord(first));
+  for (const k of members) assert.deepEqual(second[k], first[k], k);
 });

@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { createSessionStore } from '../../page/js/01-session/session-store.js';
-import { setMics } from '../../page/js/01-session/state.js';
+import { mics, setMics, stateSlot } from '../../page/js/01-session/state.js';
+import { INST_SECTIONS, INSTRUMENTS, seatingSlot } from '../../page/js/01-session/sections.js';
 import { _commitEdit } from '../../page/js/01-session/commit.js';
 import { undoStack } from '../../page/js/01-session/undo.js';
 
@@ -77,4 +78,29 @@ test('an undo that throws half-way leaves the session and both stacks as they we
   t.store.run(() => undoStack.pop());
   t.store.undo();
   assert.deepEqual(t.store.mics.map(m => m.id), ['m1']);
+});
+
+test('the session in place is frozen through: a write through an alias or a helper\'s argument throws', () => {
+  const t = failingStore();
+  t.store.addMic(mic('m1', 1));
+  t.store.run(() => {
+    const held = Object.assign({}, stateSlot.take(), seatingSlot.take());
+    // The selection is the screen's, not the session's.
+    for (const k of ['multiMicIds', 'multiInstIds', 'selectedPanel', '_micsLoadedSnapshot', '_instrumentsSnapshot']) delete held[k];
+    const thawed = [];
+    const walk = (v, path) => {
+      if (v === null || typeof v !== 'object') return;
+      if (!Object.isFrozen(v)) thawed.push(path);
+      for (const k of Object.keys(v)) walk(v[k], path + '.' + k);
+    };
+    for (const k of Object.keys(held)) walk(held[k], k);
+    assert.deepEqual(thawed, []);
+    const all = mics;
+    const helper = list => list.push(mic('m2', 2));
+    assert.throws(() => all.push(mic('m2', 2)), TypeError);
+    assert.throws(() => helper(INSTRUMENTS), TypeError);
+    assert.throws(() => { INSTRUMENTS[0].x = 3; }, TypeError);
+    assert.throws(() => { INST_SECTIONS.strings = {}; }, TypeError);
+  });
+  assert.equal(t.store.mics.length, 1);
 });

@@ -17,7 +17,7 @@ let _session = null;
  */
 export function liveSession() {
   const s = _session;
-  if (s && s.mics === mics && s.pairs === PAIRS && s.instruments === INSTRUMENTS && s.balance === BALANCE &&
+  if (s && s.mics === mics && s.pairs === PAIRS && s.instruments === INSTRUMENTS && s.sectionTable === INST_SECTIONS && s.balance === BALANCE &&
     s.dynamic === DYNAMIC && s.offstage === OFFSTAGE && s.room === ROOM && s.venue === VENUE && s.stage === STAGE && s.delay === DELAY && s.panels === PANELS &&
     s.name === SESSION_NAME && s.units === UNITS && s.format === FORMAT && s.passages === PASSAGES && s.passage === PASSAGE) return s;
   _session = Object.freeze({ name: SESSION_NAME, mics, pairs: PAIRS, instruments: INSTRUMENTS, sectionTable: INST_SECTIONS, balance: BALANCE,

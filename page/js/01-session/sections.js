@@ -7,7 +7,7 @@ import { VENUE, _frozen } from './state.js';
 import { _copies } from '../model/records.js';
 
 // The live section table: the built-in sections, recoloured or not, and the user's own after them.
-export let INST_SECTIONS = Object.assign({}, BUILTIN_SECTIONS);
+export let INST_SECTIONS = _frozen(Object.assign({}, BUILTIN_SECTIONS));
 
 // The section entry of a key in the live table; only own keys count.
 export function _section(key) {
@@ -17,7 +17,9 @@ export function _section(key) {
 // Adds or recolours a section as an own property, so that a typed name such as "__proto__"
 // or "constructor" becomes an ordinary section instead of reaching the table's prototype.
 export function _putSection(key, record) {
-  Object.defineProperty(INST_SECTIONS, key, { value: record, enumerable: true, writable: true, configurable: true });
+  const table = Object.assign({}, INST_SECTIONS);
+  Object.defineProperty(table, key, { value: record, enumerable: true, writable: true, configurable: true });
+  INST_SECTIONS = _frozen(table);
 }
 
 export function instColor(p) {
@@ -90,5 +92,5 @@ export function replaceChair(chair) {
 export const seatingSlot = {
   take: () => ({ INSTRUMENTS, INST_SECTIONS }),
   put: v => { ({ INSTRUMENTS, INST_SECTIONS } = v); },
-  fresh: () => ({ INSTRUMENTS: _frozen(_defaultSeating()), INST_SECTIONS: Object.assign({}, BUILTIN_SECTIONS) }),
+  fresh: () => ({ INSTRUMENTS: _frozen(_defaultSeating()), INST_SECTIONS: _frozen(Object.assign({}, BUILTIN_SECTIONS)) }),
 };
