@@ -1,4 +1,4 @@
-// The model as a library (page/js/model/index.js): the example of docs/architecture.md runs as it
+// The model as a library (page/js/model/index.js): the example of docs/architecture/model.md runs as it
 // is written, and the entry's functions give what the modules they join give.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -11,15 +11,15 @@ import { pairTarget } from '../../page/js/model/pair-target.js';
 import { stereoPairAnalysis } from '../../page/js/model/stereo.js';
 import { mahlerSecond } from './sessions.mjs';
 
-const DOC = fileURLToPath(new URL('../../docs/architecture.md', import.meta.url));
+const DOC = fileURLToPath(new URL('../../docs/architecture/model.md', import.meta.url));
 const ENTRY = pathToFileURL(fileURLToPath(new URL('../../page/js/model/index.js', import.meta.url))).href;
 
-test('the example of the model layer in docs/architecture.md runs', async () => {
+test('the example of the model layer in docs/architecture/model.md runs', async () => {
   const doc = fs.readFileSync(DOC, 'utf8');
-  const section = doc.slice(doc.indexOf('## The model layer'));
+  const section = doc.slice(doc.indexOf('# The model layer'));
   const block = /```js\n([\s\S]*?)\n```/.exec(section);
   assert.ok(block, 'a js block in the model layer section');
-  const from = "'../page/js/model/index.js'";
+  const from = "'../../page/js/model/index.js'";
   assert.ok(block[1].includes(from), 'the example imports the entry as the docs folder sees it');
   // Run as a module of its own, the entry named by its full address (a data: module resolves no relative one).
   await import('data:text/javascript,' + encodeURIComponent(block[1].replace(from, JSON.stringify(ENTRY))));

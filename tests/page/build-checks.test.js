@@ -337,19 +337,29 @@ test('the page holds its security policy before anything it governs, what only a
 });
 
 test('the architecture notes beside the page folder map every script folder, and their routes and links name files that exist', async () => {
-  const notes = (folders, route, link) => ['# How it is built', '', `See [the tests](${link}).`, '', '## Where things are', '', '    page/',
-    ...folders.map(f => `      js/${f}/      what it holds`), '', 'Where to change, for example:', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
+  // The map links to its pages; "Where things are" lists the folders and the routes.
+  const map = link => ['# How it is built', '', `See [the tests](${link}) and [where things are](architecture/layout.md).`].join('\n');
+  const layout = (folders, route, routes = 'Where to change') => ['# Where things are', '', '    page/',
+    ...folders.map(f => `      js/${f}/      what it holds`), '', `## ${routes}`, '', `- saving: \`${route}\`;`, '', '## Next'].join('\n');
+  const notes = (folders, route, link, pages = {}) => ({
+    '../docs/architecture.md': map(link), '../docs/architecture/layout.md': layout(folders, route), ...pages,
+  });
   const all = ['01-session', '02-stage', '10-shell'];
+  const store = 'page/js/01-session/store.js', frame = '../page/mic-plot.html';
   const rows = [
-    // [case, folders listed, route, link, fault or null]
-    ['a true map', all, 'page/js/01-session/store.js', '../page/mic-plot.html#top', null],
-    ['a folder left out', ['01-session', '10-shell'], 'page/js/01-session/store.js', '../page/mic-plot.html', /docs\/architecture\.md:\n {2}page\/js\/02-stage\/ is not in the map/],
-    ['a folder that is not there', [...all, '08-photo'], 'page/js/01-session/store.js', '../page/mic-plot.html', /the map lists js\/08-photo\/, which is not there/],
-    ['a route to a missing file', all, 'page/js/01-session/saving.js', '../page/mic-plot.html', /a route names page\/js\/01-session\/saving\.js, which is not there/],
-    ['a link to a missing file', all, 'page/js/01-session/store.js', '../tests/README.md', /a link leads to \.\.\/tests\/README\.md, which is not there/],
+    // [case, files, fault or null]
+    ['a true map', notes(all, store, frame + '#top', { '../docs/architecture/build.md': `[The map](../architecture.md#top), [the frame](../../page/mic-plot.html).` }), null],
+    ['a folder left out', notes(['01-session', '10-shell'], store, frame), /docs\/architecture\/layout\.md:\n {2}page\/js\/02-stage\/ is not in the map/],
+    ['a folder that is not there', notes([...all, '08-photo'], store, frame), /the map lists js\/08-photo\/, which is not there/],
+    ['a route to a missing file', notes(all, 'page/js/01-session/saving.js', frame), /a route names page\/js\/01-session\/saving\.js, which is not there/],
+    ['a link to a missing file', notes(all, store, '../tests/README.md'), /docs\/architecture\.md:\n {2}a link leads to \.\.\/tests\/README\.md, which is not there/],
+    ['a page beside the map linking to a missing file', notes(all, store, frame, { '../docs/architecture/host.md': '[the bridge](../../page/bridge.js)' }),
+      /docs\/architecture\/host\.md:\n {2}a link leads to \.\.\/\.\.\/page\/bridge\.js, which is not there/],
+    ['a map without its "Where things are"', { '../docs/architecture.md': map(frame) }, /docs\/architecture\/layout\.md:\n {2}the map of the folders \("Where things are"\) is missing/],
+    ['"Where things are" without its routes', { ...notes(all, store, frame), '../docs/architecture/layout.md': layout(all, store, 'Elsewhere') }, /there is no "Where to change"/],
   ];
-  for (const [label, folders, route, link, fault] of rows) {
-    const r = await build(writePage(label.replace(/\W+/g, '-') + '/page', { '../docs/architecture.md': notes(folders, route, link) }));
+  for (const [label, files, fault] of rows) {
+    const r = await build(writePage(label.replace(/\W+/g, '-') + '/page', files));
     if (fault) {
       assert.equal(r.status, 1, label);
       assert.match(r.err, fault, label);

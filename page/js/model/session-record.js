@@ -3,6 +3,7 @@
 // Autosave, restore, earlier versions, opened files, page files and links all go through them;
 // the page puts a record in place of the live session (01-session/session-record.js).
 
+import { standName } from './catalogue.js';
 import { _sanitizePanelList } from './gobos.js';
 import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
 import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
@@ -59,7 +60,9 @@ export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
 // is written from this one table.
 export const _SESSION_MEMBERS = Object.freeze([
   { key: 'session', write: s => s.name || '' },
-  { key: 'mics', write: s => s.mics },
+  // each stand of the catalogue named as the plan's units name it ("Manfrotto 3.7 m" in metres),
+  // since the file is read by people too; either name reads back as the same stand
+  { key: 'mics', write: s => s.mics.map(m => (standName(m.stand, s.units === 'm') === m.stand ? m : Object.assign({}, m, { stand: standName(m.stand, s.units === 'm') }))) },
   { key: 'camera', opt: 'camera', write: (s, o) => (typeof o.cameraOf === 'function' ? o.cameraOf() : undefined) },
   { key: 'venue', write: s => s.venue },
   // the units the plan is written in, always: a record without them reads in the device's own
