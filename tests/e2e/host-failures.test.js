@@ -105,8 +105,8 @@ side.test('a data folder that fills up is noticed; a page process that ends clos
   const pid = h.driver.hostPid();
 
   await t.test('a data folder that fills up after the start is noticed, and the page says so', async () => {
-    await s.exec(`window.__notices = []; const t = window._tell;
-      window._tell = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
+    await s.exec(`window.__notices = []; const t = window.notify;
+      window.notify = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
     assert.equal(await s.exec('return _store.persistent'), true);
     fs.writeFileSync(free, '4096');
     const notice = await s.waitFor(`return window.__notices.find(m => /data folder/.test(m))`);

@@ -17,7 +17,10 @@ export function _section(key) {
 // Adds or recolours a section as an own property, so that a typed name such as "__proto__"
 // or "constructor" becomes an ordinary section instead of reaching the table's prototype.
 export function _putSection(key, record) {
-  const table = Object.assign({}, INST_SECTIONS);
+  // Copied member by member as own properties: Object.assign would take a key "__proto__" for the
+  // copy's prototype.
+  const table = {};
+  for (const k of Object.keys(INST_SECTIONS)) Object.defineProperty(table, k, { value: INST_SECTIONS[k], enumerable: true, writable: true, configurable: true });
   Object.defineProperty(table, key, { value: record, enumerable: true, writable: true, configurable: true });
   INST_SECTIONS = _frozen(table);
 }
