@@ -176,12 +176,20 @@ const BROWSER_ONLY = Object.keys(globals.browser).filter(n => !(n in PAGE_NAMES)
 // fuzzer) see the page's globals, its elements' ids and the browser's beside Node's.
 const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGlobals(), ...PAGE_NAMES };
 
+// A catch that goes on names the failure it expects or hands the error on (page/no-unnamed-catch):
+// reportFault and guarded (js/00-base/faults.js) are the reporters. The catches that may go on
+// whatever was thrown, by file and the function that holds them, each with why.
+const UNNAMED_CATCH = {
+  reporters: ['reportFault', 'guarded', 'tellUncaught'],
+  exceptions: {},
+};
+
 // A catch block that holds only comments hides a fault from the user and the tests
 // (page/no-silent-catch): a fault goes to js/00-base/faults.js, an expected failure is named in
 // code. Every module of the page is checked.
 const SILENT_CATCH = {
   files: ['page/js/**/*.js'],
-  rules: { 'page/no-silent-catch': 'error' },
+  rules: { 'page/no-silent-catch': 'error', 'page/no-unnamed-catch': ['error', UNNAMED_CATCH] },
 };
 
 module.exports = [

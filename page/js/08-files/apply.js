@@ -2,10 +2,11 @@
 // earlier versions): the session reader, then the session applier.
 
 import { _applySessionRecord, _readSessionRecord } from '../01-session/session-record.js';
+import { NotASession } from '../model/session-file.js';
 
 export function applySessionData(d) {
   const rec = _readSessionRecord(d);
-  if (!rec) throw new Error('no session found');
+  if (!rec) throw new NotASession();
   _applySessionRecord(rec);
   return rec;
 }
