@@ -181,7 +181,26 @@ const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGl
 // whatever was thrown, by file and the function that holds them, each with why.
 const UNNAMED_CATCH = {
   reporters: ['reportFault', 'guarded', 'tellUncaught'],
-  exceptions: {},
+  exceptions: {
+    '00-base/env.js': { openExternal: 'the desktop program refuses a link in its own form; whatever it is, the user is told the link could not be opened' },
+    '05-print/layer.js': {
+      openPrintWindow: 'the queue of printouts only waits for the one before; that printout\'s failure is its own caller\'s',
+      _printLayer: 'the desktop program or the engine refuses to print in its own form; whatever it is, the printout goes to the browser or the user is told',
+    },
+    '07-import/docs-table.js': { openTableImport: 'the desktop program\'s open dialog refuses in its own form; the user is told the file could not be opened' },
+    '08-files/backup.js': { _inlineFontFaces: 'a failed read of the fonts is forgotten so that the next save reads again; the save that waits for it tells the failure' },
+    '08-files/open.js': { _openNativeAnswer: 'the desktop program refuses a file in its own form and words, which the user is told as they are' },
+    // Being reworked with the session folder: each is to name what it expects.
+    '01-session/autosave.js': {
+      _parseJson: 'being reworked: expects the stored text to be no JSON (SyntaxError)',
+      _keepDamaged: 'being reworked: expects the storage to refuse the write (_storageRefused)',
+    },
+    '01-session/versions.js': {
+      _historyList: 'being reworked: expects the stored list to be no JSON (SyntaxError)',
+      _historyMakeRoom: 'being reworked: expects the storage to refuse the removal and the write (_storageRefused)',
+      _historySnapshot: 'being reworked: expects the stored session to be no JSON or the storage to refuse the write',
+    },
+  },
 };
 
 // A catch block that holds only comments hides a fault from the user and the tests

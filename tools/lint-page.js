@@ -839,6 +839,8 @@ const plugin = {
           const visit = n => {
             if (found || !n || typeof n.type !== 'string') return;
             if (n !== body && /Function/.test(n.type)) return;
+            // A catch inside hands on its own error, not this one.
+            if (n.type === 'CatchClause') return;
             if (n.type === 'ThrowStatement') { found = true; return; }
             if (n.type === 'CallExpression') {
               const c = n.callee;

@@ -4,6 +4,7 @@
 // here; a test in Node hands it a storage of its own (_putStorage).
 
 import { _isServed, _isStandalone, _native } from './env.js';
+import { reportFault } from './faults.js';
 
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
@@ -136,5 +137,5 @@ export function _askPersist() {
   _persistAsked = true;
   if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist || !_isServed()) return;
   if (/Firefox\//.test(navigator.userAgent) && !_isStandalone()) return;
-  navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(() => false);
+  navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(e => reportFault('asking the browser to keep the storage', e));
 }

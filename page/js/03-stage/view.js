@@ -89,6 +89,7 @@ function _stageFontsLoaded() {
   try {
     return !document.fonts || ['9px ' + _MONO, 'bold 9px ' + _MONO].every(f => document.fonts.check(f));
   } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a font the engine cannot name: painted as it is
     return true;
   }
 }

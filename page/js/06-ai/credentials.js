@@ -4,6 +4,7 @@
 // offers no Web Crypto or IndexedDB, a secret lives in memory for the page's life only and is
 // never written out in the clear.
 
+import { reportFault } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 
 const _SECRET_PREFIX = 'enc1:';
@@ -22,7 +23,10 @@ export const _secretWrites = new Map();
 function _vaultAvailable() {
   try {
     return !!(window.crypto && crypto.subtle && window.indexedDB && window.isSecureContext !== false);
-  } catch (e) { return false; }
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a browser that closes IndexedDB to the page
+    return false;
+  }
 }
 
 function _idbRequest(req) {
@@ -126,13 +130,14 @@ async function _decryptSecret(stored) {
     const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: all.subarray(0, 12) }, key, all.subarray(12));
     return new TextDecoder().decode(plain);
   } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // sealed with another key, or damaged: no secret
     return null;
   }
 }
 
 function _queueSecretWrite(storeKey, job) {
   const prev = _secretWrites.get(storeKey) || Promise.resolve();
-  const next = prev.then(job, job).catch(() => {});
+  const next = prev.then(job, job).catch(e => reportFault('keeping the key on this device', e));
   _secretWrites.set(storeKey, next);
   return next;
 }
