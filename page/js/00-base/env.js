@@ -8,7 +8,8 @@ export const _SITE_HOST = 'quorvel.app';
 
 // True inside the desktop host, whose own origin counts as served.
 export function _isHostPage() {
-  return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function');
+  const nat = _native();
+  return !!(nat && typeof nat.saveFile === 'function');
 }
 
 // True where the page is served: from the web or by the desktop host (not a page file opened
@@ -58,10 +59,11 @@ export function _isAutomation() {
 
 // The host bridge inside the desktop program (the one accessor of it), else null.
 export function _native() {
-  return window.QuorvelNative || null;
+  return typeof window === 'undefined' ? null : window.QuorvelNative || null;   // null also in Node, where the session folder runs
 }
 
 export function _isStandalone() {
+  if (typeof window === 'undefined') return false;
   return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
 }
 

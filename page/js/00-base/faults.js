@@ -44,7 +44,9 @@ function _tell(key, text) {
 export function reportFault(what, error) {
   const err = error instanceof Error ? error : new Error(String(error));
   if (_reported.has(err)) return;   // handed on already, by a guard nearer the fault
-  if (!Object.isFrozen(err) && !String(err.message).includes(what)) err.message = what + ': ' + err.message;
+  // An engine's error (a DOMException) keeps its message on its prototype, which no one may set.
+  const own = Object.getOwnPropertyDescriptor(err, 'message');
+  if (own && own.writable && !Object.isFrozen(err) && !String(err.message).includes(what)) err.message = what + ': ' + err.message;
   _reported.add(err);
   _tell(what, 'Something went wrong ' + what);
   // The engine's own report: the console, the page's error event and the tests' page errors.

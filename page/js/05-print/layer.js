@@ -136,7 +136,6 @@ function _printLayer(kind, layer, paper) {
   try {
     result = window.print();
   } catch (e) {
-    if (!(e instanceof DOMException)) throw e;   // an engine that refuses to print: the browser prints
     fallBack();
     return;
   }

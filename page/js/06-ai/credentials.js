@@ -5,7 +5,7 @@
 // never written out in the clear.
 
 import { reportFault } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 
 const _SECRET_PREFIX = 'enc1:';
 const _VAULT_DB = 'quorvel_vault';
@@ -137,7 +137,8 @@ async function _decryptSecret(stored) {
 
 function _queueSecretWrite(storeKey, job) {
   const prev = _secretWrites.get(storeKey) || Promise.resolve();
-  const next = prev.then(job, job).catch(e => reportFault('keeping the key on this device', e));
+  // A storage that refuses the write is told by the caller, which finds nothing stored.
+  const next = prev.then(job, job).catch(e => { if (!_storageRefused(e)) reportFault('keeping the key on this device', e); });
   _secretWrites.set(storeKey, next);
   return next;
 }

@@ -2,7 +2,7 @@
 
 import { reportFault } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
-import { _aiCredsReady, _aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
+import { AiNotReady, _aiCredsReady, _aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
 import { _readReplyText } from './request.js';
 
 const _DEFAULT_MODEL = 'claude-sonnet-5-5';
@@ -96,7 +96,7 @@ export async function refreshModelList() {
     _store.trySet('quorvel_models_cache', JSON.stringify(kept));   // refused: the list is asked for again next time
     return kept;
   } catch (e) {
-    reportFault('listing the models', e);
+    if (!(e instanceof AiNotReady)) reportFault('listing the models', e);   // the access not set up: no list to ask for
     return [];
   }
 }
