@@ -487,4 +487,12 @@ test('what the linter refuses of a catch that goes on whatever was thrown', asyn
     ['a listed function that holds no such catch is stale', 'page/js/00-base/env.js', 'export function openExternal() { return 1; }\n', ['page/no-unnamed-catch openExternal']],
   ];
   await lintRows(rows, SMALL_PAGE);
+  // An exception whose reason is no words is refused.
+  const config = fs.readFileSync(path.join(ROOT, 'eslint.config.js'), 'utf8');
+  const said = /(openExternal: )'[^']*'/;
+  assert.match(config, said);
+  const r = await lint({ ...SMALL_PAGE, 'eslint.config.js': config.replace(said, "$1'host'"),
+    'page/js/00-base/env.js': 'export function openExternal(p) { return p.catch(() => false); }\n' });
+  assert.deepEqual(r.findings.filter(f => f.includes('no-unnamed-catch')), ['page/js/00-base/env.js page/no-unnamed-catch openExternal']);
+  assert.ok(r.messages.includes("page/js/00-base/env.js:1 the exception of 'openExternal' from page/no-unnamed-catch says no reason: say in words why its catch may go on."));
 });
