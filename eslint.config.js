@@ -176,12 +176,29 @@ const BROWSER_ONLY = Object.keys(globals.browser).filter(n => !(n in PAGE_NAMES)
 // fuzzer) see the page's globals, its elements' ids and the browser's beside Node's.
 const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGlobals(), ...PAGE_NAMES };
 
+// A catch that goes on names the failure it expects or hands the error on (page/no-unnamed-catch):
+// reportFault and guarded (js/00-base/faults.js) are the reporters. The catches that may go on
+// whatever was thrown, by file and the function that holds them, each with why.
+const UNNAMED_CATCH = {
+  reporters: ['reportFault', 'guarded', 'tellUncaught'],
+  exceptions: {
+    '00-base/env.js': { openExternal: 'the desktop program refuses a link in its own form; whatever it is, the user is told the link could not be opened' },
+    '05-print/layer.js': {
+      openPrintWindow: 'the queue of printouts only waits for the one before; that printout\'s failure is its own caller\'s',
+      _printLayer: 'the desktop program or the engine refuses to print in its own form; whatever it is, the printout goes to the browser or the user is told',
+    },
+    '07-import/docs-table.js': { openTableImport: 'the desktop program\'s open dialog refuses in its own form; the user is told the file could not be opened' },
+    '08-files/backup.js': { _inlineFontFaces: 'a failed read of the fonts is forgotten so that the next save reads again; the save that waits for it tells the failure' },
+    '08-files/open.js': { _openNativeAnswer: 'the desktop program refuses a file in its own form and words, which the user is told as they are' },
+  },
+};
+
 // A catch block that holds only comments hides a fault from the user and the tests
 // (page/no-silent-catch): a fault goes to js/00-base/faults.js, an expected failure is named in
 // code. Every module of the page is checked.
 const SILENT_CATCH = {
   files: ['page/js/**/*.js'],
-  rules: { 'page/no-silent-catch': 'error' },
+  rules: { 'page/no-silent-catch': 'error', 'page/no-unnamed-catch': ['error', UNNAMED_CATCH] },
 };
 
 module.exports = [

@@ -34,7 +34,11 @@
 //                             reached outside the modules named as its owners, each with its reason.
 //   page/no-silent-catch      a catch block that holds only comments (an empty one is ESLint's
 //                             no-empty), where a fault would reach neither the user nor the
-//                             page's errors.
+//                             page's errors;
+//   page/no-unnamed-catch     a catch that goes on without naming the failure it expects (testing
+//                             the error and throwing any other) or handing the error on, and a
+//                             `.catch` whose callback ignores what it catches, but for the named
+//                             exceptions, each with its reason.
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -779,6 +783,126 @@ const plugin = {
           'Program:exit'() {
             for (const name of Object.keys(allowed)) {
               if (!used.has(name)) context.report({ loc: { line: 1, column: 0 }, messageId: 'stale', data: { name } });
+            }
+          },
+        };
+      },
+    },
+    'no-unnamed-catch': {
+      meta: {
+        type: 'problem',
+        docs: { description: 'a catch that goes on without naming the failure it expects or handing the rest on' },
+        schema: [{
+          type: 'object',
+          properties: {
+            reporters: { type: 'array', items: { type: 'string' } },
+            exceptions: { type: 'object', additionalProperties: { type: 'object', additionalProperties: { type: 'string' } } },
+          },
+          additionalProperties: false,
+        }],
+        messages: {
+          unnamed: "'{{clause}}' goes on whatever was thrown: test the error for the failure it expects (instanceof, its name, a predicate such as " +
+            '_storageRefused(e)) and throw any other, or hand it on (reportFault or guarded of js/00-base/faults.js, throw, a call that takes it).',
+          ignored: "'.catch({{text}})' ignores what it catches: take the error, test it for the failure it expects and throw any other, or hand it on " +
+            '(reportFault of js/00-base/faults.js).',
+          reason: "the exception of '{{name}}' from page/no-unnamed-catch says no reason: say in words why its catch may go on.",
+          stale: "'{{name}}' is on the list of this module's catches exempt from page/no-unnamed-catch, but it holds no such catch: take it off the list.",
+        },
+      },
+      create(context) {
+        const { reporters = [], exceptions = {} } = context.options[0] || {};
+        const file = rel(context.filename).replace(/^page\/js\//, '');
+        const allowed = exceptions[file] || {};
+        const used = new Set();
+        const reporter = new Set(reporters);
+        const source = context.sourceCode;
+        // The name of the function that holds `node` (a declaration, a method or a variable's
+        // function), by which an exception names its catch.
+        const holder = node => {
+          for (let n = node.parent; n; n = n.parent) {
+            if (n.type === 'FunctionDeclaration' && n.id) return n.id.name;
+            if (n.type === 'MethodDefinition' || n.type === 'Property') return n.key.name || n.key.value;
+            if (n.type === 'VariableDeclarator' && n.id.type === 'Identifier') return n.id.name;
+          }
+          return '(top level)';
+        };
+        const exempt = node => {
+          const name = holder(node);
+          if (!Object.hasOwn(allowed, name)) return false;
+          used.add(name);
+          return true;
+        };
+        // Whether `body` (not the functions inside it) throws, calls a reporter, or hands the
+        // error named `param` to a call whose answer is no test.
+        const handsOn = (body, param) => {
+          let found = false;
+          const visit = n => {
+            if (found || !n || typeof n.type !== 'string') return;
+            if (n !== body && /Function/.test(n.type)) return;
+            // A catch inside hands on its own error, not this one.
+            if (n.type === 'CatchClause') return;
+            if (n.type === 'ThrowStatement') { found = true; return; }
+            if (n.type === 'CallExpression') {
+              const c = n.callee;
+              const name = c.type === 'Identifier' ? c.name : c.type === 'MemberExpression' && !c.computed ? c.property.name : null;
+              if (name && reporter.has(name)) { found = true; return; }
+              const onConsole = c.type === 'MemberExpression' && c.object.type === 'Identifier' && c.object.name === 'console';
+              // Handed on is a call of its own (a statement, or a callback's answer), not a test or a part of a value.
+              const up = n.parent.type === 'AwaitExpression' ? n.parent.parent : n.parent;
+              const alone = up.type === 'ExpressionStatement' || (up.type === 'ArrowFunctionExpression' && up.body === (n.parent.type === 'AwaitExpression' ? n.parent : n));
+              if (param && !onConsole && alone && n.arguments.some(a => a.type === 'Identifier' && a.name === param)) { found = true; return; }
+            }
+            for (const k of Object.keys(n)) {
+              if (k === 'parent') continue;
+              const v = n[k];
+              if (Array.isArray(v)) v.forEach(visit); else if (v && typeof v.type === 'string') visit(v);
+            }
+          };
+          visit(body);
+          return found;
+        };
+        // Whether `body` (not the functions inside it) returns.
+        const returns = body => {
+          let found = false;
+          const visit = n => {
+            if (found || !n || typeof n.type !== 'string') return;
+            if (n !== body && /Function/.test(n.type)) return;
+            if (n.type === 'ReturnStatement') { found = true; return; }
+            for (const k of Object.keys(n)) {
+              if (k === 'parent') continue;
+              const v = n[k];
+              if (Array.isArray(v)) v.forEach(visit); else if (v && typeof v.type === 'string') visit(v);
+            }
+          };
+          visit(body);
+          return found;
+        };
+        return {
+          CatchClause(node) {
+            // A catch of nothing but comments is page/no-silent-catch's; an empty one ESLint's no-empty.
+            if (node.body.body.length === 0 || !returns(node.body)) return;
+            const param = node.param && node.param.type === 'Identifier' ? node.param.name : null;
+            if (handsOn(node.body, param) || exempt(node)) return;
+            const clause = node.param ? 'catch (' + source.getText(node.param) + ')' : 'catch';
+            context.report({ node, messageId: 'unnamed', data: { clause } });
+          },
+          CallExpression(node) {
+            const c = node.callee;
+            if (c.type !== 'MemberExpression' || c.computed || c.property.name !== 'catch' || node.arguments.length !== 1) return;
+            const cb = node.arguments[0];
+            let ok;
+            if (cb.type === 'Identifier') ok = reporter.has(cb.name) || cb.name === 'reject';
+            else if (cb.type === 'ArrowFunctionExpression' || cb.type === 'FunctionExpression') {
+              const p = cb.params[0];
+              ok = !!p && p.type === 'Identifier' && context.sourceCode.getDeclaredVariables(cb).some(v => v.name === p.name && v.references.length > 0);
+            } else ok = true;   // a value made elsewhere: its own function is checked where it is written
+            if (ok || exempt(node)) return;
+            context.report({ node: cb, messageId: 'ignored', data: { text: source.getText(cb).slice(0, 40) } });
+          },
+          'Program:exit'() {
+            for (const [name, why] of Object.entries(allowed)) {
+              if (!used.has(name)) context.report({ loc: { line: 1, column: 0 }, messageId: 'stale', data: { name } });
+              if (String(why).trim().split(/\s+/).length < 3) context.report({ loc: { line: 1, column: 0 }, messageId: 'reason', data: { name } });
             }
           },
         };

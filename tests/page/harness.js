@@ -675,6 +675,7 @@ function FILE_PAGE_RESET([start, session]) {
   clearSelection();
   switchTab(start.tab);
   for (const t of [...document.getElementById('toast-container').children]) t.remove();
+  userActed();   // a fault a test told may be told again in the next
   localStorage.clear();
   for (const [k, v] of Object.entries(start.storage)) localStorage.setItem(k, v);
   sessionStorage.clear();

@@ -392,8 +392,9 @@ test('what the linter refuses of a listener of the user\'s hand, and of storage 
     ['', 'page/js/09-shell/keys.js', "export function _wireKeys(run) { document.addEventListener('keydown', run); }\n", []],
     ['an exception of the configuration, and a click beside it', 'page/js/03-stage/placing.js',
       "export function _wirePlacing(f) { document.addEventListener('dblclick', f); document.addEventListener('click', f); }\n", ['page/no-own-listener click']],
+    // (open.js's catch exempt from page/no-unnamed-catch is missing here too.)
     ['an exception that no longer holds', 'page/js/08-files/open.js', "export function _wireFileDrop(f) { window.addEventListener('drop', f); }\n",
-      ['page/no-own-listener change']],
+      ['page/no-own-listener change', 'page/no-unnamed-catch _openNativeAnswer']],
     ['storage reached outside the store', 'page/js/02-stage/keeps.js',
       "export function keep(v) { localStorage.setItem('k', v); window.sessionStorage.clear(); globalThis['indexedDB'].open('db'); return window['localStorage']; }\n",
       ['indexedDB', 'localStorage', 'localStorage', 'sessionStorage'].map(n => `page/no-storage-outside-store ${n}`)],
@@ -445,4 +446,53 @@ test('what the linter refuses of a catch that hides a fault', async () => {
   assert.ok(r.messages.includes("page/js/09-shell/show.js:2 'catch (e)' holds only a comment, which hides the fault from the user and the tests: " +
     'hand a fault of a redraw, a handler or a step to reportFault, or run it through guarded (js/00-base/faults.js); where a failure is expected, ' +
     'test the error (rethrow or report any other) or the condition before the call, and keep what the user had in code (a stated fallback, a notice).'));
+});
+
+// A catch that goes on names the failure it expects and hands any other on, or hands the error on
+// itself (page/no-unnamed-catch); a `.catch` callback takes what it catches. The listed functions
+// of eslint.config.js may go on whatever was thrown, and a listed one that holds no such catch is
+// refused as stale.
+test('what the linter refuses of a catch that goes on whatever was thrown', async () => {
+  const rows = [
+    // [case, file, text, findings]
+    ['refused: a return of a fallback, a test that lets every other error by, a catch without a binding', 'page/js/04-ensemble/halls.js', [
+      'export function read(text) { try { return JSON.parse(text); } catch (e) { return null; } }',
+      "export function share(go) { try { return go(); } catch (e) { if (e.name === 'AbortError') return 0; } return 1; }",
+      'export function seen(go) { try { go(); } catch { return false; } return true; }',
+      'export function hidden(go, undo) { try { go(); } catch (e) { try { undo(); } catch (e2) { if (e2.name !== "QuotaExceededError") throw e2; } return -1; } return 0; }',
+      '',
+    ].join('\n'), ['page/no-unnamed-catch catch', ...Array(3).fill('page/no-unnamed-catch catch (e)')]],
+    ['refused: a .catch callback that ignores what it catches', 'page/js/09-shell/offline.js', [
+      'export function watch(p, q, r, fallBack) {',
+      '  p.catch(() => {});',
+      '  q.catch(() => null);',
+      '  r.catch(e => 0);',
+      '  return p.catch(fallBack);',
+      '}',
+      '',
+    ].join('\n'), ['no-unused-vars e', ...['() => null', '() => {}', 'e => 0', 'fallBack'].map(c => `page/no-unnamed-catch .catch(${c})`)]],
+    ['accepted: the failure named and any other thrown or reported, the error handed on, a catch that returns nothing', 'page/js/07-import/reader.js', [
+      "import { reportFault, guarded } from '../00-base/faults.js';",
+      'export function read(text) { try { return JSON.parse(text); } catch (e) { if (!(e instanceof SyntaxError)) throw e; return null; } }',
+      "export function keep(set, refused) { try { set(); return true; } catch (e) { if (!refused(e)) reportFault('keeping it', e); return false; } }",
+      'export function later(p, tell) { return p.then(() => 1, () => 0).catch(e => tell(e)); }',
+      "export function run(go, report) { try { return go(); } catch (e) { report('running it', e); return guarded('again', go); } }",
+      'export function each(list, go) { for (const x of list) { try { go(x); } catch (e) { go(null); } } }',
+      "export function opened(p) { return p.catch(reportFault).catch(e => { if (e.name !== 'AbortError') throw e; }); }",
+      '',
+    ].join('\n'), []],
+    ['a listed function may go on, another of its file not', 'page/js/08-files/backup.js',
+      'export function _inlineFontFaces(p) { p.catch(() => {}); }\nexport function other(p) { p.catch(() => {}); }\n',
+      ['page/no-unnamed-catch .catch(() => {})']],
+    ['a listed function that holds no such catch is stale', 'page/js/00-base/env.js', 'export function openExternal() { return 1; }\n', ['page/no-unnamed-catch openExternal']],
+  ];
+  await lintRows(rows, SMALL_PAGE);
+  // An exception whose reason is no words is refused.
+  const config = fs.readFileSync(path.join(ROOT, 'eslint.config.js'), 'utf8');
+  const said = /(openExternal: )'[^']*'/;
+  assert.match(config, said);
+  const r = await lint({ ...SMALL_PAGE, 'eslint.config.js': config.replace(said, "$1'host'"),
+    'page/js/00-base/env.js': 'export function openExternal(p) { return p.catch(() => false); }\n' });
+  assert.deepEqual(r.findings.filter(f => f.includes('no-unnamed-catch')), ['page/js/00-base/env.js page/no-unnamed-catch openExternal']);
+  assert.ok(r.messages.includes("page/js/00-base/env.js:1 the exception of 'openExternal' from page/no-unnamed-catch says no reason: say in words why its catch may go on."));
 });

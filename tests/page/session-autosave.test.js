@@ -271,12 +271,13 @@ test('an embedded session equal to the device autosave stores no earlier version
 });
 
 test('the notice of an uncaught error promises the autosave only while it works', async () => {
-  for (const [blockStorage, want] of [[false, /your data is autosaved/], [true, /not being autosaved/]]) {
+  for (const [blockStorage, want] of [[false, 'Something went wrong (boom); your plan is kept'],
+    [true, 'Something went wrong (boom); your plan is kept on this page, but it is not being autosaved: ⬇ Save your work']]) {
     const page = await openPage({ clock: T0, blockStorage });
     await page.addScriptTag({ content: 'throw new Error("boom")' }).catch(() => {});
-    const t = (await toasts(page)).filter(x => x.text.startsWith('Something went wrong: ') && x.text.includes('boom'));
+    const t = (await toasts(page)).filter(x => x.text.startsWith('Something went wrong') && x.text.includes('boom'));
     assert.equal(t.length, 1);
-    assert.match(t[0].text, want);
+    assert.equal(t[0].text, want);
     await page.context().close();
   }
 });

@@ -102,8 +102,9 @@ test('the units tick is an edit of the plan: kept through the room, the stage an
 });
 
 // A redraw that throws (here the units' labels, with an element id misspelt as a slip would)
-// reaches the page's errors and the user, once, and the plan takes the change all the same.
-test('a fault in the redraw of the units reaches the page\'s errors and one notice; the plan keeps its units', async () => {
+// reaches the page's errors and the user, once for each tick (each is the user acting again), and
+// the plan takes the change all the same.
+test('a fault in the redraw of the units reaches the page\'s errors and a notice a tick; the plan keeps its units', async () => {
   const page = await held();
   await page.evaluate(() => {
     _applyMetricLabels = function () { document.getElementById('label_hieght').innerHTML = ''; };
@@ -115,7 +116,7 @@ test('a fault in the redraw of the units reaches the page\'s errors and one noti
   assert.equal(faults.length, 2, faults.join('; '));
   for (const message of faults) assert.match(message, /^showing the units: Cannot set properties of null/);
   const told = (await allToasts(page)).filter(t => t.text.startsWith('Something went wrong'));
-  assert.deepEqual(told, [{ kind: 'err', text: 'Something went wrong showing the units; your plan is kept' }]);
+  assert.deepEqual(told, Array(2).fill({ kind: 'err', text: 'Something went wrong showing the units; your plan is kept' }));
   assert.deepEqual(await page.evaluate(() => [UNITS, undoStack.length]), ['ft', 2], 'both ticks are edits of the plan');
   await page.evaluate(() => undo());
   assert.equal(await page.evaluate(() => UNITS), 'm');

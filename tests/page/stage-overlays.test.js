@@ -46,19 +46,19 @@ test('ten draw requests in one task paint once; a request during a paint asks fo
   assert.deepEqual(paints, [1, 2, 2, 2]);
 });
 
-test('one notice for the first uncaught error; "Script error" and later errors show none', async () => {
+test('a notice for each different uncaught error, its words cut short; "Script error" and the same error again show none', async () => {
   page = await openPage({ seed: 2 });
   await ev(() => {
     window.dispatchEvent(new ErrorEvent('error', { message: 'Script error.' }));
     window.dispatchEvent(new ErrorEvent('error', { message: 'x'.repeat(100) }));
+    window.dispatchEvent(new ErrorEvent('error', { message: 'x'.repeat(100) }));
     window.dispatchEvent(new ErrorEvent('error', { message: 'second' }));
   });
-  const t = (await toasts(page)).filter(x => x.kind === 'err');
-  assert.equal(t.length, 1);
-  assert.equal(t[0].text, 'Something went wrong: ' + 'x'.repeat(90) + ' — your data is autosaved; reload if the view misbehaves.');
+  assert.deepEqual((await toasts(page)).filter(x => x.kind === 'err').map(x => x.text),
+    ['Something went wrong (' + 'x'.repeat(90) + '); your plan is kept', 'Something went wrong (second); your plan is kept']);
   page = await openPage({ seed: 2 });
   await ev(() => { window.dispatchEvent(new PromiseRejectionEvent('unhandledrejection', { promise: Promise.resolve(), reason: undefined })); });
-  assert.deepEqual((await toasts(page)).filter(x => x.kind === 'err').map(x => x.text), ['Something went wrong: async error']);
+  assert.deepEqual((await toasts(page)).filter(x => x.kind === 'err').map(x => x.text), ['Something went wrong; your plan is kept']);
 });
 
 test('the read-out: idle text in feet and metres, writes only on change, a held width during a drag', async () => {

@@ -8,7 +8,8 @@ export const _SITE_HOST = 'quorvel.app';
 
 // True inside the desktop host, whose own origin counts as served.
 export function _isHostPage() {
-  try { return !!(window.QuorvelNative && typeof window.QuorvelNative.saveFile === 'function'); } catch (e) { return false; }
+  const nat = _native();
+  return !!(nat && typeof nat.saveFile === 'function');
 }
 
 // True where the page is served: from the web or by the desktop host (not a page file opened
@@ -53,28 +54,23 @@ export function _afterLoad(fn) {
 }
 
 export function _isAutomation() {
-  try {
-    return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
-  } catch (e) { return false; }
+  return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
 }
 
 // The host bridge inside the desktop program (the one accessor of it), else null.
 export function _native() {
-  try { return window.QuorvelNative || null; } catch (e) { return null; }
+  return typeof window === 'undefined' ? null : window.QuorvelNative || null;   // null also in Node, where the session folder runs
 }
 
 export function _isStandalone() {
-  try {
-    return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
-  } catch (e) { return false; }
+  if (typeof window === 'undefined') return false;
+  return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
 }
 
 // iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
 export function _isIOS() {
-  try {
-    const ua = navigator.userAgent || '';
-    return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
-  } catch (e) { return false; }
+  const ua = navigator.userAgent || '';
+  return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
 }
 
 const _PUBLISHED_APP = _SITE + '/app';
@@ -122,7 +118,10 @@ export async function _copyText(text) {
     let ok = false;
     try { ok = document.execCommand('copy'); } finally { area.remove(); }
     return !!ok;
-  } catch (e) { return false; }
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // the engine refused the copy
+    return false;
+  }
 }
 
 function _openExternalFailed(url) {

@@ -7,10 +7,8 @@ import { _cleanName, _cutName } from '../model/text.js';
 import { toast } from './toasts.js';
 
 function _isMobileShareTarget() {
-  try {
-    const phone = _isIOS() || /android/i.test(navigator.userAgent || '');
-    return phone && typeof navigator.share === 'function';
-  } catch (e) { return false; }
+  const phone = _isIOS() || /android/i.test(navigator.userAgent || '');
+  return phone && typeof navigator.share === 'function';
 }
 
 // The plain browser download: an invisible link clicked once, cleaned up a second later. Control
@@ -103,6 +101,8 @@ export async function _downloadBlob(blob, name, confirmText) {
             toast('Share cancelled — nothing saved', 'info', 2500);
             return 'cancelled';
           }
+          // The share sheet refused the file (NotAllowedError, DataError…): on to the download.
+          if (!(e instanceof DOMException)) throw e;
         }
       }
     } catch (e) {

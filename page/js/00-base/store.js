@@ -4,6 +4,7 @@
 // here; a test in Node hands it a storage of its own (_putStorage).
 
 import { _isServed, _isStandalone, _native } from './env.js';
+import { reportFault } from './faults.js';
 
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
 // host says how long its storage lasts: in a copy of a data folder it may not write, local
@@ -19,8 +20,9 @@ function _storage() {
 /** The device's storage as the page finds it: local storage where the engine allows it, else a map for the page's life. */
 export function deviceStorage() {
   const nat = _native();
+  // The desktop program keeps nothing (its storage lasts until exit), or there is no window.
+  if ((nat && nat.storage === 'memory') || typeof window === 'undefined') return _memoryStorage();
   try {
-    if (nat && nat.storage === 'memory') throw new Error('storage lasts until exit');
     // Reaching the storage throws where the engine refuses it. Nothing is written to find out:
     // a write at every start costs a round trip to the engine's storage and fails on a full
     // storage, which would hide the stored session; each real write handles its own failure.
@@ -33,8 +35,9 @@ export function deviceStorage() {
       del(k) { ls.removeItem(k); },
     };
   } catch (e) {
-    // The engine refuses local storage (SecurityError), the host keeps none, or there is no window.
-    return _memoryStorage();
+    // The engine refuses local storage (SecurityError), or gives none (null: a TypeError).
+    if (e && (e.name === 'SecurityError' || e instanceof TypeError)) return _memoryStorage();
+    throw e;
   }
 }
 
@@ -147,5 +150,5 @@ export function _askPersist() {
   _persistAsked = true;
   if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist || !_isServed()) return;
   if (/Firefox\//.test(navigator.userAgent) && !_isStandalone()) return;
-  navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(() => false);
+  navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(e => reportFault('asking the browser to keep the storage', e));
 }

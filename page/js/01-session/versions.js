@@ -21,8 +21,7 @@ export const versionsSlot = {
 };
 
 export function _historyList() {
-  let list;
-  try { list = JSON.parse(_store.get(_HISTORY_KEY) || '[]'); } catch (e) { return []; }
+  const list = _parseJson(_store.get(_HISTORY_KEY));
   if (!Array.isArray(list)) return [];
   return list.filter(h => _isObj(h) && typeof h.data === 'string' && typeof h.t === 'number');
 }
@@ -36,6 +35,7 @@ function _historyWrite(list) {
       _store.set(_HISTORY_KEY, JSON.stringify(list));
       return true;
     } catch (e) {
+      if (!_storageRefused(e)) throw e;
       list.pop();
     }
   }
@@ -52,10 +52,16 @@ export function _historyMakeRoom(write) {
   const text = _store.get(_HISTORY_KEY);
   const list = _historyList();
   if (!list.length) return -1;
-  try { _store.del(_HISTORY_KEY); } catch (e) { return -1; }
+  try {
+    _store.del(_HISTORY_KEY);
+  } catch (e) {
+    if (!_storageRefused(e)) throw e;
+    return -1;
+  }
   try {
     write();
   } catch (e) {
+    if (!_storageRefused(e)) throw e;
     try {
       _store.set(_HISTORY_KEY, text);
     } catch (e2) {
@@ -68,27 +74,23 @@ export function _historyMakeRoom(write) {
 }
 
 export function _historySnapshot(why, text) {
-  try {
-    if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
-    if (!text) return false;
-    const rec = JSON.parse(text);
-    if (!_sessionHasContent(rec)) return false;
-    const list = _historyList();
-    if (list.length && _withoutSavedAt(list[0].data) === _withoutSavedAt(text)) return false;
-    const now = Date.now();
-    list.unshift({
-      t: num(rec._savedAt, 0) || now,
-      at: now,
-      name: typeof rec.session === 'string' ? rec.session.slice(0, 80) : '',
-      n: Array.isArray(rec.mics) ? rec.mics.length : 0,
-      why: why || '',
-      data: text,
-    });
-    _histLastAt = now;
-    return _historyWrite(list.slice(0, _HISTORY_MAX));
-  } catch (e) {
-    return false;
-  }
+  if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
+  if (!text) return false;
+  const rec = _parseJson(text);
+  if (!_sessionHasContent(rec)) return false;
+  const list = _historyList();
+  if (list.length && _withoutSavedAt(list[0].data) === _withoutSavedAt(text)) return false;
+  const now = Date.now();
+  list.unshift({
+    t: num(rec._savedAt, 0) || now,
+    at: now,
+    name: typeof rec.session === 'string' ? rec.session.slice(0, 80) : '',
+    n: Array.isArray(rec.mics) ? rec.mics.length : 0,
+    why: why || '',
+    data: text,
+  });
+  _histLastAt = now;
+  return _historyWrite(list.slice(0, _HISTORY_MAX));
 }
 
 export function _historyMaybeSnapshot() {

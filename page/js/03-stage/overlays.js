@@ -54,7 +54,7 @@ export function idleCoordHTML() {
 }
 
 function _isDragging() {
-  try { return !!(draggingMic || draggingInst); } catch (e) { return false; }
+  return !!(draggingMic || draggingInst);
 }
 
 export function setCoordDisplay(html) {

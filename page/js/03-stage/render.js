@@ -714,6 +714,7 @@ function _backdropCanvas(w, h, vw, vh) {
     _paintBackdrop(g, vw, vh);
     return b;
   } catch (e) {
+    if (!(e instanceof RangeError || e instanceof DOMException)) throw e;   // a canvas too large for the device
     return false;
   }
 }

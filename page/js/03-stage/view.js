@@ -3,8 +3,7 @@
 // toolbar's layer toggles, and the page's one notice for an uncaught error.
 
 import { _afterLoad } from '../00-base/env.js';
-import { _faultReported, reportFault } from '../00-base/faults.js';
-import { toast } from '../00-base/toasts.js';
+import { _faultReported, reportFault, setKeptNote, tellUncaught } from '../00-base/faults.js';
 import { _autosaveWorking } from '../01-session/autosave.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
 import { _text } from '../model/text.js';
@@ -20,7 +19,6 @@ let _rafPending = false;
 let _resizeRaf = 0;
 let _sizedFor = '';
 let _drawnBeforeFonts = false;
-let _errorToastShown = false;
 
 export function _layoutStagePills() {
   try {
@@ -91,6 +89,7 @@ function _stageFontsLoaded() {
   try {
     return !document.fonts || ['9px ' + _MONO, 'bold 9px ' + _MONO].every(f => document.fonts.check(f));
   } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a font the engine cannot name: painted as it is
     return true;
   }
 }
@@ -173,10 +172,6 @@ function _watchDpr() {
   else mq.addListener(onChange);
 }
 
-function _showErrorToast(text) {
-  toast('Something went wrong: ' + text, 'err', 7000);
-}
-
 const _LAYER_ON_STYLE = 'border-color:#c8844c;color:#c8844c;background:rgba(200,132,76,0.12)';
 const _LAYER_OFF_STYLE = 'border-color:var(--border);color:var(--muted);background:none';
 
@@ -213,30 +208,23 @@ export function _syncRecordingAngleButton() {
 export function _wireView() {
   window.addEventListener('resize', requestCanvasResize);
   if (document.fonts) {
-    document.fonts.ready.then(_fontsLoaded).catch(() => {});
+    document.fonts.ready.then(_fontsLoaded).catch(e => reportFault('drawing the stage in its fonts', e));
     document.fonts.addEventListener('loadingdone', _fontsLoaded);
   }
   window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true });
   _afterLoad(_watchDpr);
+  // Faults no guard caught go through the one reporter, told once until the user acts; the
+  // notice says the plan reaches the device only while it does.
+  setKeptNote(() => (_autosaveWorking() ? '' : ' on this page, but it is not being autosaved: ⬇ Save your work'));
   window.addEventListener('error', function (ev) {
     const msg = ev && ev.message ? String(ev.message) : '';
     if (ev && _faultReported(ev.error)) return;
-    if (_errorToastShown || !msg || /script error/i.test(msg)) return;
-    _errorToastShown = true;
-    // Promise the autosave only while it really reaches the device.
-    _showErrorToast(msg.slice(0, 90) + (_autosaveWorking()
-      ? ' — your data is autosaved; reload if the view misbehaves.'
-      : ' — reload if the view misbehaves, but ⬇ Save your work first: it is not being autosaved.'));
+    if (!msg || /script error/i.test(msg)) return;
+    tellUncaught(ev.error instanceof Error ? ev.error.message : msg);
   });
   window.addEventListener('unhandledrejection', function (ev) {
-    if (_errorToastShown) return;
-    _errorToastShown = true;
     const r = ev ? ev.reason : undefined;
-    let text = '';
-    if (r !== undefined && r !== null) {
-      text = r && r.message ? _text(r.message) : _text(r);
-    }
-    if (!text) text = 'async error';
-    _showErrorToast(text.slice(0, 90));
+    if (_faultReported(r)) return;
+    tellUncaught(r === undefined || r === null ? '' : r && r.message ? _text(r.message) : _text(r));
   });
 }

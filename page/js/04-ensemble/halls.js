@@ -4,7 +4,8 @@
 // the stored list afresh.
 
 import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
-import { _store } from '../00-base/store.js';
+import { reportFault } from '../00-base/faults.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
@@ -79,7 +80,8 @@ export function loadHalls() {
     const arr = JSON.parse(raw);
     if (!Array.isArray(arr)) return [];
     return arr.map(h => _sanitizeHall(h)).filter(Boolean).slice(0, _HALLS_MAX);
-  } catch (_) {
+  } catch (e) {
+    if (!(e instanceof SyntaxError)) throw e;   // a stored list that does not parse: none kept
     return [];
   }
 }
@@ -88,7 +90,8 @@ export function _writeHalls(list) {
   try {
     _store.set(_HALLS_KEY, JSON.stringify(list.slice(0, _HALLS_MAX)));
     return true;
-  } catch (_) {
+  } catch (e) {
+    if (!_storageRefused(e)) throw e;
     toast("Couldn't save the hall — this device's storage is full.", 'err', 5000);
     return false;
   }
@@ -297,13 +300,9 @@ export function applyHall(hall) {
 }
 
 function _hallDate(t) {
-  try {
-    const d = new Date(t);
-    if (isNaN(d.getTime())) return '';
-    return d.toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
-  } catch (_) {
-    return '';
-  }
+  const d = new Date(t);
+  if (isNaN(d.getTime())) return '';
+  return d.toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
 }
 
 export function renderHallCards() {
@@ -352,8 +351,10 @@ export async function shareHall(id) {
   let link;
   try {
     link = _hallLinkBase() + '#hall=' + await _packSession({ hall, _v: 4 });
-  } catch (_) {
-    toast("Couldn't make a link on this device.", 'err', 5000);
+  } catch (e) {
+    // A hall too large to pack is the failure expected here.
+    if (e instanceof RangeError) toast("Couldn't make a link on this device.", 'err', 5000);
+    else reportFault('making the hall\'s link', e);
     return;
   }
   if (_coarsePointer() && navigator.share && !_isAutomation()) {
@@ -362,6 +363,7 @@ export async function shareHall(id) {
       return;
     } catch (e) {
       if (e && e.name === 'AbortError') return;
+      if (!(e instanceof DOMException)) throw e;   // the share sheet refused: the link is copied instead
     }
   }
   if (await _hallCopy(link)) {

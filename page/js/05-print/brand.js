@@ -1,8 +1,9 @@
 // Printout branding: a name, a contact line and a logo that every printout carries in its
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
+import { reportFault } from '../00-base/faults.js';
 import { _pictureRefusal } from '../00-base/pictures.js';
-import { _store } from '../00-base/store.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { LOGO_MAX_PIXELS } from '../model/pictures.js';
 import { _text, escHtml } from '../model/text.js';
@@ -124,11 +125,14 @@ export function pickBrandLogo() {
   input.click();
 }
 
+// What a picked file that gives no logo throws: no picture, or one too large to keep.
+class NotALogo extends Error {}
+
 function _brandDecode(url) {
   return new Promise((resolve, reject) => {
     const img = new Image();
     img.onload = () => resolve(img);
-    img.onerror = () => reject(new Error('not an image'));
+    img.onerror = () => reject(new NotALogo('not an image'));
     img.src = url;
   });
 }
@@ -168,7 +172,7 @@ export async function _setBrandLogoFile(file) {
     const size = _brandLogoSize(img.naturalWidth, img.naturalHeight);
     let data = _brandCanvasUrl(img, size, 'image/png');
     if (data.length > _BRAND_PNG_MAX) data = _brandCanvasUrl(img, size, 'image/jpeg');
-    if (!_brandLogoOk(data)) throw new Error('not storable');
+    if (!_brandLogoOk(data)) throw new NotALogo('not storable');
     const b = _brand();                     // read now: name and line typed meanwhile survive
     b.logo = data;
     _brandStore(b);
@@ -176,7 +180,9 @@ export async function _setBrandLogoFile(file) {
     toast('Logo saved for your printouts.', 'ok', 2500);
     return true;
   } catch (e) {
-    toast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
+    if (_storageRefused(e)) toast('Couldn’t keep the logo: this device’s storage is full.', 'err', 4000);
+    else if (e instanceof NotALogo || e instanceof DOMException) toast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
+    else reportFault('adding the logo', e);
     return false;
   } finally {
     if (url) URL.revokeObjectURL(url);

@@ -4,6 +4,7 @@
 
 import PRINT_DOCUMENTS from '../../print-documents.json';
 import { _native, openExternal, _shareBase } from '../00-base/env.js';
+import { reportFault } from '../00-base/faults.js';
 import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
 import { _packSession } from '../00-base/packing.js';
@@ -84,7 +85,7 @@ export function _printFacesLoaded(text) {
   const fonts = document.fonts;
   if (!fonts || typeof fonts.load !== 'function') return Promise.resolve();
   // A face that fails to load leaves its letters to the next of the stack: print all the same.
-  return Promise.all(_PRINT_FACES.map(f => fonts.load(f, text).catch(() => null)));
+  return Promise.all(_PRINT_FACES.map(f => fonts.load(f, text).catch(e => { if (!(e instanceof DOMException)) throw e; return null; })));
 }
 
 // Prints one document. `kind` names it to the desktop program ("mic-plot", "input-list",
@@ -158,7 +159,9 @@ async function _printInBrowser() {
   try {
     link = _shareBase() + '#view=' + await _packSession(_viewPayload());
   } catch (e) {
-    toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
+    // A plot too large to pack is the failure expected here.
+    if (e instanceof RangeError) toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);
+    else reportFault('preparing the plot for printing', e);
     return;
   }
   toast('Printing opens in your browser: use its Share ▸ Print (or Save as PDF).', 'info', 7000);

@@ -91,10 +91,13 @@ export async function _deviceToken() {
   return token;
 }
 
+/** What _aiRequest throws while the user has not set up the access yet; its message says what to do. */
+export class AiNotReady extends Error {}
+
 /** The address and headers of a request to the model service, by the current access mode. */
 export async function _aiRequest(path) {
   await _aiCredsReady;
-  if (!_aiModeChosen()) throw new Error(_AI_CHOOSE_FIRST);
+  if (!_aiModeChosen()) throw new AiNotReady(_AI_CHOOSE_FIRST);
   if (_aiMode() === 'cloud') {
     return {
       url: _aiProxyUrl() + path,
@@ -106,8 +109,8 @@ export async function _aiRequest(path) {
     };
   }
   const key = getApiKey();
-  if (!key) throw new Error('No API key — enter your Anthropic API key (Settings → AI import access), or switch to Quorvel Cloud / Demo.');
-  if (!_isVendorKey(key)) throw new Error('API key should start with ' + _AI_KEY_PREFIX + ' — check your key at ' + _AI_CONSOLE_HOST);
+  if (!key) throw new AiNotReady('No API key — enter your Anthropic API key (Settings → AI import access), or switch to Quorvel Cloud / Demo.');
+  if (!_isVendorKey(key)) throw new AiNotReady('API key should start with ' + _AI_KEY_PREFIX + ' — check your key at ' + _AI_CONSOLE_HOST);
   return {
     url: _AI_API_ORIGIN + path,
     headers: {

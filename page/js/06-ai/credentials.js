@@ -4,7 +4,8 @@
 // offers no Web Crypto or IndexedDB, a secret lives in memory for the page's life only and is
 // never written out in the clear.
 
-import { _store } from '../00-base/store.js';
+import { reportFault } from '../00-base/faults.js';
+import { _storageRefused, _store } from '../00-base/store.js';
 
 const _SECRET_PREFIX = 'enc1:';
 const _VAULT_DB = 'quorvel_vault';
@@ -22,7 +23,10 @@ export const _secretWrites = new Map();
 function _vaultAvailable() {
   try {
     return !!(window.crypto && crypto.subtle && window.indexedDB && window.isSecureContext !== false);
-  } catch (e) { return false; }
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a browser that closes IndexedDB to the page
+    return false;
+  }
 }
 
 function _idbRequest(req) {
@@ -126,13 +130,15 @@ async function _decryptSecret(stored) {
     const plain = await crypto.subtle.decrypt({ name: 'AES-GCM', iv: all.subarray(0, 12) }, key, all.subarray(12));
     return new TextDecoder().decode(plain);
   } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // sealed with another key, or damaged: no secret
     return null;
   }
 }
 
 function _queueSecretWrite(storeKey, job) {
   const prev = _secretWrites.get(storeKey) || Promise.resolve();
-  const next = prev.then(job, job).catch(() => {});
+  // A storage that refuses the write is told by the caller, which finds nothing stored.
+  const next = prev.then(job, job).catch(e => { if (!_storageRefused(e)) reportFault('keeping the key on this device', e); });
   _secretWrites.set(storeKey, next);
   return next;
 }

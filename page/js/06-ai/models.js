@@ -1,7 +1,8 @@
 // The model choice: built-in models, their hints, and the models the account offers.
 
+import { reportFault } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
-import { _aiCredsReady, _aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
+import { AiNotReady, _aiCredsReady, _aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
 import { _readReplyText } from './request.js';
 
 const _DEFAULT_MODEL = 'claude-sonnet-5-5';
@@ -67,9 +68,16 @@ export async function refreshModelList() {
     if (mode === 'demo') return [];
     if (mode === 'key' && !_isVendorKey(getApiKey())) return [];
     const req = await _aiRequest('/v1/models?limit=100');
-    const res = await fetch(req.url, { method: 'GET', headers: req.headers, redirect: 'manual' });
-    if (!res.ok) return [];
-    const data = JSON.parse(await _readReplyText(res, null));
+    let data;
+    try {
+      const res = await fetch(req.url, { method: 'GET', headers: req.headers, redirect: 'manual' });
+      if (!res.ok) return [];
+      data = JSON.parse(await _readReplyText(res, null));
+    } catch (e) {
+      // Offline or refused (fetch's TypeError), a reply cut off (DOMException) or no JSON: the list stays as it is.
+      if (!(e instanceof TypeError || e instanceof DOMException || e instanceof SyntaxError)) throw e;
+      return [];
+    }
     const list = data && Array.isArray(data.data) ? data.data : [];
     const kept = [];
     const entries = [];
@@ -88,6 +96,7 @@ export async function refreshModelList() {
     _store.trySet('quorvel_models_cache', JSON.stringify(kept));   // refused: the list is asked for again next time
     return kept;
   } catch (e) {
+    if (!(e instanceof AiNotReady)) reportFault('listing the models', e);   // the access not set up: no list to ask for
     return [];
   }
 }

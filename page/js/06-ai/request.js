@@ -63,6 +63,7 @@ export function _buildRequestBody(blocks, system, model, schema) {
 function _errorTextOf(status, bodyText) {
   let parsed;
   try { parsed = JSON.parse(bodyText); } catch (e) {
+    if (!(e instanceof SyntaxError)) throw e;   // a reply that is no JSON: its own words
     return 'HTTP ' + status + ' ' + String(bodyText).slice(0, 120);
   }
   const err = parsed && typeof parsed === 'object' ? parsed.error : undefined;

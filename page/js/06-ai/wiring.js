@@ -2,7 +2,7 @@
 // the print option, the model choice; and what typing in the key field keeps.
 
 // Puts the stored key back into the key field; true when there was one to read.
-import { guarded } from '../00-base/faults.js';
+import { guarded, reportFault } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { _aiCredsReady, _isVendorKey, _setAiCredsReady, _storeApiKey, _syncAiModeUI } from './access.js';
 import { _readSecret, _secretSealed, _whenVaultOpens } from './credentials.js';
@@ -26,8 +26,8 @@ async function _restoreStoredKey() {
 export function _startKeyRestore() {
   _setAiCredsReady(_restoreStoredKey().then(found => {
     // A key store that answers only later (a busy machine) still gives the key back then.
-    if (!found && _secretSealed('quorvel_apikey')) _whenVaultOpens(() => { _restoreStoredKey().catch(() => {}); });
-  }).catch(() => {}));
+    if (!found && _secretSealed('quorvel_apikey')) _whenVaultOpens(() => { _restoreStoredKey().catch(e => reportFault('reading the stored key', e)); });
+  }).catch(e => reportFault('reading the stored key', e)));
   return _aiCredsReady;
 }
 

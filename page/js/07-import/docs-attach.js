@@ -1,6 +1,7 @@
 // A file chosen for a slot of the documents tab: a table or a workbook goes to the table import, a
 // PDF or a picture is read into the slot.
 
+import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { _own } from '../model/values.js';
 import { _isSheetFile } from './docs-sheets.js';
@@ -16,13 +17,15 @@ export function loadDocFile(slot, event) {
   const turn = ++_docSlotTurn[slot];
   const current = () => _docSlotTurn[slot] === turn;
   if (_isPdfFile(file)) {
+    const unread = () => { if (current()) toast('Couldn’t read "' + file.name + '" — save the PDF again and attach it once more.', 'err', 8000); };
     _readDataUrl(file).then(url => {
       if (!current()) return;
       const comma = url.indexOf(',');
-      if (comma < 0 || !url.startsWith('data:')) throw new Error('not a data address');
+      if (comma < 0 || !url.startsWith('data:')) { unread(); return; }
       _fillDocSlot(slot, { base64: _pdfDataForService(url.slice(comma + 1)), mimeType: 'application/pdf', isPdf: true, name: file.name }, '');
-    }).catch(() => {
-      if (current()) toast('Couldn’t read "' + file.name + '" — save the PDF again and attach it once more.', 'err', 8000);
+    }).catch(e => {
+      if (e instanceof DOMException) unread();   // the file could not be read
+      else reportFault('attaching ' + file.name, e);
     });
     return;
   }

@@ -3,6 +3,7 @@
 // reading and writing, under a time limit, so that a large or broken file never stalls the page;
 // the rows it returns go through the same scanner as a CSV's.
 
+import { reportFault } from '../00-base/faults.js';
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
 import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
@@ -45,7 +46,12 @@ export function _isSheetHead(bytes) {
 /** Resolves true when a file is a workbook, by its name, its type or its first bytes. */
 export async function _isSheetFile(file) {
   if (_isSheetName(file)) return true;
-  try { return _isSheetHead(await _fileHead(file, 8)); } catch (e) { return false; }
+  try {
+    return _isSheetHead(await _fileHead(file, 8));
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a file that cannot be read is no workbook here
+    return false;
+  }
 }
 
 const _sheetNumber = n => Number(n).toLocaleString('en-US');
@@ -126,7 +132,11 @@ function _keepSheetWorker(worker) {
 export function _sheetWorkerRun(msg, transfer) {
   return new Promise((resolve, reject) => {
     let worker;
-    try { worker = _takeSheetWorker(); } catch (e) { reject({ code: 'unavailable' }); return; }
+    try { worker = _takeSheetWorker(); } catch (e) {
+      if (e instanceof DOMException) reject({ code: 'unavailable' });   // a page that may start no worker
+      else reject(e);
+      return;
+    }
     let settled = false;
     const finish = (fn, v, keep) => {
       if (settled) return;
@@ -274,7 +284,9 @@ export async function exportInputListXlsx() {
   try {
     answer = await _sheetWorkerRun(req);
   } catch (e) {
-    toast(e && e.code === 'unavailable' ? 'The .xlsx export needs the installed app or the web edition — use Export CSV here.' : 'Couldn’t write the .xlsx file.', 'err', 6000);
+    // The sheet reader's refusals carry a code; any other is a fault.
+    if (!(e && typeof e.code === 'string')) reportFault('saving the input list', e);
+    else toast(e.code === 'unavailable' ? 'The .xlsx export needs the installed app or the web edition — use Export CSV here.' : 'Couldn’t write the .xlsx file.', 'err', 6000);
     return;
   }
   const blob = new Blob([answer.bytes], { type: _XLSX_TYPE });

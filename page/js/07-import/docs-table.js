@@ -3,6 +3,7 @@
 // table that cannot be read empties the review and says why.
 
 import { _native } from '../00-base/env.js';
+import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { UNITS, getStageD, getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
@@ -39,10 +40,12 @@ export function _clearDocPreview(message) {
   }
 }
 
-// A table that could not be read or shown, whatever failed: the review is emptied and a notice
-// says so. Returns false, as a table without channels does.
+// A table that could not be read or shown: the review is emptied and says so. A table too large
+// for the engine (RangeError) is the failure expected; any other is reported as a fault too.
+// Returns false, as a table without channels does.
 export function _tableFailed(label, e) {
   _clearDocPreview('Couldn’t show ' + (label || 'the table') + ' (' + _errorText(e) + '). Your plot is unchanged.');
+  if (!(e instanceof RangeError)) reportFault('showing ' + (label || 'the table'), e);
   return false;
 }
 
@@ -53,7 +56,7 @@ let _tableInReview = null;
 
 function _importTableText(text, label, said) {
   let rows;
-  try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { return _tableFailed(label, e); }
+  try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { _tableFailed(label, e); return false; }
   return _importTableRows(rows, label, _tableEmptyText(label), { said });
 }
 
@@ -72,7 +75,7 @@ function _readTableInReview() {
       draft.notes = t.said.concat(draft.notes);
       _tableDraftChoices(draft, t.options);
     }
-  } catch (e) { return _tableFailed(t.label, e); }
+  } catch (e) { _tableFailed(t.label, e); return false; }
   return _importTableDraft(draft, t.label);
 }
 
@@ -94,7 +97,7 @@ function _importTableDraft(draft, label) {
     const res = document.getElementById('aiResults-docs');
     if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(_tableInReview && _tableInReview.book) + _tableChoiceHtml(draft));
     btn = _enableDocImport(draft);
-  } catch (e) { return _tableFailed(label, e); }
+  } catch (e) { _tableFailed(label, e); return false; }
   showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
     'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
   _syncDocParseBtn();
@@ -255,13 +258,15 @@ export async function _importSheetBytes(buf, name) {
     sheets = await _readWorkbook(buf);
   } catch (e) {
     if (turn !== _sheetTurn) return false;
+    // The sheet reader's refusals carry a code; any other is a fault too.
+    if (!(e && typeof e.code === 'string')) reportFault('reading ' + name, e);
     _clearDocPreview(_sheetFailureText(name, e && e.code, e && e.detail));
     return false;
   }
   if (turn !== _sheetTurn) return false;
   try {
     _sheetBook = { name, sheets, at: _firstTableSheet(sheets) };
-  } catch (e) { return _tableFailed('"' + name + '"', e); }
+  } catch (e) { _tableFailed('"' + name + '"', e); return false; }
   return _showSheet(_sheetBook.at);
 }
 
@@ -273,7 +278,11 @@ export async function _importSheetFile(file) {
     return false;
   }
   let buf;
-  try { buf = await file.arrayBuffer(); } catch (e) { _clearDocPreview('Couldn’t read "' + name + '".'); return false; }
+  try { buf = await file.arrayBuffer(); } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // the file could not be read
+    _clearDocPreview('Couldn’t read "' + name + '".');
+    return false;
+  }
   return _importSheetBytes(buf, name);
 }
 

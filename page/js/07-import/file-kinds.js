@@ -81,7 +81,10 @@ export async function _judgeFile(file) {
   // draws it as one.
   if (_namedDrawing(file)) return 'image';
   let byContent;
-  try { byContent = await _fileContentKind(file); } catch (e) { return byName; }
+  try { byContent = await _fileContentKind(file); } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // unreadable: judged by its name
+    return byName;
+  }
   return byContent || 'not-' + byName;
 }
 

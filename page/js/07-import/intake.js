@@ -2,13 +2,14 @@
 // by what they are (file-kinds.js); every image is prepared once (prepare.js) and joins the media
 // library, a video joins it at once, and a dropped workbook goes to the table import instead.
 
+import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { _plural } from '../model/values.js';
 import { _isSheetName } from './docs-sheets.js';
 import { importTableFile } from './docs-table.js';
 import { _judgeFile } from './file-kinds.js';
 import { _addUnreadableVideo, _libraryRenderTimer, _setLibraryRenderTimer, addVideoItem, clearMedia, renderMediaLibrary } from './library.js';
-import { _VISION_MAX, _imageFileForApi, _notAnImageText } from './prepare.js';
+import { PictureRefused, _VISION_MAX, _imageFileForApi, _notAnImageText } from './prepare.js';
 import { _itemIdCounter, _setItemIdCounter, mediaItems } from './state.js';
 
 // Each file goes on as soon as it is judged, so that photos are prepared side by side; the files
@@ -23,7 +24,7 @@ export function handleFileList(files) {
     if (!list.length) return;
   }
   const skipped = new Array(list.length).fill(null);
-  Promise.all(list.map((file, i) => _judgeFile(file).catch(() => null).then(kind => {
+  Promise.all(list.map((file, i) => _judgeFile(file).catch(e => { reportFault('looking into ' + ((file && file.name) || 'the file'), e); return null; }).then(kind => {
     if (kind === 'image') addImageItem(file);
     else if (kind === 'video') addVideoItem(file);
     else if (kind === 'not-image') toast(_notAnImageText((file && file.name) || ''), 'err', 8000);
@@ -74,7 +75,8 @@ async function addImageItem(file) {
   } catch (e) {
     _imagesPreparing -= 1;
     if (_imagesPreparing === 0 && _libraryRenderTimer !== null) renderMediaLibrary();
-    toast(e && e.message ? e.message : String(e), 'err', 8000);
+    if (e instanceof PictureRefused) toast(e.message, 'err', 8000);
+    else reportFault('adding ' + (name || 'the picture'), e);
     return false;
   }
   _imagesPreparing -= 1;

@@ -43,8 +43,7 @@ export function _encodeFitted(source, width, height, limit, quality) {
 // Decodes a file as a picture; resolves with the image element, or null when the engine cannot.
 function _decodePicture(file) {
   return new Promise(resolve => {
-    let url;
-    try { url = URL.createObjectURL(file); } catch (e) { resolve(null); return; }
+    const url = URL.createObjectURL(file);
     const img = new Image();
     const done = ok => { URL.revokeObjectURL(url); resolve(ok ? img : null); };
     img.onload = () => done(img.naturalWidth > 0 && img.naturalHeight > 0);
@@ -53,10 +52,13 @@ function _decodePicture(file) {
   });
 }
 
+/** What the import throws for a file it cannot take as a picture; its message is the user's notice. */
+export class PictureRefused extends Error {}
+
 /** Throws the import's message when a picture would cost more to decode than it may. */
 async function _checkPictureSize(file, name) {
   const refusal = await _pictureRefusal(file, name, PICTURE_MAX_PIXELS, 'add');
-  if (refusal) throw new Error(refusal);
+  if (refusal) throw new PictureRefused(refusal);
 }
 
 export function _notAnImageText(name) { return 'Couldn\'t read "' + name + '" as an image — use a JPG, PNG or PDF.'; }
@@ -64,13 +66,16 @@ export function _notAnImageText(name) { return 'Couldn\'t read "' + name + '" as
 export async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = false) {
   const name = (file && file.name) || '';
   let head;
-  try { head = await _fileHead(file, 24); } catch (e) { throw new Error('Couldn\'t read "' + name + '".'); }
+  try { head = await _fileHead(file, 24); } catch (e) {
+    if (!(e instanceof DOMException)) throw e;
+    throw new PictureRefused('Couldn\'t read "' + name + '".');
+  }
   await _checkPictureSize(file, name);
   const img = await _decodePicture(file);
   if (img) return _encodeFitted(img, img.naturalWidth, img.naturalHeight, limit, _PREPARED_QUALITY);
 
-  if (!_isHeicHead(head, name)) throw new Error(_notAnImageText(name));
-  if (noConvert) throw new Error('Couldn\'t read "' + name + '" in this browser — it\'s an iPhone HEIC photo. ' + _HEIC_ADVICE);
+  if (!_isHeicHead(head, name)) throw new PictureRefused(_notAnImageText(name));
+  if (noConvert) throw new PictureRefused('Couldn\'t read "' + name + '" in this browser — it\'s an iPhone HEIC photo. ' + _HEIC_ADVICE);
   toast('Converting iPhone photo "' + name + '"…', 'info', 2500);
   try {
     const jpeg = await _heicToJpeg(file);
@@ -78,7 +83,7 @@ export async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = fa
     prepared.name = name;
     return prepared;
   } catch (e) {
-    throw new Error('Couldn\'t convert "' + name + '" (an iPhone HEIC photo) in this browser. ' + _HEIC_ADVICE);
+    throw new PictureRefused('Couldn\'t convert "' + name + '" (an iPhone HEIC photo) in this browser. ' + _HEIC_ADVICE);
   }
 }
 

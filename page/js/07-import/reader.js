@@ -19,7 +19,12 @@ function _unreadable(text) {
 const _SALVAGE_KEYS = ['mics', 'positions', 'sections'];
 
 function _tryJson(text) {
-  try { return { ok: true, value: JSON.parse(text) }; } catch (e) { return { ok: false }; }
+  try {
+    return { ok: true, value: JSON.parse(text) };
+  } catch (e) {
+    if (!(e instanceof SyntaxError)) throw e;   // a reply that is no JSON (yet): the next form is tried
+    return { ok: false };
+  }
 }
 
 // { value, partial }: partial is true when the reply was cut short and only what arrived complete

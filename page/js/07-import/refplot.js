@@ -52,6 +52,7 @@ export async function loadRefPlot(event) {
       const url = await _readDataUrl(file);
       data = _pdfDataForService(url.slice(url.indexOf(',') + 1));
     } catch (e) {
+      if (!(e instanceof DOMException)) throw e;   // the file could not be read
       toast('Couldn\'t read "' + name + '".', 'err', 8000);
       return;
     }

@@ -3,10 +3,11 @@
 
 import { _readSessionRecord } from '../01-session/session-record.js';
 import { _applySessionRecord } from '../01-session/commit.js';
+import { NotASession } from '../model/session-file.js';
 
 export function applySessionData(d) {
   const rec = _readSessionRecord(d);
-  if (!rec) throw new Error('no session found');
+  if (!rec) throw new NotASession();
   _applySessionRecord(rec);
   return rec;
 }

@@ -2,6 +2,7 @@
 // page that carries the session in the declaration of _EMBEDDED_SESSION.
 
 import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { reportFault } from '../00-base/faults.js';
 import { _store } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _sessionName } from '../01-session/autosave.js';
@@ -35,8 +36,9 @@ export function saveSession() {
   try {
     text = JSON.stringify(_backupRecord(), null, 2);
   } catch (e) {
-    toast('Couldn’t build the data backup: ' + String(e && e.message || e).slice(0, 80) +
-      '. Use ⬇ Save → App file instead.', 'err', 7000);
+    // A session too large for one text is the one failure expected here; any other is a fault.
+    if (e instanceof RangeError) toast('Couldn’t build the data backup: ' + String(e.message).slice(0, 80) + '. Use ⬇ Save → App file instead.', 'err', 7000);
+    else reportFault('saving the data backup', e);
     return;
   }
   _downloadBlob(new Blob([text], { type: 'application/json' }),
@@ -129,6 +131,23 @@ function _pieceMarker() {
   return '__QUORVEL_PIECE_' + Math.random().toString(36).slice(2) + Date.now().toString(36) + '__';
 }
 
+// What copying the page for a page file throws when a piece of it cannot be had: a file of the
+// page that could not be read again, a part of the page the copy lost.
+class PageNotCopied extends Error {}
+
+// The page's own file at `path`, read again as the page loaded it.
+async function _ownFile(path, what) {
+  let res;
+  try {
+    res = await fetch(new URL(path, document.baseURI), { cache: 'force-cache' });
+  } catch (e) {
+    if (!(e instanceof TypeError)) throw e;   // the network refused
+    throw new PageNotCopied(what + ' could not be read (' + e.message + ')');
+  }
+  if (!res.ok) throw new PageNotCopied(what + ' could not be read (' + res.status + ')');
+  return res;
+}
+
 // The page file for a session record (JSON text) as the pieces of a Blob, made from `root`, a copy
 // of the document that it changes on the way: the copy's markup, with the declaration that carries
 // the session and, when given, `script` (a Blob of the main script's element text) put in apart.
@@ -142,7 +161,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   const pieces = [];
   if (script) {
     const el = root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]');
-    if (!el) throw new Error('the page’s script element was lost while copying the page');
+    if (!el) throw new PageNotCopied('the page’s script element was lost while copying the page');
     const marker = _pieceMarker();
     el.removeAttribute('src');
     el.textContent = marker;
@@ -162,14 +181,14 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   let html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
   if (pieces.length < (script ? 2 : 1)) {   // no declaration in a script of its own: one in the markup
     const d = _findEmbedDecl(html);
-    if (!d) throw new Error('this page has no session slot');
+    if (!d) throw new PageNotCopied('this page has no session slot');
     const marker = _pieceMarker();
     html = _spliceAt(html, d.start, d.end, marker);
     pieces.push({ marker, part: decl });
   }
   for (const p of pieces) {
     p.at = html.indexOf(p.marker);
-    if (p.at < 0) throw new Error('a piece of the page was lost while copying it');
+    if (p.at < 0) throw new PageNotCopied('a piece of the page was lost while copying it');
   }
   pieces.sort((a, b) => a.at - b.at);
   const parts = [];
@@ -199,8 +218,7 @@ let _mainScriptBlob = null;
 async function _mainScriptPart(root) {
   if (!root.querySelector('script[src="' + _MAIN_SCRIPT_FILE + '"]')) return null;
   if (!_mainScriptBlob) {
-    const res = await fetch(new URL(_MAIN_SCRIPT_FILE, document.baseURI), { cache: 'force-cache' });
-    if (!res.ok) throw new Error('the page’s script could not be read (' + res.status + ')');
+    const res = await _ownFile(_MAIN_SCRIPT_FILE, 'the page’s script');
     _mainScriptBlob = new Blob(['\n', await res.blob(), '\n']);
   }
   return _mainScriptBlob;
@@ -232,8 +250,7 @@ async function _inlineFontFaces(root) {
 async function _fontFacesInline(text) {
   const urls = [...new Set(Array.from(text.matchAll(/url\((fonts\/[\w.-]+\.woff2)\)/g), m => m[1]))];
   const data = await Promise.all(urls.map(async u => {
-    const res = await fetch(new URL(u, document.baseURI), { cache: 'force-cache' });
-    if (!res.ok) throw new Error('the page’s font ' + u + ' could not be read (' + res.status + ')');
+    const res = await _ownFile(u, 'the page’s font ' + u);
     const bytes = new Uint8Array(await res.arrayBuffer());
     let bin = '';
     for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
@@ -252,8 +269,11 @@ export async function saveSessionHtml() {
     await _inlineFontFaces(root);
     parts = _pageFileParts(root, record, doctype, await _mainScriptPart(root));
   } catch (e) {
-    toast('Couldn’t build the app file: ' + String(e && e.message || e).slice(0, 80) +
-      '. Use ⬇ Save → Data backup instead.', 'err', 7000);
+    if (e instanceof PageNotCopied || e instanceof RangeError) {
+      toast('Couldn’t build the app file: ' + String(e.message).slice(0, 80) + '. Use ⬇ Save → Data backup instead.', 'err', 7000);
+    } else {
+      reportFault('saving the app file', e);
+    }
     return;
   }
   return _downloadBlob(new Blob(parts, { type: 'text/html' }),

@@ -3,6 +3,7 @@
 import { _native } from '../00-base/env.js';
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
+import { reportFault } from '../00-base/faults.js';
 import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';
 import { _applySessionRecord, _commitEdit, _undoAction } from '../01-session/commit.js';
 import { replaceSessionEdit } from '../01-session/edits.js';
@@ -12,15 +13,15 @@ import { _AUTOSAVE_KEY, _parseJson, _snapshotBeforeReplace } from '../01-session
 import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
 import { _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
 import { _importSheetBytes, _isTableFile, importTableFile } from '../07-import/docs-table.js';
-import { _parseSessionText } from '../model/session-file.js';
+import { NotASession, _parseSessionText } from '../model/session-file.js';
 import { _readNote, _sessionHasContent } from '../model/session-record.js';
 import { _plural } from '../model/values.js';
 import { _leaveView } from './share.js';
 
-// The session record of a file's text, read and sanitised; throws "no session found".
+// The session record of a file's text, read and sanitised; throws NotASession for a text that holds none.
 function _readFileSession(text) {
   const record = _readSessionRecord(_parseSessionText(text));
-  if (!record) throw new Error('no session found');
+  if (!record) throw new NotASession();
   return record;
 }
 
@@ -102,7 +103,8 @@ async function _openFileText(text, refused, refusedMs, name) {
     try {
       record = _readFileSession(text);
     } catch (e) {
-      toast(refused, 'err', refusedMs);
+      if (e instanceof NotASession) toast(refused, 'err', refusedMs);
+      else reportFault('reading ' + (name || 'that file'), e);
       return;
     }
     if (large) await _nextPaint();     // the page answers between reading and showing
@@ -178,6 +180,8 @@ async function _openGivenFile(file) {
   try {
     text = await _readFileText(file);
   } catch (e) {
+    // The file went or its bytes could not be read (the engine's DOMException); any other is a fault.
+    if (!(e instanceof DOMException)) throw e;
     toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
     return;
   }

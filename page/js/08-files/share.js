@@ -2,7 +2,7 @@
 
 // The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
 import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
-import { guarded } from '../00-base/faults.js';
+import { guarded, reportFault } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { _store } from '../00-base/store.js';
 import { _withProgressNotice, toast } from '../00-base/toasts.js';
@@ -32,7 +32,7 @@ let _shareWarm = false;
 export function _warmShare() {
   if (_shareWarm || typeof CompressionStream !== 'function') return;
   _shareWarm = true;
-  _packSession({ w: 1 }).catch(() => {});
+  _packSession({ w: 1 }).catch(e => reportFault('preparing to share', e));
 }
 
 export function _viewHashFrom(fragment) {
@@ -59,7 +59,9 @@ export async function shareViewLink() {
     bytes = new TextEncoder().encode(JSON.stringify(payload)).length;
     link = _shareBase() + '#view=' + await _packSession(payload);
   } catch (e) {
-    toast(_LINK_FAILED, 'err', 6000);
+    // A plot too large to pack is the failure expected here.
+    if (e instanceof RangeError) toast(_LINK_FAILED, 'err', 6000);
+    else reportFault('making the link', e);
     return;
   }
   if (!_viewLinkFits(link, bytes)) {
@@ -74,6 +76,7 @@ export async function shareViewLink() {
       return;
     } catch (e) {
       if (e && e.name === 'AbortError') return;
+      if (!(e instanceof DOMException)) throw e;   // the share sheet refused: the link is copied instead
     }
   }
   if (await _copyText(link)) {

@@ -32,6 +32,7 @@
 
 import COMMAND_LAYOUT from '../../menus.json';
 import { _native, openExternal } from '../00-base/env.js';
+import { reportFault, userActed } from '../00-base/faults.js';
 import { _runToastAction } from '../00-base/toasts.js';
 import { _commitEdit, redo, undo } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';
@@ -470,14 +471,40 @@ export function _commandEnabled(id) {
   return typeof c === 'function' || !c.when || !!c.when();
 }
 
+// What the user was doing when command `id` failed, in the words of the notice ("Something went
+// wrong with “Print”"): the command's label, else the name of the control that ran it, else its id
+// in words.
+function _commandWork(id, el) {
+  const c = COMMANDS[id];
+  let name = typeof c === 'object' && c.label ? c.label.replace(/…$/, '').replace(/\s*\([^)]*\)$/, '') : '';
+  if (!name && el) name = (el.getAttribute('aria-label') || el.getAttribute('title') || el.textContent || '').replace(/\s+/g, ' ').trim().slice(0, 40);
+  if (!name) name = id.replace(/^_+/, '').replace(/([a-z])([A-Z])/g, '$1 $2').toLowerCase();
+  return 'with “' + name + '”';
+}
+
 // Runs command `id` for the element `el` (null for a key or the menu) and the event; its
-// condition is the caller's to ask first.
+// condition is the caller's to ask first. A fault of the command, also one its promise rejects
+// with, is reported as a fault of that command; the answer is the command's.
 export function _runCommand(id, el, ev) {
   const c = COMMANDS[id];
-  return (typeof c === 'function' ? c : c.run)(el, ev);
+  let answer;
+  try {
+    answer = (typeof c === 'function' ? c : c.run)(el, ev);
+  } catch (e) {
+    reportFault(_commandWork(id, el), e);
+    return undefined;
+  }
+  if (answer && typeof answer.then === 'function') answer.then(undefined, e => reportFault(_commandWork(id, el), e));
+  return answer;
+}
+
+// An event of the user's own (not one a script dispatched) lets each fault be told again.
+function _userEvent(ev) {
+  if (ev && ev.isTrusted) userActed();
 }
 
 function _runCommands(ev) {
+  _userEvent(ev);
   const attr = _COMMAND_ATTRS[ev.type];
   const root = document.documentElement;
   for (let el = ev.target; el && el.nodeType === 1; el = el === root ? null : el.parentElement) {
@@ -502,6 +529,8 @@ function _runOutsideCommands(ev) {
 // Called once while the page loads.
 export function listenForCommands() {
   for (const type of Object.keys(_COMMAND_ATTRS)) document.documentElement.addEventListener(type, _runCommands);
+  // A press on the stage runs no command but is the user's act all the same.
+  document.addEventListener('pointerdown', _userEvent, true);
   document.addEventListener('click', _runOutsideCommands);
 }
 
@@ -570,6 +599,7 @@ function _bindingMatches(b, e) {
 
 // Runs the command that the key press `e` names, if any may run now (see the bindings above).
 export function _runKeyCommand(e) {
+  _userEvent(e);
   const typing = _isTypingTarget(document.activeElement);
   let dialogOpen = null;   // asked once, when a binding needs it
   for (const b of _KEY_BINDINGS) {
@@ -589,6 +619,7 @@ export function _runKeyCommand(e) {
 // registration does not give a command does nothing.
 export function menuCommand(menuId) {
   const id = _MENU_COMMANDS.get(menuId);
+  userActed();
   if (id !== undefined && _commandEnabled(id)) _runCommand(id, null, null);
 }
 

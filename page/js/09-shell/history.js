@@ -2,7 +2,7 @@
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
 import { _isServed } from '../00-base/env.js';
-import { guarded } from '../00-base/faults.js';
+import { guarded, reportFault } from '../00-base/faults.js';
 import { _downloadBlob } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
 import { _autosaveNow } from '../01-session/autosave.js';
@@ -112,7 +112,7 @@ export function _syncStorageStatus() {
     el.textContent = base + (p
       ? ' Protected: the browser won’t clear it to free up space.'
       : ' The browser can clear site data when the device is low on space or the site goes unused for weeks, so ⬇ Save a file for anything you need to keep.');
-  }).catch(() => {});
+  }).catch(e => reportFault('showing the storage line', e));
 }
 
 // ── damaged sessions kept aside ─────────────────────────────────────────────

@@ -52,10 +52,8 @@ function _ua() { return navigator.userAgent || ''; }
 function _touchPoints() { return navigator.maxTouchPoints || 0; }
 
 export function _iosMajor() {
-  try {
-    const m = /OS (\d+)_/.exec(_ua());
-    return m ? parseInt(m[1], 10) : 0;
-  } catch (e) { return 0; }
+  const m = /OS (\d+)_/.exec(_ua());
+  return m ? parseInt(m[1], 10) : 0;
 }
 
 function _iosKind() {

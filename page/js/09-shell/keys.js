@@ -123,11 +123,9 @@ function _focusOpener(closed) {
 // The watch on dialogs opening and closing (a class change anywhere), started with the keys.
 let _dialogWatch = null;
 function _watchDialogs() {
-  try {
-    const mo = new MutationObserver(_noteDialogChanges);
-    mo.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
-    return mo;
-  } catch (e) { return null; }
+  const mo = new MutationObserver(_noteDialogChanges);
+  mo.observe(document.documentElement, { subtree: true, attributes: true, attributeFilter: ['class'] });
+  return mo;
 }
 
 /**

@@ -1,6 +1,7 @@
 // The network state and, in the web edition, the service worker with its update notice.
 
 import { _native } from '../00-base/env.js';
+import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { _aiMode } from '../06-ai/access.js';
 
@@ -18,7 +19,10 @@ function _swTellUpdate() {
   if (_swUpdateTold) return;
   try {
     if (!navigator.serviceWorker || !navigator.serviceWorker.controller) return;
-  } catch (e) { return; }
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // a browser that closes the worker to the page
+    return;
+  }
   _swUpdateTold = true;
   toast('A newer Quorvel is ready — reload to update (your session is autosaved).', 'info', 8000);
 }
@@ -32,7 +36,10 @@ export async function _swCheckBuild() {
     const outdated = names.length > 0 && !names.some(n => n.startsWith('quorvel-' + build));
     if (outdated) _swTellUpdate();
     return outdated;
-  } catch (e) { return false; }
+  } catch (e) {
+    if (!(e instanceof DOMException)) throw e;   // the cache closed to the page: nothing to say
+    return false;
+  }
 }
 
 // The worker may be served from https or a loopback name only.
@@ -55,12 +62,16 @@ export function _registerServiceWorker() {
     if (reg.waiting) _swTellUpdate();
     else watch(reg.installing);
     reg.addEventListener('updatefound', () => watch(reg.installing));
-  }).catch(() => {});
+  }).catch(e => {
+    // A worker the browser refuses, or one not fetched (offline): the page runs without it.
+    if (!(e instanceof DOMException || e instanceof TypeError)) reportFault('preparing the offline copy', e);
+  });
   sw.addEventListener('controllerchange', () => { if (controlledBefore) _swTellUpdate(); });
   sw.ready.then(() => {
-    _swCheckBuild().catch(() => {});
-    setTimeout(() => { _swCheckBuild().catch(() => {}); }, 4000);
-  }).catch(() => {});
+    const check = () => _swCheckBuild().catch(e => reportFault('looking for a newer Quorvel', e));
+    check();
+    setTimeout(check, 4000);
+  }).catch(e => reportFault('preparing the offline copy', e));
 }
 
 // What this file sets going while the page loads (called from start.js).

@@ -181,11 +181,24 @@ function _openersWithin(text, limit, from, to) {
 // The value of a JSON text, or undefined when it is not JSON or nests too deep to be read. Only a
 // list or a record can nest: a text that starts with anything else (a string literal, a page's
 // markup) goes to the reader as it is.
+/** What the session reader throws for a text that holds no session: a file of something else. */
+export class NotASession extends Error {
+  constructor() {
+    super('no session found');
+    this.name = 'NotASession';
+  }
+}
+
 function _parsedWithin(text) {
   const first = text.search(/\S/);
   const c = first < 0 ? 0 : text.charCodeAt(first);
   if ((c === 91 || c === 123) && !_jsonDepthWithin(text, _SESSION_TEXT_DEPTH, first)) return undefined;
-  try { return JSON.parse(text); } catch (e) { return undefined; }
+  try {
+    return JSON.parse(text);
+  } catch (e) {
+    if (!(e instanceof SyntaxError)) throw e;
+    return undefined;   // no JSON: the next form is tried
+  }
 }
 
 function _isSessionCandidate(v) {
@@ -220,11 +233,11 @@ export function _parseSessionText(text) {
         const close = ends(open);
         if (close < 0) break;
         candidate = _parsedWithin(text.slice(open, close + 1));
-        if (candidate === undefined) throw new Error('no session found');
+        if (candidate === undefined) throw new NotASession();
         break;
       }
     }
   }
-  if (!_isSessionCandidate(candidate)) throw new Error('no session found');
+  if (!_isSessionCandidate(candidate)) throw new NotASession();
   return candidate;
 }

@@ -8,7 +8,12 @@ export function escHtml(v) {
 
 // Text form of any value; an object whose conversion throws reads as the empty text.
 export function _text(v) {
-  try { return String(v); } catch (e) { return ''; }
+  try {
+    return String(v);
+  } catch (e) {
+    if (!(e instanceof TypeError)) throw e;   // no conversion (a symbol, an object without one)
+    return '';
+  }
 }
 
 // ── names that reach files ──────────────────────────────────────────────────

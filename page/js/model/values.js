@@ -4,7 +4,10 @@
 // Numeric conversion: unary plus when the result is finite, else the fallback.
 export function num(v, fallback = 0) {
   let n;
-  try { n = +v; } catch (e) { return fallback; }
+  try { n = +v; } catch (e) {
+    if (!(e instanceof TypeError)) throw e;   // no number (a symbol, a big integer, an object without a conversion)
+    return fallback;
+  }
   return Number.isFinite(n) ? n : fallback;
 }
 
