@@ -42,13 +42,13 @@ const PAGE_FOLDERS = fs.readdirSync(path.join(__dirname, 'page', 'js'), { withFi
   .sort((a, b) => parseInt(a, 10) - parseInt(b, 10));
 //
 // The session's state changes only by its edits (js/01-session/edits.js, applied and recorded by
-// applyEdit or _commitEdit): the functions that put the state in place, which record nothing, are
+// applyEdit or commitEdit): the functions that put the state in place, which record nothing, are
 // the session folder's own.
 const SESSION_SETTERS = {
   '**/01-session/state.js': ['setMics', 'appendMic', 'removeMics', 'replaceMic', 'sortMics', 'setPanels', 'setPairs', 'setDelay',
     'setStage', 'setRoom', 'setBalance', 'setDynamic', 'setPassages', '_putVenue', '_putAcoustics', 'setSessionName', 'replacePanel', 'setUnits', 'setFormat'],
   // the plan's units as the screen reads them follow setUnits of the session's state alone
-  '**/00-base/units.js': ['_showUnits'],
+  '**/00-base/units.js': ['showUnits'],
   '**/01-session/sections.js': ['setSeating', '_setSeating', 'addChair', 'removeChair', 'replaceChair'],
   '**/01-session/undo.js': ['_putItemsAt', '_applyEntry', '_applyStep', 'pushUndo'],
 };
@@ -64,7 +64,7 @@ const PAGE_LAYERS = PAGE_FOLDERS.map((folder, i) => ({
         message: LAYER_MESSAGE(folder),
       }, ...(folder === '01-session' ? [] : Object.entries(SESSION_SETTERS).map(([file, importNames]) => ({
         group: [file], importNames,
-        message: 'the session changes by its edits (js/01-session/edits.js, recorded by applyEdit or _commitEdit), not by the functions that put its state in place.',
+        message: 'the session changes by its edits (js/01-session/edits.js, recorded by applyEdit or commitEdit), not by the functions that put its state in place.',
       })))],
     }],
   },
@@ -112,7 +112,7 @@ const OWN_LISTENERS = {
 };
 
 // The browser's storage is the store's (page/no-storage-outside-store): what the page keeps on
-// the device goes through _store of js/00-base/store.js. The other owners, by file and name, each
+// the device goes through deviceStore of js/00-base/store.js. The other owners, by file and name, each
 // with why.
 const STORAGE = {
   names: ['localStorage', 'sessionStorage', 'indexedDB'],
@@ -217,7 +217,7 @@ module.exports = [
       'page/no-unused-top-level': 'error',
       'page/no-unnamed-command': 'error',
       // The edits that record their own entry (or make none: a gesture's live steps).
-      'page/no-dropped-edit': ['error', { module: '01-session/edits.js', records: ['moveItems', 'endMoveGesture', '_placeItems', '_placePanel'] }],
+      'page/no-dropped-edit': ['error', { module: '01-session/edits.js', records: ['moveItems', 'endMoveGesture', 'placeItems', 'placePanel'] }],
       'page/no-load-time-effect': ['error', { exempt: LOAD_TIME_EXEMPT }],
       'page/no-own-listener': ['error', OWN_LISTENERS],
       'page/no-storage-outside-store': ['error', STORAGE],

@@ -134,7 +134,7 @@ test('fuzz sessions (seed ' + SEED + ', ' + RUNS + ' runs)', { timeout: 24 * 360
     for (const e of page.errors.slice(errorsBefore)) problems.push('page error: ' + String(e).slice(0, 200));
     for (const problem of problems) findings.push({ run: i, way, steps, problem });
     if (process.env.FUZZ_VERBOSE) console.log(JSON.stringify({ run: i, way, steps, refused }));
-    if (way === 'link') await page.evaluate(() => _leaveView());
+    if (way === 'link') await page.evaluate(() => leaveView());
   }
   await page.context().close();
   for (const f of findings) console.log(JSON.stringify(f));

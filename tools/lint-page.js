@@ -406,12 +406,12 @@ const plugin = {
           additionalProperties: false,
         }],
         messages: {
-          dropped: "'{{name}}' changes the session and gives its undo entry: hand it to _commitEdit (or make the change with applyEdit), else the change cannot be undone.",
+          dropped: "'{{name}}' changes the session and gives its undo entry: hand it to commitEdit (or make the change with applyEdit), else the change cannot be undone.",
           nullCommit: "'{{name}}' changes the session and gives its undo entry, but this function commits null ({{commit}}(null, …)): hand the entry to {{commit}}, else the change cannot be undone.",
         },
       },
       create(context) {
-        const { module: file = '01-session/edits.js', records = [], commit = '_commitEdit' } = context.options[0] || {};
+        const { module: file = '01-session/edits.js', records = [], commit = 'commitEdit' } = context.options[0] || {};
         const sourceCode = context.sourceCode;
         // The edits as this module names them, and the namespaces it imports the edits' module as.
         const edits = new Set(), namespaces = new Set();
@@ -755,7 +755,7 @@ const plugin = {
           additionalProperties: false,
         }],
         messages: {
-          storage: "'{{name}}' is reached outside the store: keep what the page stores through _store of js/00-base/store.js (get, set, del).",
+          storage: "'{{name}}' is reached outside the store: keep what the page stores through deviceStore of js/00-base/store.js (get, set, del).",
           stale: "'{{name}}' is on the list of this module's own storage exempt from page/no-storage-outside-store, but the module does not reach it: take it off the list.",
         },
       },
@@ -802,7 +802,7 @@ const plugin = {
         }],
         messages: {
           unnamed: "'{{clause}}' goes on whatever was thrown: test the error for the failure it expects (instanceof, its name, a predicate such as " +
-            '_storageRefused(e)) and throw any other, or hand it on (reportFault or guarded of js/00-base/faults.js, throw, a call that takes it).',
+            'storageRefused(e)) and throw any other, or hand it on (reportFault or guarded of js/00-base/faults.js, throw, a call that takes it).',
           ignored: "'.catch({{text}})' ignores what it catches: take the error, test it for the failure it expects and throw any other, or hand it on " +
             '(reportFault of js/00-base/faults.js).',
           reason: "the exception of '{{name}}' from page/no-unnamed-catch says no reason: say in words why its catch may go on.",

@@ -160,7 +160,7 @@ async function measured(server, bytes, kind) {
         said = 'read (' + await window.__floorRead(worker, window.__bytes.slice().buffer) + ' rows kept)';
         worker.terminate();
       } else if (kind === 'link') {
-        await _unpackSession(new TextDecoder().decode(window.__bytes));
+        await unpackSession(new TextDecoder().decode(window.__bytes));
         said = 'opened';
       } else {
         await _imageFileForApi(new File([window.__bytes], 'huge.png', { type: 'image/png' }));

@@ -26,7 +26,7 @@ const SIZES = [5000, 50000];
   const { benchPlan } = await import('../plans.mjs');
   const result = await page.evaluate(({ sizes, rounds, plan }) => {
     applySessionData(plan);
-    const [header, ...body] = _channelTableCsv(_liveChannelTable()).trimEnd().split('\n');
+    const [header, ...body] = channelTableCsv(_liveChannelTable()).trimEnd().split('\n');
     const texts = {};
     for (const n of sizes) texts[n] = header + '\n' + Array.from({ length: n }, (_, i) => body[i % body.length]).join('\n') + '\n';
 

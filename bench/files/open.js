@@ -32,15 +32,15 @@ const GOAL = 2;
     result = await page.evaluate(async ({ big, small, rounds, n }) => {
       const frame = () => new Promise(res => requestAnimationFrame(() => res()));
       const settle = async () => {
-        _flushAutosave();
+        flushAutosave();
         for (let i = 0; i < 2; i++) await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
       };
       const fresh = async () => {
         applySessionData(JSON.parse(small));
         switchTab('mics');
         await settle();
-        _flushAutosave();
-        _store.del('quorvel_history');
+        flushAutosave();
+        deviceStore.del('quorvel_history');
         if (window.gc) window.gc();
       };
       const rows = () => ({
@@ -109,7 +109,7 @@ const GOAL = 2;
         JSON.parse(big);
         const parse = performance.now() - t0;
         t0 = performance.now();
-        _readSessionRecord(_parseSessionText(big));
+        readLiveSessionRecord(parseSessionText(big));
         const read = performance.now() - t0;
         await settle();
         t0 = performance.now();

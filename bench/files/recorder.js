@@ -74,11 +74,11 @@ async function setSession(page, n, names, room = true) {
 // garbage one leaves is not always collected in the next. Gives each export's times, round by round.
 function timeExports(page, keys, rounds, format) {
   return page.evaluate(async ({ keys, rounds, format, warm }) => {
-    _store.set('quorvel_recording_session', JSON.stringify(format));
+    deviceStore.set('quorvel_recording_session', JSON.stringify(format));
     // The hand-off is left out: the work timed is making the file. Each export is checked to have
     // handed over what it names.
     let handed = null;
-    _downloadBlob = (blob, name) => { handed = { blob, name }; return Promise.resolve('saved'); };
+    downloadBlob = (blob, name) => { handed = { blob, name }; return Promise.resolve('saved'); };
     // A plan made already, its notes read once.
     const plan = _recordingPlan(format);
     for (const t of plan.tracks) if (!t.notes) throw new Error('a track without notes');
@@ -87,8 +87,8 @@ function timeExports(page, keys, rounds, format) {
     const decode = parts => { const d = new TextDecoder(); return parts.map(p => d.decode(p, { stream: true })).join('') + d.decode(); };
     const linesOf = text => text.slice(0, -1).split('\n');
     const floors = {};
-    if (keys.includes('floor')) floors.reaper = linesOf(decode(_reaperProjectParts(plan, Date.now() / 1000)));
-    if (keys.includes('ardourFloor')) floors.ardour = linesOf(decode(_ardourState(plan).parts));
+    if (keys.includes('floor')) floors.reaper = linesOf(decode(reaperProjectParts(plan, Date.now() / 1000)));
+    if (keys.includes('ardourFloor')) floors.ardour = linesOf(decode(ardourState(plan).parts));
     // A plain writer: the lines joined into one text, which the Blob encodes as UTF-8.
     const plain = (lines, name) => {
       let text = '';
@@ -100,14 +100,14 @@ function timeExports(page, keys, rounds, format) {
       // The CSV export's channel table alone, without its text.
       table: () => { handed = { name: '', blob: { size: _liveChannelTable().rows.length } }; },
       floor: () => plain(floors.reaper, '.RPP'),
-      ardourState: () => { const parts = _ardourState(_recordingPlan(format)).parts; handed = { name: '.ardour', blob: new Blob(parts) }; },
+      ardourState: () => { const parts = ardourState(_recordingPlan(format)).parts; handed = { name: '.ardour', blob: new Blob(parts) }; },
       ardourFloor: () => plain(floors.ardour, '.ardour'),
       reaper: () => exportReaperProject(),
       template: () => exportReaperTemplate(),
       ardour: () => exportArdourSession(),
       // The plan with every track's notes (made when a writer first reads them), as the project writes it.
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.reduce((n, t) => n + t.notes.length, 0) } }; },
-      bytes: () => { handed = { name: '', blob: { size: _reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
+      bytes: () => { handed = { name: '', blob: { size: reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '', table: '',
       floor: '.RPP', ardourState: '.ardour', ardourFloor: '.ardour' };
@@ -172,9 +172,9 @@ function ardourLoads(list) {
   const ardourFloored = await timeExports(page, ['ardourState', 'ardourFloor'], ROUNDS, format);
   const sizes = () => page.evaluate(() => {
     let zip = 0;
-    _downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
+    downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
     return exportArdourSession().then(() => ({ reaper: _reaperProject(_recordingPlan()).length, zip,
-      csv: new TextEncoder().encode(_channelTableCsv(_liveChannelTable())).length }));
+      csv: new TextEncoder().encode(channelTableCsv(_liveChannelTable())).length }));
   });
   const bytes = await sizes();
   // The same plan without the hall's acoustics.

@@ -12,7 +12,7 @@
 //   page file open     the declaration found by indexOf + JSON.parse of its literal and of the text
 //   view link open     base64url decoding + the browser's own inflating + JSON.parse
 // Quorvel's figures are what the user's save or open does short of handing over or applying:
-// making the record and the file, or reading and sanitising it (_readSessionRecord). The page is
+// making the record and the file, or reading and sanitising it (readLiveSessionRecord). The page is
 // served over HTTP on a loopback port, as it is used: the page file takes the page's script from
 // there. Each save is awaited, and the page file is checked to be one (its script inline, its
 // session readable) and the floors' bytes the files' before anything is timed.
@@ -44,20 +44,20 @@ const GROWTH_GOAL = 12;
       // Whatever opening or applying left to run (the stage's frame, lists, the autosave) runs
       // before the next timing starts: an awaited operation would otherwise pay for it.
       const settle = async () => {
-        _flushAutosave();
+        flushAutosave();
         for (let i = 0; i < 2; i++) await new Promise(res => requestAnimationFrame(() => setTimeout(res, 0)));
       };
       const apply = async n => { applySessionData(JSON.parse(plans[n])); await settle(); };
       // Hand-offs and storage writes are left out: the work timed is making and reading the files.
       let handed = null;
-      _downloadBlob = (blob) => { handed = blob; return Promise.resolve('saved'); };
+      downloadBlob = (blob) => { handed = blob; return Promise.resolve('saved'); };
       const take = () => { const b = handed; handed = null; if (!b) throw new Error('no file was handed over'); return b; };
       // Garbage of the run before is collected first, so that each run pays only for its own.
       const time = async fn => { if (window.gc) window.gc(); const t0 = performance.now(); await fn(); return performance.now() - t0; };
       const appText = await (await fetch('app.js')).text();
       const check = (ok, what) => { if (!ok) throw new Error(what); };
       // The text a page file's declaration starts with (a constant of the page's).
-      const HEAD = _EMBED_HEAD;
+      const HEAD = EMBED_HEAD;
 
       // The link's floor: the same decoding, inflating and parsing with nothing of the page's
       // (the browser's own base64url decoder where it has one).
@@ -99,12 +99,12 @@ const GROWTH_GOAL = 12;
         // A page file: the script inline, not loaded from beside it, and the session readable.
         check(pageText.includes(appText), 'the page file does not carry the page’s script');
         check(!/<script[^>]*\ssrc="app\.js"/.test(pageText), 'the page file still loads app.js');
-        const carried = _parseSessionText(pageText);
+        const carried = parseSessionText(pageText);
         check(carried.mics && carried.mics.length === n, 'the page file does not carry the session');
         // The floors' values, and their bytes the files' own.
         const backupRecord = JSON.parse(backup);
         check(JSON.stringify(backupRecord, null, 2) === backup, 'the backup is not its record indented');
-        const d = _findEmbedDecl(pageText);
+        const d = findEmbedDecl(pageText);
         check(literalOf(pageText) === d.body, 'the floor does not find the page file\'s session');
         check(floorDecl(carried) === pageText.slice(d.start, d.end), 'the floor does not write the page file\'s declaration');
         const enc = new TextEncoder();
@@ -112,9 +112,9 @@ const GROWTH_GOAL = 12;
         check(new Blob([around[0], floorDecl(carried), around[1]]).size === pageBlob.size, 'the floor\'s page file is not the page file\'s size');
         // A view link that its reader refuses as too large (long notes at the largest size) is
         // left out of the timing.
-        let link = await _packSession(_viewPayload());
+        let link = await packSession(viewPayload());
         let read = null;
-        try { read = await _unpackSession(link); } catch (e) { if (!/too large/.test(e.message)) throw e; link = null; }
+        try { read = await unpackSession(link); } catch (e) { if (!/too large/.test(e.message)) throw e; link = null; }
         if (link) check(JSON.stringify(JSON.parse(await inflate(unb64(link.slice(1))))) === JSON.stringify(read), 'the floor reads another link');
         files[n] = { backup, backupRecord, page: pageText, pageRecord: carried, around, link, pageBytes: pageBlob.size };
       }
@@ -135,11 +135,11 @@ const GROWTH_GOAL = 12;
             floorSavePage: () => new Blob([f.around[0], floorDecl(f.pageRecord), f.around[1]], { type: 'text/html' }),
             savePage: async () => { await saveSessionHtml(); take(); },
             floorOpenBackup: () => JSON.parse(f.backup),
-            openBackup: () => _readSessionRecord(_parseSessionText(f.backup)),
+            openBackup: () => readLiveSessionRecord(parseSessionText(f.backup)),
             floorOpenPage: () => JSON.parse(JSON.parse(literalOf(f.page))),
-            openPage: () => _readSessionRecord(_parseSessionText(f.page)),
+            openPage: () => readLiveSessionRecord(parseSessionText(f.page)),
             floorLink: async () => JSON.parse(await inflate(unb64(f.link.slice(1)))),
-            openLink: async () => _readSessionRecord(await _unpackSession(f.link)),
+            openLink: async () => readLiveSessionRecord(await unpackSession(f.link)),
           };
           // The order turns each round, so that garbage left by one operation is not always
           // collected during the same next one.
@@ -152,14 +152,14 @@ const GROWTH_GOAL = 12;
           // Opening with everything it does to the page (lists, stage, the snapshot of the plot it
           // replaces among the earlier versions), for information.
           // The layout of what it rendered is part of it, and is done before the next timing starts.
-          _store.del('quorvel_history');
+          deviceStore.del('quorvel_history');
           let ms = await time(() => { _openSessionText(f.backup); void document.body.offsetHeight; });
           if (r >= 2) out[n].applyBackup.push(ms);
           await settle();
           if (!f.link) continue;
           ms = await time(async () => { await _openSharedView(f.link); void document.body.offsetHeight; });
           if (r >= 2) out[n].applyLink.push(ms);
-          _leaveView();
+          leaveView();
           await settle();
         }
       }

@@ -135,7 +135,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
   const raw = TYPING_ONLY ? null : await page.evaluate(({ sizes, rounds, plans }) => {
     applySessionData(plans[plans.length - 1]);
     const sets = {};
-    sizes.forEach((n, i) => { sets[n] = _readSessionRecord(plans[i]).mics; });
+    sizes.forEach((n, i) => { sets[n] = readLiveSessionRecord(plans[i]).mics; });
     // Each timed render follows a render of the same list and an edit of one microphone in the
     // middle of it, as a re-render after an edit in the form does, with that microphone's row or
     // card scrolled into view (a list lays out what is in view, and the user watches that row).

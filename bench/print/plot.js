@@ -50,7 +50,7 @@ const SIZES = [50, 500, 5000];
     // builds only its microphones are put back (the seating, gobos and room are the same).
     const scenes = {};
     for (const n of sizes) {
-      _putSessionRecord(_readSessionRecord(plans[n]));
+      _putSessionRecord(readLiveSessionRecord(plans[n]));
       scenes[n] = mics;
     }
 

@@ -91,7 +91,7 @@ function floorPage(w, h) {
   // frame for the floor, and where to grab: the head of a microphone near the middle, or a bare
   // corner of the canvas for an orbit.
   const put = plan => page.evaluate(async p => {
-    const rec = _readSessionRecord(p);
+    const rec = readLiveSessionRecord(p);
     // Frozen, as the session's own setters keep them.
     mics = _frozen(rec.mics); PANELS = _frozen(rec.panels); setPairs(rec.pairs || []); INSTRUMENTS = _frozen(rec.instruments.slice()); setRoom(rec.room);
     selectedId = null;
@@ -102,7 +102,7 @@ function floorPage(w, h) {
     // The microphone nearest the middle whose head no other covers.
     let best = 0, bestD = Infinity;
     heads.forEach((h, i) => {
-      const d = Math.hypot(h[0] - _vw() / 2, h[1] - 0.6 * _vh());
+      const d = Math.hypot(h[0] - viewWidth() / 2, h[1] - 0.6 * viewHeight());
       if (d < bestD && heads.every((o, j) => j === i || Math.hypot(o[0] - h[0], o[1] - h[1]) > 12)) { best = i; bestD = d; }
     });
     return { chairs, heads, grab: heads[best] };

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Frame time of the stage renderer `_draw`, measured side by side in one headless Chromium, every
+// Frame time of the stage renderer `drawStage`, measured side by side in one headless Chromium, every
 // scene in the hall of the realistic plans (bench/plans.mjs) with their 60 gobos and notes:
 //   - the sample set-up, 500 and 5000 microphones of the plan over the orchestra's own chairs, and
 //     the largest session the files allow (5000 microphones, 2000 players, 60 gobos);
@@ -48,7 +48,7 @@ const SPILL_ROUNDS = Math.max(15, FRAMES);
   const result = await page.evaluate(({ frames, plans }) => {
     // Each plan as the page's session reader reads it.
     const read = {};
-    for (const k of Object.keys(plans)) read[k] = _readSessionRecord(plans[k]);
+    for (const k of Object.keys(plans)) read[k] = readLiveSessionRecord(plans[k]);
     const { orchestra, large, hundred } = read;
     const hall = orchestra.room;
     const scene = (rec, mics) => ({ mics, seats: rec.instruments, panels: rec.panels, pairs: rec.pairs, room: rec.room });
@@ -110,23 +110,23 @@ const SPILL_ROUNDS = Math.max(15, FRAMES);
       }
     }
     const median = a => { const s = a.slice().sort((x, y) => x - y); return s[s.length >> 1]; };
-    const vw = _vw(), vh = _vh();
+    const vw = viewWidth(), vh = viewHeight();
     const out = {};
     for (const k of Object.keys(scenes)) out[k] = { frame: [], place: [], floor: [] };
     const overlay = { off: [], on: [] };
     const heard = { off: [], offSel: [], ring: [], spill: [], table: [], tinted: [] };
-    const timeFrame = () => { const t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
+    const timeFrame = () => { const t0 = performance.now(); ctx.save(); drawStage(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1); return performance.now() - t0; };
     for (let i = 0; i < frames + 2; i++) {
       for (const k of Object.keys(scenes)) {   // interleaved, so that noise hits every scene alike
         use(scenes[k]);
         setMode('floor');
-        let t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
+        let t0 = performance.now(); ctx.save(); drawStage(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
         const fl = performance.now() - t0;
         use(scenes[k]);
         setMode('timed');
-        _draw(vw, vh);                           // settle the remembered candidates first
+        drawStage(vw, vh);                           // settle the remembered candidates first
         placeMs = 0;
-        t0 = performance.now(); ctx.save(); _draw(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
+        t0 = performance.now(); ctx.save(); drawStage(vw, vh); ctx.restore(); ctx.getImageData(0, 0, 1, 1);
         const fr = performance.now() - t0;
         if (i >= 2) { out[k].frame.push(fr); out[k].place.push(placeMs); out[k].floor.push(fl); }
       }
@@ -134,7 +134,7 @@ const SPILL_ROUNDS = Math.max(15, FRAMES);
       setMode('plain');
       for (const on of i % 2 ? [true, false] : [false, true]) {   // each goes first every other time
         showRecordingAngle = on;
-        _draw(vw, vh);
+        drawStage(vw, vh);
         const ms = timeFrame();
         if (i >= 2) overlay[on ? 'on' : 'off'].push(ms);
       }

@@ -1,48 +1,48 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
-import { _afterLoad, _embeddedSessionText } from './00-base/env.js';
+import { afterLoad, embeddedSessionText } from './00-base/env.js';
 import { guarded, reportFault } from './00-base/faults.js';
-import { _watchHostDownloads } from './00-base/handoff.js';
+import { watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart, toScreen } from './00-base/screen.js';
-import { _askPersist, _hostStorage, _tabIdFromDevice, deviceStorage } from './00-base/store.js';
-import { _toastLeave, _toastShowing, toast } from './00-base/toasts.js';
-import { _setSessionWasRestored, _watchHostStorage, _watchOtherTabs, _wireAutosave } from './01-session/autosave.js';
+import { askPersist, hostStorage, tabIdFromDevice, deviceStorage } from './00-base/store.js';
+import { toastLeave, toastShowing, toast } from './00-base/toasts.js';
+import { setSessionWasRestored, watchHostStorage, watchOtherTabs, wireAutosave } from './01-session/autosave.js';
 import { restoreAutosave } from './01-session/restore.js';
-import { _startSampleSession } from './01-session/sample.js';
+import { startSampleSession } from './01-session/sample.js';
 import { createSessionStore } from './01-session/session-store.js';
-import { _viewOnly } from './01-session/state.js';
-import { _limitMicForm, _wireForm } from './02-mics/form.js';
-import { _wireInputTable } from './02-mics/input-table.js';
-import { _pairCardFollowSelection } from './02-mics/pair-card.js';
-import { _cameraState, _wireCanvas } from './03-stage/camera.js';
-import { _wireContextMenu } from './03-stage/context-menu.js';
-import { _wireMouse } from './03-stage/mouse.js';
-import { _coordIdle, _coordIdleAtRest, invalidateCanvasRect } from './03-stage/overlays.js';
-import { _wirePlacing } from './03-stage/placing.js';
-import { _wireRender } from './03-stage/render.js';
+import { viewOnly } from './01-session/state.js';
+import { limitMicForm, wireForm } from './02-mics/form.js';
+import { wireInputTable } from './02-mics/input-table.js';
+import { pairCardFollowSelection } from './02-mics/pair-card.js';
+import { cameraState, wireCanvas } from './03-stage/camera.js';
+import { wireContextMenu } from './03-stage/context-menu.js';
+import { wireMouse } from './03-stage/mouse.js';
+import { coordIdle, coordIdleAtRest, invalidateCanvasRect } from './03-stage/overlays.js';
+import { wirePlacing } from './03-stage/placing.js';
+import { wireRender } from './03-stage/render.js';
 import { hideSelectionBar, showSelectionBar } from './03-stage/select.js';
-import { _panelDock, _wireTouch } from './03-stage/touch.js';
-import { _canvasNeedsSizing, _wireView, draw, requestCanvasResize, resizeCanvas } from './03-stage/view.js';
-import { _chairFormFollowSelection } from './04-ensemble/chair-form.js';
-import { _wireCatalogue, buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/stageplot.js';
-import { _aiStartup } from './06-ai/wiring.js';
-import { _wireDropZone } from './07-import/intake.js';
+import { panelDock, wireTouch } from './03-stage/touch.js';
+import { canvasNeedsSizing, wireView, draw, requestCanvasResize, resizeCanvas } from './03-stage/view.js';
+import { chairFormFollowSelection } from './04-ensemble/chair-form.js';
+import { wireCatalogue, buildStagePlotPanel, syncSpListHighlight } from './04-ensemble/stageplot.js';
+import { aiStartup } from './06-ai/wiring.js';
+import { wireDropZone } from './07-import/intake.js';
 import { saveSession } from './08-files/backup.js';
-import { _watchOpenedFiles, _wireFileDrop } from './08-files/open.js';
-import { _handleAppHash, _wireShare } from './08-files/share.js';
+import { watchOpenedFiles, wireFileDrop } from './08-files/open.js';
+import { handleAppHash, wireShare } from './08-files/share.js';
 import { listenForCommands, menuCommand, menuItemStates } from './09-shell/commands.js';
-import { _wireSessionName, saveUnsavedWork, unsavedWork } from './09-shell/frame.js';
-import { _tellStartDamage } from './09-shell/history.js';
-import { _answerInstallAddress, _maybeInstallHint, _wireInstall } from './09-shell/install.js';
-import { _wireKeys } from './09-shell/keys.js';
-import { _addSiteLinks, _nativeLinks } from './09-shell/links.js';
-import { _registerServiceWorker, _syncOfflineNote, _wireOffline } from './09-shell/offline.js';
-import { _waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
-import { _syncUnitsTick, _wireSettings } from './09-shell/settings.js';
-import { _showSession } from './09-shell/show.js';
+import { wireSessionName, saveUnsavedWork, unsavedWork } from './09-shell/frame.js';
+import { tellStartDamage } from './09-shell/history.js';
+import { answerInstallAddress, maybeInstallHint, wireInstall } from './09-shell/install.js';
+import { wireKeys } from './09-shell/keys.js';
+import { addSiteLinks, nativeLinks } from './09-shell/links.js';
+import { registerServiceWorker, syncOfflineNote, wireOffline } from './09-shell/offline.js';
+import { waiveWelcome, showOnboarding } from './09-shell/onboarding.js';
+import { syncUnitsTick, wireSettings } from './09-shell/settings.js';
+import { showSession } from './09-shell/show.js';
 import { switchTab } from './09-shell/tabs.js';
-import { _showHistoryButtons, _wireToolbar } from './09-shell/toolbar.js';
+import { showHistoryButtons, wireToolbar } from './09-shell/toolbar.js';
 
 export function _initApp() {
   if (_initApp.done) return;
@@ -50,34 +50,34 @@ export function _initApp() {
   const noScript = document.getElementById('noJsFallback');
   if (noScript) noScript.remove();
   // Each step of the start that fails is reported, and the start goes on with the next.
-  guarded('setting up the session name', _wireSessionName);
-  guarded('setting up the mic form', _limitMicForm);   // the sanitiser still caps the record
-  guarded('adding the site links', _addSiteLinks);
-  guarded('pointing the links at the browser', _nativeLinks);
-  guarded('watching for files given to Quorvel', _watchOpenedFiles);
-  guarded('watching the device storage', _watchHostStorage);
-  guarded('watching the other tabs', _watchOtherTabs);
-  guarded('opening the address', () => _handleAppHash(location.hash, true));
-  _answerInstallAddress();
+  guarded('setting up the session name', wireSessionName);
+  guarded('setting up the mic form', limitMicForm);   // the sanitiser still caps the record
+  guarded('adding the site links', addSiteLinks);
+  guarded('pointing the links at the browser', nativeLinks);
+  guarded('watching for files given to Quorvel', watchOpenedFiles);
+  guarded('watching the device storage', watchHostStorage);
+  guarded('watching the other tabs', watchOtherTabs);
+  guarded('opening the address', () => handleAppHash(location.hash, true));
+  answerInstallAddress();
 
   setTimeout(() => {
     let opened;
     try { opened = showOnboarding() === true; } catch (e) { opened = false; }
     if (!opened) {
       setTimeout(() => {
-        guarded('showing the install hint', () => _maybeInstallHint(false));
+        guarded('showing the install hint', () => maybeInstallHint(false));
       }, 850);
     }
   }, 350);
-  _afterLoad(() => guarded('preparing the offline copy', _registerServiceWorker));
-  guarded('showing the stage read-out', _coordIdle);
+  afterLoad(() => guarded('preparing the offline copy', registerServiceWorker));
+  guarded('showing the stage read-out', coordIdle);
   // Sized now, then whenever the canvas or its pane changes size; an engine without resize
   // observation gets two more sizings while the layout settles.
   const size = () => guarded('sizing the stage', resizeCanvas);   // the next sizing tries again
   guarded('sizing the stage', () => resizeCanvas(false));
   const stageEl = document.getElementById('stage3d');
   if (stageEl && typeof ResizeObserver === 'function') {
-    const ro = new ResizeObserver(() => { if (_canvasNeedsSizing()) requestCanvasResize(); });
+    const ro = new ResizeObserver(() => { if (canvasNeedsSizing()) requestCanvasResize(); });
     ro.observe(stageEl);
     if (stageEl.parentElement) ro.observe(stageEl.parentElement);
     // The section labels keep clear of the action bar's box, kept until it changes.
@@ -99,50 +99,50 @@ export function _initApp() {
 // What each folder sets going while the page loads (listeners, stored layouts), bottom folder
 // first, in the order the files are joined: no file runs code of its own at load.
 function _wireFolders() {
-  _wireCanvas();           // 03-stage/camera.js
-  _watchHostDownloads();   // 00-base/handoff.js
-  _wireAutosave();         // 01-session/autosave.js
-  _wireForm();             // 02-mics/form.js
-  _wireInputTable();       // 02-mics/input-table.js
-  _wireContextMenu();      // 03-stage/context-menu.js
-  _wireMouse();            // 03-stage/mouse.js
-  _wirePlacing();          // 03-stage/placing.js
-  _wireRender();           // 03-stage/render.js
-  _wireTouch();            // 03-stage/touch.js
-  _wireView();             // 03-stage/view.js
-  _wireCatalogue();        // 04-ensemble/stageplot.js
-  _aiStartup();            // 06-ai/wiring.js
-  _wireDropZone();         // 07-import/intake.js
-  _wireFileDrop();         // 08-files/open.js
-  _wireShare();            // 08-files/share.js
-  _wireInstall();          // 09-shell/install.js
-  _wireKeys();             // 09-shell/keys.js
-  _wireOffline();          // 09-shell/offline.js
-  _wireSettings();         // 09-shell/settings.js
-  _wireToolbar();          // 09-shell/toolbar.js
+  wireCanvas();           // 03-stage/camera.js
+  watchHostDownloads();   // 00-base/handoff.js
+  wireAutosave();         // 01-session/autosave.js
+  wireForm();             // 02-mics/form.js
+  wireInputTable();       // 02-mics/input-table.js
+  wireContextMenu();      // 03-stage/context-menu.js
+  wireMouse();            // 03-stage/mouse.js
+  wirePlacing();          // 03-stage/placing.js
+  wireRender();           // 03-stage/render.js
+  wireTouch();            // 03-stage/touch.js
+  wireView();             // 03-stage/view.js
+  wireCatalogue();        // 04-ensemble/stageplot.js
+  aiStartup();            // 06-ai/wiring.js
+  wireDropZone();         // 07-import/intake.js
+  wireFileDrop();         // 08-files/open.js
+  wireShare();            // 08-files/share.js
+  wireInstall();          // 09-shell/install.js
+  wireKeys();             // 09-shell/keys.js
+  wireOffline();          // 09-shell/offline.js
+  wireSettings();         // 09-shell/settings.js
+  wireToolbar();          // 09-shell/toolbar.js
 }
 
 // How each part of the screen is shown when a folder below it asks (js/00-base/screen.js).
 function _wireScreen() {
-  drawsScreenPart('session', _showSession);
+  drawsScreenPart('session', showSession);
   drawsScreenPart('stage', draw);
-  drawsScreenPart('camera', _cameraState);
+  drawsScreenPart('camera', cameraState);
   drawsScreenPart('selectionBar', (show, kind, label) => (show ? showSelectionBar(kind, label) : hideSelectionBar()));
-  drawsScreenPart('coordIdle', _coordIdleAtRest);
+  drawsScreenPart('coordIdle', coordIdleAtRest);
   drawsScreenPart('stagePlotRows', syncSpListHighlight);
   drawsScreenPart('stagePlot', buildStagePlotPanel);
-  drawsScreenPart('offlineNote', _syncOfflineNote);
+  drawsScreenPart('offlineNote', syncOfflineNote);
   drawsScreenPart('tab', switchTab);
-  drawsScreenPart('welcomeWaived', _waiveWelcome);
-  drawsScreenPart('sidePanelDock', _panelDock);
-  drawsScreenPart('selection', () => { _pairCardFollowSelection(); _chairFormFollowSelection(); });
+  drawsScreenPart('welcomeWaived', waiveWelcome);
+  drawsScreenPart('sidePanelDock', panelDock);
+  drawsScreenPart('selection', () => { pairCardFollowSelection(); chairFormFollowSelection(); });
   drawsScreenPart('saveFile', saveSession);
-  drawsScreenPart('history', _showHistoryButtons);
-  drawsScreenPart('unitsTick', _syncUnitsTick);
+  drawsScreenPart('history', showHistoryButtons);
+  drawsScreenPart('unitsTick', syncUnitsTick);
   // Looked up at each notice: a test may stand in for toast.
   drawsScreenPart('notice', (message, kind, ms, action) => toast(message, kind, ms, action));
-  drawsScreenPart('noticeShowing', _toastShowing);
-  drawsScreenPart('noticeGone', _toastLeave);
+  drawsScreenPart('noticeShowing', toastShowing);
+  drawsScreenPart('noticeGone', toastLeave);
 }
 
 // The page's names that code outside it calls by name: the desktop program asks whether work is
@@ -157,10 +157,10 @@ createSessionStore({
   storage: deviceStorage(),
   camera: () => toScreen('camera'),
   report: reportFault,
-  tabId: _tabIdFromDevice,
-  keepStorage: _askPersist,
-  embeddedSession: _embeddedSessionText,
-  hostStorage: _hostStorage,
+  tabId: tabIdFromDevice,
+  keepStorage: askPersist,
+  embeddedSession: embeddedSessionText,
+  hostStorage: hostStorage,
 }).putInPlace();
 _wireFolders();
 _wireScreen();
@@ -168,14 +168,14 @@ listenForCommands();
 
 (function _restoreOrSample() {
   let restored = false;
-  if (!_viewOnly) {
+  if (!viewOnly) {
     // A stored session that cannot be read is kept aside and told of by the restore itself; a
     // fault beyond that is told here, and the start goes on with the sample.
     restored = guarded('restoring your session', restoreAutosave) === true;
   }
-  _setSessionWasRestored(restored);
-  if (!restored) _startSampleSession();
-  guarded('telling what could not be read', () => _tellStartDamage(restored));
+  setSessionWasRestored(restored);
+  if (!restored) startSampleSession();
+  guarded('telling what could not be read', () => tellStartDamage(restored));
 })();
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);

@@ -12,7 +12,7 @@ const { openHost, launchHost, tempHome, readOnly, findWindows, until, sideBySide
 // folder on disk holds it too (the engine writes the page's storage there a moment later, and a
 // program started before then would read the folder as it was).
 async function saveAs(s, name, home) {
-  await s.exec(`renameSession(arguments[0]); _flushAutosave();`, name);
+  await s.exec(`renameSession(arguments[0]); flushAutosave();`, name);
   await s.waitFor(`return (localStorage.getItem('quorvel_autosave') || '').includes(arguments[0])`, name);
   if (home) await until(() => folderHolds(home, name), `the data folder to hold "${name}"`);
 }
@@ -25,9 +25,9 @@ function folderHolds(home, text) {
   return files.some(f => { try { return fs.readFileSync(path.join(dir, f)).includes(needle); } catch (e) { return false; } });
 }
 
-const SHOWN = `return _initApp.done === true && _sessionName() === arguments[0]`;
+const SHOWN = `return _initApp.done === true && liveSessionName() === arguments[0]`;
 // Where the page's storage is, whether it lasts, and the storage notice shown (or null).
-const STORAGE = `return [window.QuorvelNative.storage, _store.persistent,
+const STORAGE = `return [window.QuorvelNative.storage, deviceStore.persistent,
   (Array.from(document.querySelectorAll('.toast')).find(t => /data folder/.test(t.textContent)) || {}).textContent || null]`;
 
 // The tests run side by side, each on a data folder of its own; none presses a key.
@@ -76,7 +76,7 @@ side.test('later starts hand their files to the program holding the data folder,
   await t.test('a program that crashed leaves the folder to the next, which takes later starts in turn', async () => {
     // The handed session reached the folder on disk before the crash (the engine writes the page's
     // storage there a moment after the autosave): what the next program can find there.
-    await s.exec('_flushAutosave();');
+    await s.exec('flushAutosave();');
     await until(() => folderHolds(home, 'Handed'), 'the data folder to hold "Handed"');
     process.kill(first.driver.hostPid(), 'SIGKILL');
     await first.close();

@@ -17,7 +17,7 @@ test('documents, a brief and a table in the desktop program', async (t) => {
   const s = host.session;
 
   await t.test('an input-list PDF and a mic-plot picture are read, imported and undone', async () => {
-    const before = await s.exec(`_store.set('quorvel_ai_mode', 'demo'); _syncAiModeUI(); openPhotoModal('docs');
+    const before = await s.exec(`deviceStore.set('quorvel_ai_mode', 'demo'); syncAiModeUI(); openPhotoModal('docs');
       return { mics: mics.map(m => m.id), chairs: INSTRUMENTS.length };`);
     await s.exec(`const [png] = arguments;
       const pick = (name, type, bytes) => ({ target: { files: [new File([bytes], name, { type })] } });
@@ -37,7 +37,7 @@ test('documents, a brief and a table in the desktop program', async (t) => {
 
   await t.test('a brief is drafted and used', async () => {
     await s.exec(`setVisionMode('brief'); const b = document.getElementById('briefText');
-      b.value = 'Full symphony orchestra with a Decca tree.'; _briefChanged();
+      b.value = 'Full symphony orchestra with a Decca tree.'; briefChanged();
       document.getElementById('btnAnalyse-brief').click(); return true;`);
     await s.waitFor('return !document.getElementById("btnImport-brief").disabled');
     await s.exec('document.getElementById("btnImport-brief").click(); return true;');

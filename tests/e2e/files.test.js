@@ -102,7 +102,7 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
   // The recording session's Ardour session is saved as a folder. Its layout is kept already, so
   // the export asks nothing, and the plan's format is set in the Input List; the sample session
   // has nine microphones, each with a channel.
-  await s.exec(`_store.set('quorvel_recording_session', JSON.stringify({ numbered: false }));
+  await s.exec(`deviceStore.set('quorvel_recording_session', JSON.stringify({ numbered: false }));
     setRecordingRate('96000'); renameSession('Spring Gala');`);
   const sessions = path.join(docs, 'Sessions');
   fs.mkdirSync(sessions);

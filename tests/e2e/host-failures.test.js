@@ -72,7 +72,7 @@ side.test('an unwritable data folder keeps the page\'s storage in memory, and th
   const pid = h.driver.hostPid();
 
   await t.test('the storage is in memory, and the page says so', async () => {
-    assert.deepEqual(await s.exec('return [window.QuorvelNative.storage, _store.persistent]'), ['memory', false]);
+    assert.deepEqual(await s.exec('return [window.QuorvelNative.storage, deviceStore.persistent]'), ['memory', false]);
     // The page's own notice about storage that does not last, said once (the start has said it
     // already): asked for again, and every notice shown is kept.
     await s.exec(`window.__notices = [];
@@ -80,7 +80,7 @@ side.test('an unwritable data folder keeps the page\'s storage in memory, and th
       new MutationObserver(() => {
         for (const t of document.querySelectorAll('.toast')) if (!__notices.includes(t.textContent)) __notices.push(t.textContent);
       }).observe(document.body, { childList: true, subtree: true, characterData: true });
-      autosave(); _flushAutosave();`);
+      autosave(); flushAutosave();`);
     const notice = await s.waitFor('return __notices.find(t => /data folder/.test(t))');
     assert.match(notice, /Quorvel cannot use its data folder, so it keeps nothing you do after you close it/);
   });
@@ -107,14 +107,14 @@ side.test('a data folder that fills up is noticed; a page process that ends clos
   await t.test('a data folder that fills up after the start is noticed, and the page says so', async () => {
     await s.exec(`window.__notices = []; const t = window.notify;
       window.notify = (msg, ...rest) => { window.__notices.push(msg); return t(msg, ...rest); };`);
-    assert.equal(await s.exec('return _store.persistent'), true);
+    assert.equal(await s.exec('return deviceStore.persistent'), true);
     fs.writeFileSync(free, '4096');
     const notice = await s.waitFor(`return window.__notices.find(m => /data folder/.test(m))`);
     assert.match(notice, /data folder stopped taking what Quorvel saves .*keeps nothing you change now/);
-    assert.equal(await s.exec('return [_store.persistent, _autosaveWorking()]').then(String), 'false,false');
+    assert.equal(await s.exec('return [deviceStore.persistent, autosaveWorking()]').then(String), 'false,false');
     // Room again: storage lasts once more.
     fs.writeFileSync(free, String(50 * 1024 * 1024 * 1024));
-    await s.waitFor('return _store.persistent');
+    await s.waitFor('return deviceStore.persistent');
   });
 
   // Last: the page goes for good.

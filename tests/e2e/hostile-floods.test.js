@@ -146,7 +146,7 @@ test('the socket later starts hand their files over on', async (t) => {
     fs.mkdirSync(path.join(home, 'tmp'), { recursive: true });
     return { ...noBus(home), TMPDIR: path.join(home, 'tmp') };
   };
-  const SHOWN = 'return _initApp.done === true && _sessionName() === arguments[0]';
+  const SHOWN = 'return _initApp.done === true && liveSessionName() === arguments[0]';
 
   await t.test('flooded with calls that say nothing or never end, the host stays bounded and a real later start is taken beside them', async (t) => {
     const home = tempHome();

@@ -52,7 +52,7 @@ test('media intake and a demo import in the desktop program', async (t) => {
   });
 
   await t.test('a demo analysis is imported, and one Undo takes it back', async () => {
-    const before = await s.exec(`_store.set('quorvel_ai_mode', 'demo'); _syncAiModeUI(); setVisionMode('mics');
+    const before = await s.exec(`deviceStore.set('quorvel_ai_mode', 'demo'); syncAiModeUI(); setVisionMode('mics');
       return mics.map(m => m.name);`);
     await s.exec('document.getElementById("btnAnalyse-mics").click(); return true;');
     await s.waitFor('return detectedMics.length === 7 && !document.getElementById("btnImport-mics").disabled');

@@ -405,7 +405,7 @@ side.test('the unpacked program opens a session file given on its command line',
   assert.ok(saved, 'the program saved a backup');
   const host = await openUnpacked([path.join(saved, 'Hall_quorvel.json')]);
   t.after(() => host.close());
-  await host.session.waitFor('return _sessionName() === "Package Night" && mics.length === 1');
+  await host.session.waitFor('return liveSessionName() === "Package Night" && mics.length === 1');
 });
 
 // A workbook given to the program is read by the packaged workbook library, and the libraries are

@@ -20,9 +20,9 @@ test('Ctrl+P prints the open tab\'s document from the real host', async (t) => {
 
   // The sample set-up's flown mains, one spot on a stand (so the spot-mic page prints), a brand.
   await s.exec(`
-    mics = [...mics, _sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
+    mics = [...mics, sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
     renameSession('Host print');
-    _store.set('quorvel_brand', JSON.stringify({ name: 'Acme Recording', line: 'acme@example.com' }));
+    deviceStore.set('quorvel_brand', JSON.stringify({ name: 'Acme Recording', line: 'acme@example.com' }));
     window.__printEvents = [];
     for (const e of ['beforeprint', 'afterprint']) window.addEventListener(e, () => window.__printEvents.push(e));`);
 

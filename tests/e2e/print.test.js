@@ -70,7 +70,7 @@ side.test('printing to a PDF file under automation', async (t) => {
     for (const [paper, kept, fn, size] of cases) {
       fs.rmSync(path.join(settingsFolder(home), 'page-setup.ini'), { force: true });
       if (kept) keep(home, 'page-setup.ini', kept);
-      await s.exec('_keepPrintPaper(arguments[0])', paper);
+      await s.exec('keepPrintPaper(arguments[0])', paper);
       assert.deepEqual(await printedSize(pdf, () => s.exec(`${fn}()`)), size, `${fn} on ${paper}`);
     }
   });
@@ -141,7 +141,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   t.after(() => host.close());
   const s = host.session;
   await s.exec(`
-    mics = [...mics, _sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
+    mics = [...mics, sanitizeMic({ id: 'spot1', ch: 10, name: 'Harp spot', stand: 'Short Boom', x: -22, z: 20, height: 5 })];
     renameSession('Dialog print');`);
 
   // Each document after one of the other orientation, landscape last, after the upright list;
@@ -156,7 +156,7 @@ side.test('the print dialog prints each document with its content, and keeps wha
   ]) {
     const pdf = path.join(out, `${fn}-${paper}.pdf`);
     fs.writeFileSync(choice, chosen ? `${pdf}\n${chosen}\n` : pdf);
-    await s.exec(`renameSession(arguments[0]); _keepPrintPaper(arguments[1])`, session, paper);
+    await s.exec(`renameSession(arguments[0]); keepPrintPaper(arguments[1])`, session, paper);
     await windowNamed(host.driver.hostPid(), new RegExp(`^${session} — Quorvel$`));
     await s.exec(`${fn}()`);
     await until(() => fs.existsSync(`${pdf}.done`), `the printout of ${fn}`, 100);
@@ -263,8 +263,8 @@ side.test('the sample and a Baroque session print fit to send', async (t) => {
   const { pdf, s } = await printingHost(t, 'send.pdf');
   const { baroqueChurchPlot } = await import('../model/sessions.mjs');
   for (const [name, metric] of [['the sample', false], ['Baroque in a church', true]]) {
-    if (name !== 'the sample') await s.exec('_applySessionRecord(_readSessionRecord(arguments[0]))', baroqueChurchPlot());
-    await s.exec("_commitEdit(changeUnits(arguments[0] ? 'm' : 'ft'))", metric);
+    if (name !== 'the sample') await s.exec('applySessionRecord(readLiveSessionRecord(arguments[0]))', baroqueChurchPlot());
+    await s.exec("commitEdit(changeUnits(arguments[0] ? 'm' : 'ft'))", metric);
     for (const fn of ['printMicPlot', 'printStagePlot', 'printInputList']) {
       // Each print starts once the page has seen the one before it end.
       await s.waitFor(`return !document.getElementById('_printContent')`);

@@ -4,12 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  DOOR_HEIGHT_FT, NULL_FLOOR, ORCHESTRA_Q, _directLevels, _hearingSeating, _spillOfMic,
+  DOOR_HEIGHT_FT, NULL_FLOOR, ORCHESTRA_Q, _directLevels, hearingSeating, spillOfMic,
   acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, loudestNeighbour, mainsAgainstHall, nullAngle,
   playersDr, spillOf, spillSentence,
 } from '../../page/js/model/hearing.js';
-import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, POWER_KINDS, SOURCE_KINDS, _DIR_TABLES, _sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
-import { _own } from '../../page/js/model/values.js';
+import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, POWER_KINDS, SOURCE_KINDS, _DIR_TABLES, sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
+import { hasOwn } from '../../page/js/model/values.js';
 import { aimToward, capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { MIC_PATTERNS, micPatternOf, patternGain } from '../../page/js/model/patterns.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
@@ -129,7 +129,7 @@ test('spill: a spot hears its target at 0 dB and its neighbours below; the mains
       { id: 'byModel', name: 'Oboe spot', x: 0, z: 16, height: 8, model: 'Schoeps MK4', aim: 0 },
     ],
   });
-  const seating = _hearingSeating(session);
+  const seating = hearingSeating(session);
   const hall = { volume: 15000, rt60: 2 };
   const cut = s => s.problem ? s : { target: s.target.title, orchestra: s.target.orchestra, list: s.list.map(e => [e.abbr, Math.round(e.db * 10) / 10, e.target]) };
   const spill = id => spillOf(session, id, seating);
@@ -217,7 +217,7 @@ const CITED = [
 const SECTIONS = [CHORUS, SOLOISTS, { key: 'band', label: 'Band', color: '#88aacc' }];
 // The level (dB re 1 pW) a seating plays at, all its players together.
 const levelOf = s => 10 * Math.log10(s.w.reduce((a, b) => a + b, 0)) + 120;
-const seatedAs = (label, section, dynamic, n = 1) => _hearingSeating(readSessionRecord({
+const seatedAs = (label, section, dynamic, n = 1) => hearingSeating(readSessionRecord({
   instruments: Array.from({ length: n }, (_, i) => ({ id: 'p' + i, label, section, x: i * 3, z: 10 })), sections: SECTIONS, dynamic }));
 
 test('sound power: one kind of figure, each row cited; the rows without a published level within 3 dB of theirs', () => {
@@ -228,7 +228,7 @@ test('sound power: one kind of figure, each row cited; the rows without a publis
     if (e.kind !== 'scales') assert.ok(['converted', 'estimate'].includes(e.kind) && e.why.length > 20, e.key + ' says its kind and why');
     // And the kind of figure its source gives: a level of playing is a power of scales, or a
     // pressure level marked as read unconverted; a conversion from pressure states its arithmetic.
-    assert.ok(POWER_KINDS.includes(e.kind) && _own(SOURCE_KINDS, e.from), e.key + ' names its kind and its source\'s');
+    assert.ok(POWER_KINDS.includes(e.kind) && hasOwn(SOURCE_KINDS, e.from), e.key + ' names its kind and its source\'s');
     if (e.kind === 'scales') assert.ok(e.from === 'scales' || (e.from === 'pressure' && /pressure level/.test(e.why) && /marked/.test(e.why)), e.key);
     if (e.kind === 'converted') assert.equal(e.from, 'notes', e.key);
     if (e.from === 'pressureAt') assert.match(e.why, /at (1|3) m|Lw = Lp/, e.key + ' states its conversion');
@@ -275,7 +275,7 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
   });
   // A session that names no dynamic plays at the default; a dynamic that is not one of the three reads as it.
   assert.equal(levelOf(seatedAs('Vln I', 'strings')), 94, 'a session without a dynamic plays at ff');
-  assert.deepEqual([DEFAULT_DYNAMIC, _sanitizeDynamic('fff'), _sanitizeDynamic('mf'), _sanitizeDynamic(undefined)], ['ff', 'ff', 'mf', 'ff']);
+  assert.deepEqual([DEFAULT_DYNAMIC, sanitizeDynamic('fff'), sanitizeDynamic('mf'), sanitizeDynamic(undefined)], ['ff', 'ff', 'mf', 'ff']);
   // Sixteen violins together, 20 dB softer at pp.
   ['pp', 'mf', 'ff'].forEach((d, i) => near(levelOf(seatedAs('Vln I', 'strings', d, 16)), [74, 86, 94][i] + 10 * Math.log10(16), 1e-6, 'sixteen violins at ' + d));
   assert.equal(soundPowerLevel(INSTRUMENT_POWER[0], 'mf'), 74 + 0.6 * 20);
@@ -361,9 +361,9 @@ test('Mahler 2 at pp, mf and ff: each spot plays to its own players and hears th
   const faults = [];
   DYN.forEach((dynamic, d) => {
     const session = mahler2({ dynamic, mics });
-    const s = _hearingSeating(session);
+    const s = hearingSeating(session);
     MAHLER_SPOTS.forEach((row, i) => {
-      const sp = _spillOfMic(mics[i], s), n = loudestNeighbour(sp);
+      const sp = spillOfMic(mics[i], s), n = loudestNeighbour(sp);
       const at = row.name + ' at ' + dynamic + ': ';
       if (sp.target.title !== row.plays[0] && sp.target.label !== row.plays[0]) faults.push(at + 'plays to ' + sp.target.title);
       if (sp.target.count !== row.plays[1]) faults.push(at + sp.target.count + ' players, not ' + row.plays[1]);
@@ -378,7 +378,7 @@ test('Mahler 2 at pp, mf and ff: each spot plays to its own players and hears th
 test('Mahler 2: the woodwinds with the horns four feet behind, the soloists over the horns, and the acoustic centre and a hall pair', () => {
   const players = mahler2().instruments;
   const row = name => MAHLER_SPOTS.find(r => r.name === name);
-  const heard = (session, name, abbr) => _spillOfMic(spotOf(row(name), players), _hearingSeating(session)).list.find(e => e.abbr === abbr).db;
+  const heard = (session, name, abbr) => spillOfMic(spotOf(row(name), players), hearingSeating(session)).list.find(e => e.abbr === abbr).db;
   // Horns radiate backward and to the right along the bell: the clarinets, four feet in front of
   // them, hear them under their own players at every dynamic, more than 6 dB less than horns
   // turned (facing −135°) so that their bells point down the stage over the clarinets.
@@ -392,12 +392,12 @@ test('Mahler 2: the woodwinds with the horns four feet behind, the soloists over
   }
   // The centre stands among the players on the stage, not beyond them, and the offstage players
   // do not move it.
-  const s = _hearingSeating(mahler2()), c = acousticCentre(s);
+  const s = hearingSeating(mahler2()), c = acousticCentre(s);
   const onStage = players.filter(p => !isOffstage(p));
   const xs = onStage.map(p => p.x), zs = onStage.map(p => p.z);
   const [x0, x1, z0, z1] = [Math.min(...xs), Math.max(...xs), Math.min(...zs), Math.max(...zs)];
   assert.ok(c.x > x0 + 10 && c.x < x1 - 10 && c.z > z0 + 10 && c.z < z1 - 5, 'centre ' + JSON.stringify(c));
-  const without = acousticCentre(_hearingSeating(mahler2({ instruments: onStage })));
+  const without = acousticCentre(hearingSeating(mahler2({ instruments: onStage })));
   ['x', 'y', 'z'].forEach(k => near(c[k], without[k], 1e-9, 'the centre without the offstage players, ' + k));
   // A hall pair: cardioids 30 ft into the audience, facing the rear of the hall. Both sides read
   // their rejection floor, apart only by their distances to the centre (an ideal null gave −52
@@ -456,10 +456,10 @@ test('Mahler 2: each spot\'s D/R against the whole ensemble at pp, mf and ff', (
 test('offstage players: heard through the loss, left out of the acoustic centre, played to by the spots named for them', () => {
   const players = mahler2().instruments;
   const row = name => MAHLER_SPOTS.find(r => r.name === name);
-  const spill = (name, more) => _spillOfMic(spotOf(row(name), players), _hearingSeating(mahler2(more)));
+  const spill = (name, more) => spillOfMic(spotOf(row(name), players), hearingSeating(mahler2(more)));
   const db = (sp, abbr) => sp.list.find(e => e.abbr === abbr).db;
   // The labels "Offstage Hn" and "Offstage Tp" make horns and trumpets of their own, offstage.
-  const s = _hearingSeating(mahler2());
+  const s = hearingSeating(mahler2());
   assert.deepEqual([...new Set(s.part.filter((k, i) => s.off[i]))], ['off:horn', 'off:trumpet']);
   for (const dynamic of DYN) {
     // The cellos and basses hear the offstage brass far under their own players through the
@@ -489,7 +489,7 @@ test('an offstage player is heard over its path through the door: the whole path
   const tp = { id: 'ot', label: 'Offstage Tp', section: 'brass', x: -45, z: 22, facing: -60 };
   const onStage = { id: 'tp', label: 'Tp', section: 'brass', x: -20, z: 24, facing: 150 };
   const level = (offstage, mic, offMic) => {
-    const s = _hearingSeating(readSessionRecord({ instruments: [tp, onStage], offstage }));
+    const s = hearingSeating(readSessionRecord({ instruments: [tp, onStage], offstage }));
     const i = offMic ? 1 : 0;
     return _directLevels(mic, micPatternOf(mic.pattern), s, null, offMic)[s.partIndex[i]] / s.w[i];
   };
@@ -543,7 +543,7 @@ test('a harp spot aimed at the left wall hears offstage trumpets beyond it only 
   ];
   for (const dynamic of DYN) {
     for (const [door, loudest, [lo, hi]] of rows) {
-      const sp = _spillOfMic(spot, _hearingSeating(readSessionRecord({ instruments: seats, dynamic, offstage: { lossDb: 15, door } })));
+      const sp = spillOfMic(spot, hearingSeating(readSessionRecord({ instruments: seats, dynamic, offstage: { lossDb: 15, door } })));
       const offTp = sp.list.find(e => e.abbr === 'Off Tp').db, at = JSON.stringify(door) + ' at ' + dynamic;
       assert.equal(loudestNeighbour(sp).abbr, loudest, at);
       assert.ok(offTp >= lo && offTp <= hi, at + ': Off Tp ' + offTp.toFixed(1) + ' dB');
@@ -595,11 +595,11 @@ test('the hearing table finds each spot\'s loudest neighbour and its D/R as the 
     [{ dynamic: 'mf', instruments: grown }, named]];
   for (const [more, list] of cases) {
     const session = mahler2(Object.assign({ mics: list }, more));
-    const seating = _hearingSeating(session);
+    const seating = hearingSeating(session);
     const rows = hearingTable(session, list, seating);
     let spots = 0;
     list.forEach((m, i) => {
-      const whole = _spillOfMic(m, seating), n = loudestNeighbour(whole);
+      const whole = spillOfMic(m, seating), n = loudestNeighbour(whole);
       if (n) spots++;
       // The D/R of the players it is for, summed on their own.
       const dr = whole.problem ? null : playersDr(m, session.room, seating, whole.target.orchestra ? null : whole.target.mask, whole.target.offstage).db;

@@ -6,10 +6,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { catalogueMakerName } from '../../page/js/model/catalogue.js';
-import { _channelCells, _channelColumns, channelOptionalColumns } from '../../page/js/model/channels.js';
+import { channelCells, channelColumns, channelOptionalColumns } from '../../page/js/model/channels.js';
 import { delayRefPoint } from '../../page/js/model/delays.js';
-import { _channelTableCsv, _channelText, _exportText, channelContext, channelTable } from '../../page/js/model/input-list.js';
-import { _sanitizeMicList } from '../../page/js/model/records.js';
+import { channelTableCsv, channelText, _exportText, channelContext, channelTable } from '../../page/js/model/input-list.js';
+import { sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
@@ -25,7 +25,7 @@ function tableOf(session, opts) {
 // the headings, heights to the centimetre and places to 2 cm.
 test('the CSV matches the input list\'s golden files byte for byte, in the plan\'s units', () => {
   const session = readSessionRecord({
-    mics: _sanitizeMicList([
+    mics: sanitizeMicList([
       { id: 'a', ch: 3, name: '=SUM(A1:A2)', model: 'MK 4', preamp: 'A1', gain: -3, stand: 'Tall', height: 10, x: -40, z: -12, notes: 'says "hi", ok' },
       { id: 'b', ch: '', name: '+Room L', model: '', preamp: '', gain: '', stand: '', height: 6, x: 0, z: 0, notes: '-dash note' },
       { id: 'r', ch: 1, name: 'Tree C', model: 'M50', preamp: 'B', gain: 0, stand: 'Suspended / Flown', height: 12, x: 0, z: -2, notes: '\tTab' },
@@ -35,19 +35,19 @@ test('the CSV matches the input list\'s golden files byte for byte, in the plan\
   });
   for (const [units, file] of [['ft', 'files-input-list.csv'], ['m', 'files-input-list-m.csv']]) {
     const csv = fs.readFileSync(path.join(HERE, '../page/fixtures', file), 'utf8');
-    assert.equal(_channelTableCsv(tableOf(Object.assign({}, session, { units }))), csv, units);
+    assert.equal(channelTableCsv(tableOf(Object.assign({}, session, { units }))), csv, units);
     // The units given outright win over the record's.
-    assert.equal(_channelTableCsv(tableOf(Object.assign({}, session, { units: units === 'm' ? 'ft' : 'm' }), { metric: units === 'm' })), csv, units);
+    assert.equal(channelTableCsv(tableOf(Object.assign({}, session, { units: units === 'm' ? 'ft' : 'm' }), { metric: units === 'm' })), csv, units);
   }
 });
 
 test('no text export holds a control character but the tab and line breaks it writes', () => {
   const session = readSessionRecord({
-    mics: _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree\0 L\x01', model: 'M\x7F50', height: 10, x: 0, z: 0, notes: 'a\x1Bb\u0085c\td' }]),
+    mics: sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree\0 L\x01', model: 'M\x7F50', height: 10, x: 0, z: 0, notes: 'a\x1Bb\u0085c\td' }]),
     instruments: [],
   });
-  const csv = _channelTableCsv(tableOf(session));
-  const text = _channelText(session.mics, channelContext(session, delayRefPoint(session), { place: m => m.x + ', ' + m.z + '\0' }), 'Gala\0');
+  const csv = channelTableCsv(tableOf(session));
+  const text = channelText(session.mics, channelContext(session, delayRefPoint(session), { place: m => m.x + ', ' + m.z + '\0' }), 'Gala\0');
   for (const [what, out] of [['CSV', csv], ['plain text', text]]) {
     assert.doesNotMatch(out, /(?![\t\n\r\x80-\x9F])\p{Cc}/u, what);
     assert.match(out, /Tree L/, what);
@@ -109,7 +109,7 @@ test('the delay and sample columns follow the reference, the temperature and the
 test('delays print two decimals below 10 ms and one from 10 ms on', () => {
   const delays = { a: { ms: 4.567, samples: 219, ft: 1, after: 0 }, b: { ms: 12.34, samples: 592, ft: 1, after: 0 }, r: null };
   const at = Object.assign(channelContext(readSessionRecord({}), null), { delay: m => delays[m.id], hasRef: true });
-  const cell = m => _channelCells(m, 'print', at).find(c => c.col.id === 'delay').text;
+  const cell = m => channelCells(m, 'print', at).find(c => c.col.id === 'delay').text;
   assert.deepEqual([{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }].map(cell), ['4.57 · 219', '12.3 · 592', 'ref']);
 });
 
@@ -117,7 +117,7 @@ test('delays print two decimals below 10 ms and one from 10 ms on', () => {
 // new Set) is read afresh.
 test('the optional columns follow the choice of the columns turned on', () => {
   assert.deepEqual(channelOptionalColumns().map(c => c.id), ['input', 'pattern', 'phantom', 'pad', 'hpf', 'aim', 'tilt']);
-  const ids = shown => _channelColumns('sheet', shown).map(c => c.id);
+  const ids = shown => channelColumns('sheet', shown).map(c => c.id);
   const plain = ids(undefined);
   assert.deepEqual(plain.filter(id => ['pattern', 'aim', 'tilt'].includes(id)), []);
   assert.deepEqual(ids(new Set(['aim'])), ['ch', 'name', 'model', 'preamp', 'gain', 'stand', 'height', 'aim', 'left', 'right', 'depth', 'notes', 'delay', 'samples']);
@@ -126,7 +126,7 @@ test('the optional columns follow the choice of the columns turned on', () => {
   assert.deepEqual(ids(new Set()), plain);
   // The cells follow their context's choice.
   const mic = { id: 'm', ch: 1, name: 'ORTF L', model: 'Schoeps MK4', aim: -62.5, tilt: 10, x: -1, z: 5, height: 10 };
-  const cells = shown => _channelCells(mic, 'screen', channelContext(readSessionRecord({ mics: [mic] }), null, { shown })).map(c => c.text);
+  const cells = shown => channelCells(mic, 'screen', channelContext(readSessionRecord({ mics: [mic] }), null, { shown })).map(c => c.text);
   assert.deepEqual(cells(new Set(['pattern', 'aim', 'tilt'])), ['1', 'ORTF L', 'Schoeps MK4', 'cardioid (from the model)', '—', '—', '—', `10'0"`, '−62.5°', '10° down', '—']);
   assert.deepEqual(cells(undefined), ['1', 'ORTF L', 'Schoeps MK4', '—', '—', '—', `10'0"`, '—']);
 });
@@ -135,7 +135,7 @@ test('the optional columns follow the choice of the columns turned on', () => {
 // word, a maker as the catalogue spells it; a capsule's setting in brackets stays.
 test('the model column writes no "(new)" or "(old)"', () => {
   const at = channelContext(readSessionRecord({ mics: [] }), null, {});
-  const model = text => _channelCells({ id: 'm', ch: 1, model: text }, 'sheet', at).find(c => c.col.id === 'model').text;
+  const model = text => channelCells({ id: 'm', ch: 1, model: text }, 'sheet', at).find(c => c.col.id === 'model').text;
   assert.deepEqual(['DPA 4006A (new)', 'AKG 414B/ULS (old)', 'DPA 4006 (oldest)', 'Schoeps MK5 (omni)', 'Neumann KM184'].map(model),
     ['DPA 4006A', 'AKG 414B/ULS', 'DPA 4006', 'Schoeps MK5 (omni)', 'Neumann KM184']);
   assert.deepEqual(['SCHOEPS', 'BEYER', 'DPA'].map(catalogueMakerName), ['Schoeps', 'Beyerdynamic', 'DPA']);

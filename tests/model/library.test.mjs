@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
-import { _hearingSeating } from '../../page/js/model/hearing.js';
+import { hearingSeating } from '../../page/js/model/hearing.js';
 import { quorvelModel as model } from '../../page/js/model/index.js';
 import { pairTarget } from '../../page/js/model/pair-target.js';
 import { stereoPairAnalysis } from '../../page/js/model/stereo.js';
@@ -30,7 +30,7 @@ test('the entry gives what its modules give, from the session alone', () => {
   assert.ok(Object.isFrozen(model));
   for (const [name, f] of Object.entries(model)) assert.equal(typeof f, 'function', name);
   // Each pair, by its index or its entry, as the pair card judges it: against the players it is there for.
-  const seating = _hearingSeating(s);
+  const seating = hearingSeating(s);
   s.pairs.forEach((pair, i) => {
     const [L, R] = pair.map(id => s.mics.find(m => m.id === id));
     const want = stereoPairAnalysis(L, R, s.mics, pairTarget(L, R, seating).players, { metric: false, pairs: s.pairs });

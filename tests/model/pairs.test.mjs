@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fitPairToHall } from '../../page/js/model/hearing-fit.js';
-import { ROOM_TYPES, _hearingSeating, pairAsOne, playersDr } from '../../page/js/model/hearing.js';
+import { ROOM_TYPES, hearingSeating, pairAsOne, playersDr } from '../../page/js/model/hearing.js';
 import { pairAgainstHall, pairTarget } from '../../page/js/model/pair-target.js';
 import { fitPairDistance } from '../../page/js/model/stereo-fit.js';
 import { ensembleSpan, pairCentreMic, stereoImageOf, stereoPairAnalysis, stereoPairOrder } from '../../page/js/model/stereo.js';
@@ -21,7 +21,7 @@ const clearance = (list, players) => Math.min(...list.flatMap(m => players.map(p
 function rigged() {
   const s = mahlerSecond();
   const by = name => s.mics.find(m => m.name === name);
-  return { s, by, seating: _hearingSeating(s) };
+  return { s, by, seating: hearingSeating(s) };
 }
 
 test('the Decca tree fitted to the hall moves as one array and ends clear of every player', () => {
@@ -53,7 +53,7 @@ test('Mahler 2 at pp: the tree over the conductor fits +3 dB by the one D/R rule
   const fitted = (dropSoloists, want) => {
     const s = Object.assign(mahlerSecond(), { dynamic: 'pp' });
     if (dropSoloists) s.instruments = s.instruments.filter(p => p.section !== 'soloists');
-    const seating = _hearingSeating(s), by = name => s.mics.find(m => m.name === name);
+    const seating = hearingSeating(s), by = name => s.mics.find(m => m.name === name);
     const tree = [by('Tree L'), by('Tree R')];
     const hung = pairAgainstHall(tree[0], tree[1], BOSTON, seating);
     return { hung, fit: fitPairToHall(tree[0], tree[1], BOSTON, want, STAND, seating, [pairCentreMic(tree[0], tree[1], s.mics, s.pairs)]) };

@@ -3,7 +3,7 @@
 // dynamic.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { _hearingSeating, hearingTable, passageOf, playersDr } from '../../page/js/model/hearing.js';
+import { hearingSeating, hearingTable, passageOf, playersDr } from '../../page/js/model/hearing.js';
 import { readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { mahler2 } from './sessions.mjs';
 
@@ -62,7 +62,7 @@ test('a Mahler Second at pp: in a passage of strings, harps and timpani the harp
     assert.match(r.drOf, /against the reverberation of the \d+ playing in “Strings and harps” at pp/);
   }
   // The tree hears the players of the passage on the stage, and says how many.
-  const seating = _hearingSeating(mahler2({ dynamic: 'pp', passages: [{ name: 'S', dynamic: 'pp', plays: ['strings', 'harp', 'Timp 1', 'Timp 2'] }], passage: 'S' }));
+  const seating = hearingSeating(mahler2({ dynamic: 'pp', passages: [{ name: 'S', dynamic: 'pp', plays: ['strings', 'harp', 'Timp 1', 'Timp 2'] }], passage: 'S' }));
   assert.equal(quiet.tc.count, seating.sounding);
   assert.ok(seating.sounding > 0 && seating.sounding < seating.onStage);
 
@@ -75,5 +75,5 @@ test('a Mahler Second at pp: in a passage of strings, harps and timpani the harp
   const none = { passages: [{ name: 'Offstage band', dynamic: 'ff', plays: ['Offstage Tp'] }], passage: 'Offstage band' };
   assert.match(rows(none).tc.problem, /No player on the stage plays in “Offstage band”/);
   const s = mahler2(Object.assign({ mics: MICS }, none));
-  assert.match(playersDr(MICS[2], s.room, _hearingSeating(s)).problem, /None of its players plays in “Offstage band”/);
+  assert.match(playersDr(MICS[2], s.room, hearingSeating(s)).problem, /None of its players plays in “Offstage band”/);
 });

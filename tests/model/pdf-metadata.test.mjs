@@ -2,7 +2,7 @@
 // the XMP packet, each in place, every other byte where it was.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { _pdfWithoutMetadata } from '../../page/js/model/pdf-metadata.js';
+import { pdfWithoutMetadata } from '../../page/js/model/pdf-metadata.js';
 
 // A small PDF whose information dictionary and XMP stream name their author; `info` is the
 // dictionary's text.
@@ -30,7 +30,7 @@ test('who wrote a PDF, with what and under which title is blanked in place; the 
   ];
   for (const [label, info, gone, becomes] of rows) {
     const before = pdf(info);
-    const after = _pdfWithoutMetadata(before);
+    const after = pdfWithoutMetadata(before);
     assert.equal(after.length, before.length, label);
     for (const text of gone) assert.ok(!after.includes(text), `${label}: ${text}`);
     assert.ok(after.includes(`3 0 obj\n${becomes}\nendobj\n`), label);
@@ -45,6 +45,6 @@ test('who wrote a PDF, with what and under which title is blanked in place; the 
   }
   // A file without metadata is given back as it is; a literal the file never closes is left.
   for (const plain of ['%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n', '%PDF-1.4\n<< /Author (cut off']) {
-    assert.equal(_pdfWithoutMetadata(plain), plain);
+    assert.equal(pdfWithoutMetadata(plain), plain);
   }
 });

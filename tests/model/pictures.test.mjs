@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { FANS, ascii, bytes, fanOut, gif, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
 import {
-  LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, _isSvgHead, _pictureRefusalText, _pictureVerdict,
+  LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, isSvgHead, pictureRefusalText, _pictureVerdict,
 } from '../../page/js/model/pictures.js';
 import { readXml } from '../../page/js/model/xml.js';
 
@@ -58,7 +58,7 @@ test('a hostile drawing is refused, by its bytes and by its name, within a momen
   }
   // Named or typed as a drawing, a file is judged as one whatever it begins with.
   const odd = bytes([0xFE, 0xFF], Array.from('<svg/>', c => [0, c.charCodeAt(0)]));
-  assert.equal(_isSvgHead(odd), true, 'UTF-16 with its mark');
+  assert.equal(isSvgHead(odd), true, 'UTF-16 with its mark');
   const gzip = bytes(0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3);
   assert.equal(_pictureVerdict(gzip, PICTURE_MAX_PIXELS), null, 'unnamed, no drawing');
   for (const file of [{ name: 'a.svgz', type: '' }, { name: 'logo', type: 'image/svg+xml' }]) {
@@ -114,11 +114,11 @@ test('the XML reader takes well-formed text only', () => {
 });
 
 test('a refusal names the size and the limit', () => {
-  assert.equal(_pictureRefusalText({ pixels: { w: 16384, h: 16384 } }, PICTURE_MAX_PIXELS),
+  assert.equal(pictureRefusalText({ pixels: { w: 16384, h: 16384 } }, PICTURE_MAX_PIXELS),
     'it is 16,384 × 16,384 pixels (268 megapixels); pictures of up to 120 megapixels can be read');
-  assert.equal(_pictureRefusalText({ pixels: { w: 5000, h: 5000 } }, LOGO_MAX_PIXELS),
+  assert.equal(pictureRefusalText({ pixels: { w: 5000, h: 5000 } }, LOGO_MAX_PIXELS),
     'it is 5,000 × 5,000 pixels (25 megapixels); pictures of up to 16.8 megapixels can be read');
-  assert.equal(_pictureRefusalText({ svg: 'it declares entities' }, LOGO_MAX_PIXELS), 'it declares entities');
+  assert.equal(pictureRefusalText({ svg: 'it declares entities' }, LOGO_MAX_PIXELS), 'it declares entities');
 });
 
 test('a GIF of a million empty blocks is walked within the limit', () => {

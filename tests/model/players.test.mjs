@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { delayWhoseText } from '../../page/js/model/channels.js';
 import { delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
-import { _hearingSeating, _playerPart, hearingTable, spillOf } from '../../page/js/model/hearing.js';
+import { hearingSeating, playerPart, hearingTable, spillOf } from '../../page/js/model/hearing.js';
 import { _UNREAD_POWER, soundPowerLevel } from '../../page/js/model/instruments.js';
 import { readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { CHURCH, SOLOISTS } from './sessions.mjs';
@@ -35,10 +35,10 @@ test('a player is its chair\'s instrument, else what its label says in its secti
     ['Flauto', 'continuo', 'recorder', 'recorder', '', 'picked'], ['Bass', 'soloists', 'bass', 'bass', '', 'picked'],
     ['Vln I', 'chorus', 'organ', 'organ', '1', 'picked'], ['Synth', 'band', 'celesta', 'celesta', '', 'picked'],
   ];
-  const seating = _hearingSeating(readSessionRecord({ instruments: rows.map(([label, section, instrument], i) =>
+  const seating = hearingSeating(readSessionRecord({ instruments: rows.map(([label, section, instrument], i) =>
     ({ id: 'p' + i, label, section, instrument, x: i, z: 10 })), sections: SECTIONS }));
   rows.forEach(([label, section, pick, part, qual, how], i) => {
-    const p = _playerPart(seating.players[i], seating.table);
+    const p = playerPart(seating.players[i], seating.table);
     assert.deepEqual([p.key, p.qual, p.how], [part, qual, how], label + ' in ' + section + (pick ? ' named ' + pick : ''));
   });
   // An unread player of a built-in section plays at its section's row; of the user's own, at the
@@ -81,7 +81,7 @@ function rigged() {
 
 test('a spot plays to the players its name names: a label ("Rec 1", "B", "Bass") before any reading of its words', () => {
   const session = rigged();
-  const seating = _hearingSeating(session);
+  const seating = hearingSeating(session);
   const ref = delayRefPoint(session), timing = delayTiming(session);
   const cases = [
     // [spot, its players (ids), how the delay card names them]

@@ -13,11 +13,11 @@ import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { _joinBytes, _utf8Writer, _zipParts } from '../../page/js/model/bytes.js';
-import { _ardourSessionName, _ardourState, ardourSessionFiles } from '../../page/js/model/recorder-ardour.js';
-import { _recordingOptions, recordingPlan } from '../../page/js/model/recorder-plan.js';
-import { _reaperProject, _reaperSaid, _reaperTemplateParts, reaperProjectText } from '../../page/js/model/recorder-reaper.js';
-import { _sanitizeMicList } from '../../page/js/model/records.js';
+import { joinBytes, _utf8Writer, zipParts } from '../../page/js/model/bytes.js';
+import { ardourSessionName, ardourState, ardourSessionFiles } from '../../page/js/model/recorder-ardour.js';
+import { recordingOptions, recordingPlan } from '../../page/js/model/recorder-plan.js';
+import { _reaperProject, reaperSaid, reaperTemplateParts, reaperProjectText } from '../../page/js/model/recorder-reaper.js';
+import { sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
 import { mahler2 } from './sessions.mjs';
 
@@ -30,7 +30,7 @@ const ZIP_DATE = new Date(2026, 2, 14, 9, 26, 54);
 function planRecord(plan) {
   return {
     title: plan.title, venue: plan.venue, hall: plan.hall, left: plan.left, repeats: plan.repeats, said: plan.said,
-    reaperSaid: _reaperSaid(plan), options: plan.options,
+    reaperSaid: reaperSaid(plan), options: plan.options,
     groups: plan.groups.map(g => ({ name: g.name, kind: g.kind, color: g.color, tracks: g.tracks.map(t => t.mic.id) })),
     tracks: plan.tracks.map(t => ({ mic: t.mic.id, ch: t.ch, name: t.name, color: t.color, notes: t.notes, delayMs: t.delayMs,
       delayOn: t.delayOn, pan: t.pan, group: t.group.name })),
@@ -40,10 +40,10 @@ function planRecord(plan) {
 // Each golden session with each of its options: the plan, and the files written of it.
 const WRITTEN = [
   // [session, options, { file: bytes of the plan }]
-  ['gala', {}, { 'gala.RPP': p => _reaperProject(p, 0), 'gala.RTrackTemplate': p => _joinBytes(_reaperTemplateParts(p)), 'gala.ardour': p => _joinBytes(_ardourState(p).parts) }],
+  ['gala', {}, { 'gala.RPP': p => _reaperProject(p, 0), 'gala.RTrackTemplate': p => joinBytes(reaperTemplateParts(p)), 'gala.ardour': p => joinBytes(ardourState(p).parts) }],
   ['gala', { sampleRate: 96000, bitDepth: 32, numbered: true, order: 'channel', ready: false, panSpots: false },
-    { 'gala-channel.RPP': p => _reaperProject(p, 0), 'gala-channel.ardour': p => _joinBytes(_ardourState(p).parts) }],
-  ['odd', { numbered: true }, { 'odd.RPP': p => _reaperProject(p, 0), 'odd.ardour': p => _joinBytes(_ardourState(p).parts) }],
+    { 'gala-channel.RPP': p => _reaperProject(p, 0), 'gala-channel.ardour': p => joinBytes(ardourState(p).parts) }],
+  ['odd', { numbered: true }, { 'odd.RPP': p => _reaperProject(p, 0), 'odd.ardour': p => joinBytes(ardourState(p).parts) }],
 ];
 
 test('the plans and every writer\'s bytes are those the page wrote', () => {
@@ -61,10 +61,10 @@ test('the plans and every writer\'s bytes are those the page wrote', () => {
   }
   // The Ardour session folder as the browser hands it over: its state file in a zip.
   const gala = goldenSession('gala');
-  const state = _ardourState(recordingPlan(gala.session, {}));
-  const folder = _ardourSessionName('Gala  Night');
+  const state = ardourState(recordingPlan(gala.session, {}));
+  const folder = ardourSessionName('Gala  Night');
   assert.deepEqual([folder, state.name], ['Gala_Night', 'Gala_Night.ardour']);
-  assert.ok(Buffer.from(_joinBytes(_zipParts([{ name: folder + '/' + state.name, parts: state.parts }], ZIP_DATE))).equals(golden('gala.zip')));
+  assert.ok(Buffer.from(joinBytes(zipParts([{ name: folder + '/' + state.name, parts: state.parts }], ZIP_DATE))).equals(golden('gala.zip')));
   // The same files as text.
   const plan = recordingPlan(gala.session, {});
   assert.equal(reaperProjectText(plan, 0), golden('gala.RPP').toString('utf8'));
@@ -122,10 +122,10 @@ test('the layout keeps what is in range and takes the defaults for the rest; the
     // A format kept with the layout by an earlier build is the plan's now, and left out.
     [{ sampleRate: 44100, bitDepth: '16', title: 'Not a setting', metric: true }, defaults],
   ];
-  for (const [given, want] of cases) assert.deepEqual(_recordingOptions(given), want, JSON.stringify(given));
+  for (const [given, want] of cases) assert.deepEqual(recordingOptions(given), want, JSON.stringify(given));
   // The plan's format, and the default for a record without one, reach the plan and its files;
   // an export's own options never change it.
-  const mics = _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', height: 9.84251968503937 }]);
+  const mics = sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', height: 9.84251968503937 }]);
   const formats = [[undefined, 48000, 24], [{ rate: 96000, bits: 32 }, 96000, 32], [{ rate: 44100, bits: 16 }, 44100, 16]];
   for (const [format, rate, bits] of formats) {
     const plan = recordingPlan(readSessionRecord({ mics, format }), { sampleRate: 192000, bitDepth: 16 });
@@ -137,7 +137,7 @@ test('the layout keeps what is in range and takes the defaults for the rest; the
 
 // The groups of microphones by where they stand and face, and the pans of a declared pair.
 test('an audience pair and a pair facing the hall are ambience; a declared pair pans as declared', () => {
-  const plan = recordingPlan(readSessionRecord({ mics: _sanitizeMicList([
+  const plan = recordingPlan(readSessionRecord({ mics: sanitizeMicList([
     { id: 'm', ch: 1, name: 'Tree C', z: 5 }, { id: 'a', ch: 2, name: 'Audience L', x: -10, z: -20 },
     { id: 'b', ch: 3, name: 'ORTF back L', z: 5, aim: 180 }, { id: 'c', ch: 4, name: 'ORTF back R', z: 5, aim: 170 },
   ]) }));
@@ -146,7 +146,7 @@ test('an audience pair and a pair facing the hall are ambience; a declared pair 
   // A declared pair is panned as it declares its channels, not by where its microphones stand:
   // dragging the left one past the right swaps nothing, and a pair facing the hall keeps its order.
   for (const [lx, rx, aim] of [[-1, 1, 0], [2, -2, 0], [4, -4, 180]]) {
-    const pair = recordingPlan(readSessionRecord({ pairs: [['l', 'r']], pairsOrdered: true, mics: _sanitizeMicList([
+    const pair = recordingPlan(readSessionRecord({ pairs: [['l', 'r']], pairsOrdered: true, mics: sanitizeMicList([
       { id: 'l', ch: 1, name: 'Pair left', x: lx, z: 5, aim, pattern: 'cardioid' },
       { id: 'r', ch: 2, name: 'Pair right', x: rx, z: 5, aim, pattern: 'cardioid' }]) }));
     assert.deepEqual(pair.tracks.map(t => [t.name, t.pan]), [['Pair left', -1], ['Pair right', 1]], JSON.stringify([lx, rx, aim]));
@@ -155,7 +155,7 @@ test('an audience pair and a pair facing the hall are ambience; a declared pair 
 
 test('with the hall\'s acoustics each track\'s notes say what its mic hears, and the project notes the hall', () => {
   const session = readSessionRecord({
-    mics: _sanitizeMicList([
+    mics: sanitizeMicList([
       { id: 'o', ch: 1, name: 'Oboe spot', x: 0, z: 17, height: 5, pattern: 'cardioid', model: 'MK4' },
       { id: 'b', ch: 2, name: 'Spot 2', x: 0, z: 18, height: 5 },
     ]),
@@ -194,7 +194,7 @@ test('a file written piece by piece is the UTF-8 of its whole text wherever its 
     const parts = w.parts();
     assert.ok(parts.length > 1, 'written in pieces');
     assert.ok(Buffer.from(w.bytes()).equals(Buffer.from(new TextEncoder().encode(text))), 'lead ' + lead);
-    assert.ok(Buffer.from(_joinBytes(parts)).equals(Buffer.from(w.bytes())), 'lead ' + lead + ': the pieces in order');
+    assert.ok(Buffer.from(joinBytes(parts)).equals(Buffer.from(w.bytes())), 'lead ' + lead + ': the pieces in order');
   }
 });
 
@@ -209,7 +209,7 @@ test('the spots group by section, a section of the user\'s own kept whole', () =
       seat('vo', 'Violone', 'continuo', 3, 17), seat('vc', 'Cello', 'continuo', 2, 14), seat('s', 'Soprano', 'soloists', 0, 4),
     ],
     sections: [{ key: 'continuo', label: 'Continuo', color: '#aa7744' }, { key: 'soloists', label: 'Soloists', color: '#cc88aa' }],
-    mics: _sanitizeMicList([
+    mics: sanitizeMicList([
       ['Main L', -4, 2, 12], ['Main R', 4, 2, 12], ['Amb L', -20, -30, 14], ['Amb R', 20, -30, 14], ['Vln I', -7, 6, 8],
       ['Hpsd', 0, 12, 5], ['Theorbo spot', -3, 14, 5], ['Violone', 3, 15, 5], ['Vc', 2, 12, 5], ['Soprano', 0, 2, 6],
     ].map(([name, x, z, height], i) => ({ id: 'm' + i, ch: i + 1, name, x, z, height }))),

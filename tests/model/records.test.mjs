@@ -3,15 +3,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { footprintOf } from '../../page/js/model/footprints.js';
-import { _panelCorners, _sanitizePanel, _sanitizePanelList } from '../../page/js/model/gobos.js';
-import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../../page/js/model/hearing.js';
-import { _sanitizeDynamic } from '../../page/js/model/instruments.js';
+import { panelCorners, sanitizePanel, sanitizePanelList } from '../../page/js/model/gobos.js';
+import { sanitizeBalance, sanitizeOffstage, sanitizeRoom } from '../../page/js/model/hearing.js';
+import { sanitizeDynamic } from '../../page/js/model/instruments.js';
 import { micAim } from '../../page/js/model/patterns.js';
 import {
-  _jsId, _sanitizeDelay, _sanitizeInst, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeRiser,
-  _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand,
+  safeId, sanitizeDelay, sanitizeInst, sanitizeInstList, sanitizeMic, sanitizeMicList, sanitizePairs, sanitizeRiser,
+  sanitizeSectionList, sanitizeStage, sectionsLeftOut, isFlownStand,
 } from '../../page/js/model/records.js';
-import { _readNote, readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
+import { readNote, readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
 import { escHtml } from '../../page/js/model/text.js';
 import { num } from '../../page/js/model/values.js';
 import { hostileFaults, hostileValues } from './sessions.mjs';
@@ -27,64 +27,64 @@ test('num follows unary plus with a fallback for non-finite results', () => {
 
 test('microphone sanitiser: ids, channels, gains, texts, colours and stands', () => {
   const long = 'x'.repeat(130);
-  for (const v of [{ id: 42 }, { id: 'a b' }, { id: 'a'.repeat(81) }]) assert.match(_sanitizeMic(v).id, /^mic_[0-9a-z]{7}$/, JSON.stringify(v));
-  assert.equal(_sanitizeMic({ id: 'Ab_9.:-' }).id, 'Ab_9.:-');
-  const chText = _sanitizeMic({ ch: '12', gain: '-6' }), chBad = _sanitizeMic({ ch: 'CH3', gain: '-6dB' });
+  for (const v of [{ id: 42 }, { id: 'a b' }, { id: 'a'.repeat(81) }]) assert.match(sanitizeMic(v).id, /^mic_[0-9a-z]{7}$/, JSON.stringify(v));
+  assert.equal(sanitizeMic({ id: 'Ab_9.:-' }).id, 'Ab_9.:-');
+  const chText = sanitizeMic({ ch: '12', gain: '-6' }), chBad = sanitizeMic({ ch: 'CH3', gain: '-6dB' });
   assert.equal(chText.ch, 12); assert.equal(chText.gain, -6);
   assert.equal(chBad.ch, ''); assert.equal(chBad.gain, '');
-  assert.equal(_sanitizeMic({ ch: null }).ch, null);
+  assert.equal(sanitizeMic({ ch: null }).ch, null);
   // Channels and gains only from numbers and texts that read as one.
-  assert.deepEqual([true, false, [3], ['4'], {}, '7', 7.5].map(v => { const m = _sanitizeMic({ ch: v, gain: v }); return [m.ch, m.gain]; }),
+  assert.deepEqual([true, false, [3], ['4'], {}, '7', 7.5].map(v => { const m = sanitizeMic({ ch: v, gain: v }); return [m.ch, m.gain]; }),
     [['', ''], ['', ''], ['', ''], ['', ''], ['', ''], [7, 7], [7.5, 7.5]]);
-  const texts = _sanitizeMic({ notes: true, name: { a: 1 }, model: long });
+  const texts = sanitizeMic({ notes: true, name: { a: 1 }, model: long });
   assert.equal(texts.notes, 'true'); assert.equal(texts.name, ''); assert.equal(texts.model.length, 120);
-  assert.deepEqual(['#abc', '#abcde', '#AABBCCDD', 'red', '#12', '#123456789'].map(c => _sanitizeMic({ color: c }).color),
+  assert.deepEqual(['#abc', '#abcde', '#AABBCCDD', 'red', '#12', '#123456789'].map(c => sanitizeMic({ color: c }).color),
     ['#abc', '#abcde', '#AABBCCDD', '#c8a96e', '#c8a96e', '#c8a96e']);
-  assert.deepEqual(['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'].map(stand => _sanitizeMic({ stand }).stand),
+  assert.deepEqual(['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'].map(stand => sanitizeMic({ stand }).stand),
     ['Suspended / flown', 'Suspended / Flown', 'suspended / FLOWN'], 'a stand is kept as it is spelled');
-  assert.equal(_sanitizeMic({}).stand, '');
-  assert.deepEqual([undefined, null, '', 'x', '14'].map(h => _sanitizeMic({ height: h }).height), [6, 6, 6, 6, 14]);
+  assert.equal(sanitizeMic({}).stand, '');
+  assert.deepEqual([undefined, null, '', 'x', '14'].map(h => sanitizeMic({ height: h }).height), [6, 6, 6, 6, 14]);
   // Its own members in its order (an aim or a flag that says nothing left out), then the members
   // every record has; a gain held to the range of a preamp named after it.
-  const ordered = _sanitizeMic({ gain: 95, notes: 'n', phantom: 'maybe', aim: '', preamp: 'Neve 1073', odd: 1, ch: '3' });
+  const ordered = sanitizeMic({ gain: 95, notes: 'n', phantom: 'maybe', aim: '', preamp: 'Neve 1073', odd: 1, ch: '3' });
   assert.deepEqual(Object.entries(ordered), [['gain', 80], ['notes', 'n'], ['preamp', 'Neve 1073'], ['ch', 3], ['id', ordered.id],
     ['x', 0], ['z', 0], ['height', 6], ['color', '#c8a96e'], ['stand', '']]);
-  const nonObject = _sanitizeMic(5);
+  const nonObject = sanitizeMic(5);
   assert.equal(nonObject.x, 0); assert.equal(nonObject.height, 6);
   const input = { id: 7, x: '3' };
-  _sanitizeMic(input);
+  sanitizeMic(input);
   assert.deepEqual(input, { id: 7, x: '3' });
 });
 
 test('aim and pattern as the session reads them', () => {
   const aims = [0, 55, -180, 180, 190, -190, 720.5, 1e9, -1e9, NaN, Infinity, '', null, '30', 'left', {}].map(a => {
-    const m = _sanitizeMic({ aim: a });
+    const m = sanitizeMic({ aim: a });
     return 'aim' in m ? m.aim : 'absent';
   });
   assert.deepEqual(aims, [0, 55, -180, 180, -170, 170, 0.5, -80, 80, 'absent', 'absent', 'absent', 'absent', 30, 'absent', 'absent']);
   assert.deepEqual([undefined, '', 'x', 45].map(a => micAim({ aim: a })), [0, 0, 0, 45]);
   assert.deepEqual(['Omnidirectional', 'subcardioid', 'card.', 'super-cardioid', 'HYPER', 'bidirectional', 'figure of eight', 'Fig-8', 'wide cardioid',
-    'shotgun', ''].map(p => _sanitizeMic({ pattern: p }).pattern),
+    'shotgun', ''].map(p => sanitizeMic({ pattern: p }).pattern),
   ['omni', 'wide cardioid', 'cardioid', 'supercardioid', 'hypercardioid', 'figure-8', 'figure-8', 'figure-8', 'wide cardioid', 'shotgun', '']);
 });
 
 test('player sanitiser: positions, footprints, risers, facing, offstage and sections', () => {
-  assert.equal(_sanitizeInst({ z: null }).z, 0); assert.equal(_sanitizeInst({}).z, 10);
-  assert.deepEqual([_sanitizeInst({ ww: 0 }).ww, _sanitizeInst({ ww: -3 }).ww], [2, 0.5]);
-  assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, { h: 55 }, 'riser'].map(r => _sanitizeInst({ riser: r }).riser),
+  assert.equal(sanitizeInst({ z: null }).z, 0); assert.equal(sanitizeInst({}).z, 10);
+  assert.deepEqual([sanitizeInst({ ww: 0 }).ww, sanitizeInst({ ww: -3 }).ww], [2, 0.5]);
+  assert.deepEqual([{ h: 0 }, { h: -1 }, { h: 9, w: 0.5, d: 100, a: 300 }, { h: 55 }, 'riser'].map(r => sanitizeInst({ riser: r }).riser),
     [undefined, undefined, { h: 9, w: 1, d: 40, a: 180 }, { h: 40, w: 4, d: 4, a: 0 }, undefined]);
-  assert.deepEqual([270, 'left', null, -200, 45].map(f => _sanitizeInst({ facing: f }).facing), [180, undefined, undefined, -180, 45]);
-  assert.equal('facing' in _sanitizeInst({ facing: 'left' }), false);
+  assert.deepEqual([270, 'left', null, -200, 45].map(f => sanitizeInst({ facing: f }).facing), [180, undefined, undefined, -180, 45]);
+  assert.equal('facing' in sanitizeInst({ facing: 'left' }), false);
   // Offstage is a flag: true kept, anything else left out.
-  assert.deepEqual([true, false, 'true', 1, null].map(v => 'offstage' in _sanitizeInst({ offstage: v }) ? _sanitizeInst({ offstage: v }).offstage : '-'),
+  assert.deepEqual([true, false, 'true', 1, null].map(v => 'offstage' in sanitizeInst({ offstage: v }) ? sanitizeInst({ offstage: v }).offstage : '-'),
     [true, '-', '-', '-', '-']);
   // The loss offstage players are heard through: 0–60 dB to the half dB, 15 dB for anything else.
-  assert.deepEqual([{ lossDb: 25 }, { lossDb: 99 }, { lossDb: -3 }, { lossDb: 12.3 }, { lossDb: '20' }, 'x', null].map(v => _sanitizeOffstage(v).lossDb),
+  assert.deepEqual([{ lossDb: 25 }, { lossDb: 99 }, { lossDb: -3 }, { lossDb: 12.3 }, { lossDb: '20' }, 'x', null].map(v => sanitizeOffstage(v).lossDb),
     [25, 60, 0, 12.5, 15, 15, 15]);
-  assert.deepEqual(['Strings', 'toString', '__proto__', 'constructor', 'brass', 5].map(s => _sanitizeInst({ section: s }).section),
+  assert.deepEqual(['Strings', 'toString', '__proto__', 'constructor', 'brass', 5].map(s => sanitizeInst({ section: s }).section),
     ['strings', 'strings', 'strings', 'strings', 'brass', 'strings']);
-  assert.deepEqual([undefined, null, 12, 'x'.repeat(70)].map(l => _sanitizeInst({ label: l }).label.length), [4, 4, 2, 60]);
-  assert.match(_sanitizeInst({ id: 'no way' }).id, /^inst_[0-9a-z]{6}$/);
+  assert.deepEqual([undefined, null, 12, 'x'.repeat(70)].map(l => sanitizeInst({ label: l }).label.length), [4, 4, 2, 60]);
+  assert.match(sanitizeInst({ id: 'no way' }).id, /^inst_[0-9a-z]{6}$/);
 });
 
 // A gallery or an organ loft as a hall has it stands at its height; one above the highest kept is
@@ -97,7 +97,7 @@ test('a loft height from a file: kept up to 40 ft, held above it with a notice n
   ] });
   assert.deepEqual(rec.instruments.map(p => p.riser && p.riser.h), [8, 40, undefined]);
   assert.deepEqual(rec.clamped, ['Offstage Tp: the file\u2019s riser height 75 ft is more than 40 ft; kept 40 ft']);
-  assert.match(_readNote(rec), /Offstage Tp: the file’s riser height 75 ft is more than 40 ft; kept 40 ft/);
+  assert.match(readNote(rec), /Offstage Tp: the file’s riser height 75 ft is more than 40 ft; kept 40 ft/);
 });
 
 // The door offstage players are heard through, as a file gives it: a point of the stage's outline
@@ -134,11 +134,11 @@ test('every sanitiser of the model takes hostile JSON values without throwing', 
   const values = hostileValues();
   // [sanitiser, its text members]; a list's sanitiser takes each value and the whole list.
   const one = [
-    [_sanitizeMic, ['id', 'name', 'notes', 'model']], [_sanitizeInst, ['id', 'label']], [_sanitizePanel, ['label']], [_sanitizeDelay],
-    [_sanitizeRiser], [_sanitizeStage], [_sanitizeRoom], [_sanitizeBalance], [_sanitizeDynamic], [_sanitizeOffstage], [_sectionsLeftOut],
-    [v => _sanitizePairs(v, [{ id: 'a' }, { id: 'b' }])],
+    [sanitizeMic, ['id', 'name', 'notes', 'model']], [sanitizeInst, ['id', 'label']], [sanitizePanel, ['label']], [sanitizeDelay],
+    [sanitizeRiser], [sanitizeStage], [sanitizeRoom], [sanitizeBalance], [sanitizeDynamic], [sanitizeOffstage], [sectionsLeftOut],
+    [v => sanitizePairs(v, [{ id: 'a' }, { id: 'b' }])],
   ];
-  const lists = [_sanitizeMicList, _sanitizeInstList, _sanitizePanelList, _sanitizeSectionList];
+  const lists = [sanitizeMicList, sanitizeInstList, sanitizePanelList, sanitizeSectionList];
   const run = (fn, args) => args.map(v => { try { return { value: fn(v) }; } catch (e) { return { error: e.message }; } });
   const faults = [
     ...one.flatMap(([fn, texts], i) => hostileFaults(fn.name || 'sanitiser ' + i, run(fn, values), texts)),
@@ -152,13 +152,13 @@ test('every sanitiser of the model takes hostile JSON values without throwing', 
 test('markup in ids never reaches inline handlers and texts are escaped', () => {
   assert.deepEqual([escHtml('<a href="x">\'&\'</a>'), escHtml(0), escHtml(null), escHtml(undefined)],
     ['&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;', '0', '', '']);
-  assert.deepEqual([_jsId(12), _jsId("a'b"), _jsId('ok_1'), _jsId(null)], ['12', '', 'ok_1', '']);
-  assert.match(_sanitizeMic({ id: '"><img src=x>' }).id, /^mic_/);
+  assert.deepEqual([safeId(12), safeId("a'b"), safeId('ok_1'), safeId(null)], ['12', '', 'ok_1', '']);
+  assert.match(sanitizeMic({ id: '"><img src=x>' }).id, /^mic_/);
 });
 
 test('lists read from outside give repeated ids fresh ones', () => {
-  const ms = _sanitizeMicList([{ id: 'a' }, { id: 'a' }, 3, { id: 'b' }, { id: 'a' }]).map(m => m.id);
-  const ps = _sanitizeInstList([{ id: 'p' }, { id: 'p' }]).map(p => p.id);
+  const ms = sanitizeMicList([{ id: 'a' }, { id: 'a' }, 3, { id: 'b' }, { id: 'a' }]).map(m => m.id);
+  const ps = sanitizeInstList([{ id: 'p' }, { id: 'p' }]).map(p => p.id);
   assert.equal(ms.length, 4);
   assert.equal(new Set(ms).size, 4);
   assert.deepEqual(ms.slice(0, 1), ['a']);
@@ -172,14 +172,14 @@ test('flown stands', () => {
 });
 
 test('gobo sanitiser and corners', () => {
-  assert.deepEqual(_sanitizePanel({ x: 0, z: 0 }), { x: 0, z: 0, w: 4, d: 0.5, a: 0, h: 6.5, label: '' });
-  assert.deepEqual(_sanitizePanel({ x: 75, z: 0, w: 50, d: 0, a: 200, h: -1, label: 'x'.repeat(50) }),
+  assert.deepEqual(sanitizePanel({ x: 0, z: 0 }), { x: 0, z: 0, w: 4, d: 0.5, a: 0, h: 6.5, label: '' });
+  assert.deepEqual(sanitizePanel({ x: 75, z: 0, w: 50, d: 0, a: 200, h: -1, label: 'x'.repeat(50) }),
     { x: 60, z: 0, w: 30, d: 0.1, a: 180, h: 0, label: 'x'.repeat(40) });
-  assert.equal(_sanitizePanel({ x: null, z: 1 }).x, 0);
-  assert.equal(_sanitizePanel({ x: 1 }), null);
-  assert.equal(_sanitizePanel('gobo'), null);
-  assert.deepEqual(_panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 0 }), [[-2, 0.25], [2, 0.25], [2, -0.25], [-2, -0.25]]);
-  const c90 = _panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 90 })[0];
+  assert.equal(sanitizePanel({ x: null, z: 1 }).x, 0);
+  assert.equal(sanitizePanel({ x: 1 }), null);
+  assert.equal(sanitizePanel('gobo'), null);
+  assert.deepEqual(panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 0 }), [[-2, 0.25], [2, 0.25], [2, -0.25], [-2, -0.25]]);
+  const c90 = panelCorners({ x: 0, z: 0, w: 4, d: 0.5, a: 90 })[0];
   assert.ok(Math.abs(c90[0] - 0.25) < 1e-9 && Math.abs(c90[1] - 2) < 1e-9);
 });
 
@@ -193,7 +193,7 @@ test('the stage-box input, +48 V, pad and high-pass as the sanitiser reads them'
     [{ pad: 90, hpf: -5 }, { pad: 60, hpf: 0 }], [{ pad: 'lots', hpf: {} }, { pad: '', hpf: '' }], [{ input: 12 }, { input: '12' }],
   ];
   for (const [given, want] of cases) {
-    const m = _sanitizeMic(given);
+    const m = sanitizeMic(given);
     for (const [k, v] of Object.entries(want)) assert.deepEqual(m[k], v, JSON.stringify(given) + ' ' + k);
   }
 });
@@ -233,7 +233,7 @@ test('the session reader names each value it held or put back', () => {
     ['Hp: the reply’s gain 120 dB is more than 100 dB; kept 100 dB']);
   // The notice shows four of them and counts the rest.
   const rec = readSessionRecord({ stage: { w: 1e308, d: -1 }, dynamic: 'fff', delay: { tempC: 99, rate: 1 }, mics: [{ ch: 1, gain: -300 }] });
-  assert.equal(_readNote(rec), ' · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft · the file’s stage depth -1 ft is no size above 0; kept 46 ft' +
+  assert.equal(readNote(rec), ' · the file’s stage width 1e308 ft is more than 200 ft; kept 200 ft · the file’s stage depth -1 ft is no size above 0; kept 46 ft' +
     ' · the file’s dynamic "fff" is none of pp, mf, ff; kept ff · the file’s air temperature 99 °C is more than 50 °C; kept 50 °C · and 2 more');
 });
 

@@ -3,7 +3,7 @@
 // the volume as it is typed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, _sanitizeRoom, directToReverberant, roomCriticalDistance, roomProblem, roomQ } from '../../page/js/model/hearing.js';
+import { ORCHESTRA_Q, ROOM_QS, ROOM_TYPES, sanitizeRoom, directToReverberant, roomCriticalDistance, roomProblem, roomQ } from '../../page/js/model/hearing.js';
 import { volumeFigure, volumeText } from '../../page/js/model/units.js';
 
 const near = (v, want, tol) => Math.abs(v - want) <= tol;
@@ -19,7 +19,7 @@ test('q chosen with the room: the critical distance against Dc = 0.057·√(qV/T
     ['a room written before rooms kept their q: a hall’s', { volume: 15000, rt60: 2 }, 2, 15000, 2, 6.98],
   ];
   for (const [name, stored, q, V, T, dc] of cases) {
-    const room = _sanitizeRoom(stored);
+    const room = sanitizeRoom(stored);
     assert.equal(roomQ(room), q, name);
     assert.equal(roomProblem(room), '', name);
     const got = roomCriticalDistance(room);
@@ -38,7 +38,7 @@ test('q chosen with the room: the critical distance against Dc = 0.057·√(qV/T
 test('a room’s q read from outside: within 1 to 8, to a tenth; none or no number, a hall’s 2; out of range, a sentence', () => {
   // [stored q, as read]
   const cases = [[1, 1], [2, 2], [4.04, 4], [0.5, 1], [50, 8], [undefined, 2], ['1', 2], [0, 2], [-3, 2], [NaN, 2], [Infinity, 2]];
-  for (const [q, want] of cases) assert.equal(_sanitizeRoom({ volume: 9000, rt60: 3, q }).q, want, String(q));
+  for (const [q, want] of cases) assert.equal(sanitizeRoom({ volume: 9000, rt60: 3, q }).q, want, String(q));
   for (const q of [0.5, 9, 'one']) assert.match(roomProblem({ volume: 9000, rt60: 3, q }), /directivity factor q is not one the players can have \(1–8\)/, String(q));
   assert.match(directToReverberant({ id: 'm', x: 0, z: 0, pattern: 'omni' }, 0, 20, 4, { volume: 9000, rt60: 3, q: 20 }).problem, /directivity factor q/);
 });

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import limits from '../time-limit.js';
-import { _findEmbedDecl, _parseSessionText } from '../../page/js/model/session-file.js';
+import { findEmbedDecl, parseSessionText } from '../../page/js/model/session-file.js';
 
 const H = 'const _EMBEDDED_SESSION = ';
 const MB16 = 16 * 1024 * 1024;
@@ -13,7 +13,7 @@ const session = name => ({ session: name, mics: [{ id: 'm1', ch: 1 }] });
 const lit = v => JSON.stringify(JSON.stringify(v)).replace(/</g, '\\u003c');
 
 test('the declaration scanner reads each form in one pass', () => {
-  const find = t => { const d = _findEmbedDecl(t); return d && [d.kind, t.slice(d.start, d.end)]; };
+  const find = t => { const d = findEmbedDecl(t); return d && [d.kind, t.slice(d.start, d.end)]; };
   const big = 'x'.repeat(2e6);
   const cases = {
     nul: find('a;' + H + 'null;b'),
@@ -73,7 +73,7 @@ test('hostile texts of 16 MB are answered in one pass', () => {
     assert.ok(text.length >= MB16, what + ': 16 MB');
     const t0 = performance.now();
     let got;
-    try { got = _parseSessionText(text).session; } catch (e) { got = e.message; }
+    try { got = parseSessionText(text).session; } catch (e) { got = e.message; }
     const ms = performance.now() - t0;
     assert.equal(got, want === null ? 'no session found' : want, what);
     assert.ok(ms < limits.ANSWER_LIMIT, what + ': answered in ' + Math.round(ms) + ' ms');
@@ -82,6 +82,6 @@ test('hostile texts of 16 MB are answered in one pass', () => {
 
 test('a session nested within the reader\'s depth is read, its deep members left to the sanitisers', () => {
   const deep = '{"mics":[{"id":"d","x":1,"extra":' + '['.repeat(20000) + ']'.repeat(20000) + '}],"notes":"[[[[{{{{"}';
-  assert.equal(_parseSessionText(deep).mics[0].id, 'd');
-  assert.equal(_parseSessionText(H + JSON.stringify(deep) + ';').mics[0].id, 'd');
+  assert.equal(parseSessionText(deep).mics[0].id, 'd');
+  assert.equal(parseSessionText(H + JSON.stringify(deep) + ';').mics[0].id, 'd');
 });

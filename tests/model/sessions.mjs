@@ -1,7 +1,7 @@
 // The tests' sessions and what they are made of, read by the model's reader as a file is: the
 // model's functions take these records, and the page tests that need the same seating or
 // microphones put them on a page (tests/page/harness.js: seatFullOrchestra).
-import { _defaultSeating } from '../../page/js/model/sections.js';
+import { defaultSeating } from '../../page/js/model/sections.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
 
 const FT = 0.3048;
@@ -16,7 +16,7 @@ export const CHORUS = Object.freeze({ key: 'chorus', label: 'Chorus', color: '#a
  * user's own named "Chorus". 200 players.
  */
 export function fullOrchestra() {
-  const seats = _defaultSeating();
+  const seats = defaultSeating();
   const add = (label, section, x, z, riser) => seats.push(Object.assign({ id: 'full' + seats.length, label, section, x, z, ww: 2, wd: 2 },
     riser ? { riser: { h: riser, w: 4, d: 2, a: 0 } } : {}));
   add('Vln I', 'strings', -20, 22); add('Vln II', 'strings', -13, 27); add('Vla', 'strings', 20, 22); add('Vla', 'strings', 21, 19);

@@ -3,7 +3,7 @@
 // the pair's own left and axis, heights, tilts and the model's reach.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { _defaultSeating } from '../../page/js/model/sections.js';
+import { defaultSeating } from '../../page/js/model/sections.js';
 import { capsulePath, sourceOf } from '../../page/js/model/paths.js';
 import { fitPairDistance } from '../../page/js/model/stereo-fit.js';
 import { ensembleSpan, stereoImageOf, stereoImager, stereoPairAnalysis, stereoShift } from '../../page/js/model/stereo.js';
@@ -105,7 +105,7 @@ test('what an engineer relies on: the pair’s own left and axis, heights, tilts
   const fig = (a) => a && { angle: a.angle, left: a.left, right: a.right, axis: a.axis, applies: a.applies, notes: a.notes.join(' '), sentence: a.sentence };
   // A source `m` metres out at `deg` from straight upstage of the origin, `hm` metres high.
   const at = (L, R, m, deg, hm) => stereoImageOf(L, R, m / FT * Math.sin(rad(deg)), m / FT * Math.cos(rad(deg)), hm / FT);
-  const players = _defaultSeating();
+  const players = defaultSeating();
   const r = {};
   // A rear-facing ORTF: its left capsule (on its own left, +x) aims 125°, its right one −125°.
   const rearL = mic('rl', 0.085, 'cardioid', 125), rearR = mic('rr', -0.085, 'cardioid', -125);

@@ -3,9 +3,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { recordingPlan } from '../../page/js/model/recorder-plan.js';
-import { _sanitizeFormat, _sanitizeMicList } from '../../page/js/model/records.js';
+import { sanitizeFormat, sanitizeMicList } from '../../page/js/model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../../page/js/model/session-record.js';
-import { _sanitizeUnits, gridFigure, lengthFigure, lengthFigureText, lengthText, planGrid } from '../../page/js/model/units.js';
+import { sanitizeUnits, gridFigure, lengthFigure, lengthFigureText, lengthText, planGrid } from '../../page/js/model/units.js';
 
 const M = 1 / 0.3048;   // feet in a metre
 
@@ -60,8 +60,8 @@ test('a printed plan\'s grid is ruled in the plan\'s units', () => {
 });
 
 test('a record\'s units and recording format: kept when they are one of the choices, else the fallback', () => {
-  assert.deepEqual(['m', 'ft', 'M', 'metres', '', null, undefined, 1].map(v => _sanitizeUnits(v)), ['m', 'ft', 'ft', 'ft', 'ft', 'ft', 'ft', 'ft']);
-  assert.deepEqual([undefined, 'yards'].map(v => _sanitizeUnits(v, 'm')), ['m', 'm']);
+  assert.deepEqual(['m', 'ft', 'M', 'metres', '', null, undefined, 1].map(v => sanitizeUnits(v)), ['m', 'ft', 'ft', 'ft', 'ft', 'ft', 'ft', 'ft']);
+  assert.deepEqual([undefined, 'yards'].map(v => sanitizeUnits(v, 'm')), ['m', 'm']);
   const formats = [
     // [format, the time alignment as an earlier build kept it, read]
     [{ rate: 96000, bits: 32 }, undefined, { rate: 96000, bits: 32 }],
@@ -72,7 +72,7 @@ test('a record\'s units and recording format: kept when they are one of the choi
     [null, null, { rate: 48000, bits: 24 }],
     [[96000, 24], { rate: 'fast' }, { rate: 48000, bits: 24 }],
   ];
-  for (const [format, delay, want] of formats) assert.deepEqual(_sanitizeFormat(format, delay), want, JSON.stringify([format, delay]));
+  for (const [format, delay, want] of formats) assert.deepEqual(sanitizeFormat(format, delay), want, JSON.stringify([format, delay]));
   // Through the record's reader: a record without units takes those the reader is given (the
   // device's); the writer writes both, and they come back as written.
   const read = (v, opts) => readSessionRecord(v, opts);
@@ -86,7 +86,7 @@ test('a record\'s units and recording format: kept when they are one of the choi
 
 // The recording session's notes say every length in the plan's units, as a person writes it.
 test('a recording session\'s notes and hall in the plan\'s units, without a float\'s tail', () => {
-  const mics = _sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', model: 'MK2H', height: 3 * M }, { id: 'b', ch: 2, name: 'Spot', height: 1.234 * M, x: 10 }]);
+  const mics = sanitizeMicList([{ id: 'a', ch: 1, name: 'Tree L', model: 'MK2H', height: 3 * M }, { id: 'b', ch: 2, name: 'Spot', height: 1.234 * M, x: 10 }]);
   const heights = units => recordingPlan(readSessionRecord({ mics, units, room: { volume: 15000, rt60: 2 } })).tracks
     .map(t => t.notes[0].split(' | ').find(w => w.startsWith('Height:')));
   assert.deepEqual(heights('m'), ['Height: 3.00 m', 'Height: 1.23 m']);

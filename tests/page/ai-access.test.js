@@ -11,7 +11,7 @@ const { openPage } = setup();
 const standin = standinFor();
 
 const accessView = page => page.evaluate(() => ({
-  mode: _aiMode(),
+  mode: aiMode(),
   keyField: !document.getElementById('apiKeyInput').hidden,
   label: document.getElementById('apiKeyLabel').textContent,
   hint: document.getElementById('apiKeyHint').textContent,

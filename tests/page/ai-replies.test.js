@@ -126,6 +126,6 @@ test('the canned readings scale with the stage fields and hold the sample rows',
 
 test('section labels: the table, underscores turned to spaces, and empty keys', async () => {
   const page = await openPage();
-  const labels = await page.evaluate(() => ['violin_I', 'main_array', 'outrigger', 'front_fill_pair', '', null, 'toString'].map(k => _sectionLabel(k)));
+  const labels = await page.evaluate(() => ['violin_I', 'main_array', 'outrigger', 'front_fill_pair', '', null, 'toString'].map(k => demoSectionLabel(k)));
   assert.deepEqual(labels, ['Violins I', 'Main array', 'outrigger', 'front fill pair', '', '', 'toString']);
 });

@@ -156,9 +156,9 @@ test('what the build refuses, and where it says the fault is', async () => {
     }, /commands that no data-command\/-change\/-input\/-keydown\/-outside attribute, declaration or _runCommand call names: hall$/m],
     ['a runner call naming a command the table lacks', { 'js/02-stage/view.js': 'function draw() { _runCommand(\'nope\'); }\nfunction _runCommand() {}' },
       /markup names commands that the command table does not have: nope/],
-    ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no _ensurePart call makes: bar/],
-    ['a part made that is not deferred', { 'js/02-stage/view.js': 'function draw() { _ensurePart(\'bar\'); }\nfunction _ensurePart() {}' },
-      /_ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
+    ['a deferred part nothing makes', { 'mic-plot.html': FRAME.replace('@include', '@part') }, /deferred parts that no ensurePart call makes: bar/],
+    ['a part made that is not deferred', { 'js/02-stage/view.js': 'function draw() { ensurePart(\'bar\'); }\nfunction ensurePart() {}' },
+      /ensurePart names parts that page\/mic-plot\.html does not defer: bar/],
     ['a part deferred twice', { 'mic-plot.html': FRAME.replace('<!--@include bar.html-->', '<!--@part bar.html--><!--@part bar.html-->') }, /defers a part twice: bar/],
     ['a command the table does not have', { 'parts/bar.html': '<b data-command="nope">x</b>' }, /markup names commands that the command table does not have: nope/],
     ['a name two modules export', { 'js/02-stage/view.js': "import { commit } from '../01-session/store.js';\nexport function draw() { commit(); }\nexport const save = 1;" },
@@ -390,7 +390,7 @@ test('each module keeps its own scope: private names alike in two modules build,
 test('a deferred part travels as a template named after it, its commands checked like the rest', async () => {
   const dir = writePage('deferred', {
     'mic-plot.html': FRAME.replace('@include', '@part'),
-    'js/02-stage/view.js': 'function draw() { _ensurePart("bar"); }\nfunction _ensurePart() {}',
+    'js/02-stage/view.js': 'function draw() { ensurePart("bar"); }\nfunction ensurePart() {}',
   });
   const r = await build(dir);
   assert.equal(r.err, '');
@@ -404,14 +404,14 @@ test('a deferred part travels as a template named after it, its commands checked
 test('a folder changes its own state in place, the others through its functions; the store and the browser\'s members are no state', async () => {
   const r = await build(writePage('in-place', {
     ...SESSION_STATE,
-    'js/00-base/store.js': 'export const _store = { set() {}, delete() {} };',
-    'js/02-stage/view.js': STAGE_IMPORTS + "import { _store } from '../00-base/store.js';\n" + [
+    'js/00-base/store.js': 'export const deviceStore = { set() {}, delete() {} };',
+    'js/02-stage/view.js': STAGE_IMPORTS + "import { deviceStore } from '../00-base/store.js';\n" + [
       'let marks = [];',
       'const seen = new Set();',
       'export function draw() {',
       '  commit(); marks.push(1); marks.length = 0; marks[0] = 2; seen.add(1); seen.clear(); delete marks.x;',
       '  appendMic({ n: mics.length }); addChair({ at: INSTRUMENTS.length }); if (multiMicIds.has(1)) DELAY.rate.toFixed();',
-      '  _store.set("k", 1); _store.delete("k"); window.addEventListener("resize", draw); window.QuorvelNative.open();',
+      '  deviceStore.set("k", 1); deviceStore.delete("k"); window.addEventListener("resize", draw); window.QuorvelNative.open();',
       '  const self = { all: [] }; self.all.push(1); self.draw = draw;',
       '}',
     ].join('\n'),

@@ -145,7 +145,7 @@ test('a placement\'s aim and pattern go to the microphones drawn there, and the 
   };
   const r = await page.evaluate(([l, p]) => {
     const d = _docBuildSession(l, p);
-    const rec = _readSessionRecord({ mics: d.mics.map(_draftMicCopy) });
+    const rec = readLiveSessionRecord({ mics: d.mics.map(_draftMicCopy) });
     const facing = m => [m.name, m.aim, m.pattern];
     return { draft: d.mics.map(facing), read: rec.mics.map(facing) };
   }, [list, plot]);

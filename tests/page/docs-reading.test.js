@@ -27,7 +27,7 @@ async function standIn(page, ...records) {
   standin.server.plan(...records.map(replyOf));
   await routeVendor(page, standin);
   await page.evaluate(key => {
-    _store.set('quorvel_ai_mode', 'key');
+    deviceStore.set('quorvel_ai_mode', 'key');
     document.getElementById('apiKeyInput').value = key;
   }, KEY);
   return {
@@ -118,7 +118,7 @@ test('a plot alone is one request; an input list without a channel table stops b
 
 test('the import replaces mics, seating and gobos and names the session; one Undo takes it all back, Redo brings it again', async () => {
   const page = await openHeld(openPage, { seed: 4 });
-  await page.evaluate(() => { _store.set('quorvel_ai_mode', 'demo'); openPhotoModal('docs'); });
+  await page.evaluate(() => { deviceStore.set('quorvel_ai_mode', 'demo'); openPhotoModal('docs'); });
   await attachBoth(page);
   const state = () => page.evaluate(() => ({ mics: mics.map(m => m.id), chairs: INSTRUMENTS.length, panels: PANELS.length, name: sessionName.value }));
   const before = await state();
@@ -156,7 +156,7 @@ test('a second Parse while reading is ignored, and a table read meanwhile is not
     const rec = bodies.length === 1 ? await held.then(() => list) : plot;
     await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(okReply(JSON.stringify(rec))) });
   });
-  await page.evaluate(key => { _store.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; }, KEY);
+  await page.evaluate(key => { deviceStore.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; }, KEY);
   await page.evaluate(() => openPhotoModal('docs'));
   await attachBoth(page);
   await page.evaluate(() => { analyseFromDocuments(); analyseFromDocuments(); });
@@ -180,7 +180,7 @@ test('a reading that ends after a table was read is offered in a notice; the tab
     const rec = ++n === 1 ? await held.then(() => list) : plot;
     await route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify(okReply(JSON.stringify(rec))) });
   });
-  await page.evaluate(key => { _store.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; openPhotoModal('docs'); }, KEY);
+  await page.evaluate(key => { deviceStore.set('quorvel_ai_mode', 'key'); document.getElementById('apiKeyInput').value = key; openPhotoModal('docs'); }, KEY);
   await attachBoth(page);
   await page.evaluate(() => { analyseFromDocuments(); });
   await page.waitForFunction(() => document.getElementById('aiStatus-docs').classList.contains('thinking'));
@@ -218,7 +218,7 @@ test('imports keep to the session limits and say what was left out', async () =>
 
   // Adding a brief draft to a session near the limit keeps every microphone already there.
   const added = await page.evaluate(() => {
-    _commitEdit(deleteEdit({ mics: mics.slice(4998).map(m => m.id) }));
+    commitEdit(deleteEdit({ mics: mics.slice(4998).map(m => m.id) }));
     briefResult = { built: _docBuildSession({ channels: [{ source: 'A' }, { source: 'B' }, { source: 'C' }] }, null), ensemble: null, summary: '' };
     document.querySelector('input[name="briefMode"][value="add"]').checked = true;
     importBriefResults();
@@ -241,10 +241,10 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
     const el = document.getElementById('briefText');
     const out = [];
     el.value = 'Strings. . ';
-    _briefAdd('Decca tree with outriggers for the mains.'); out.push(el.value);
-    _briefAdd('Decca tree with outriggers for the mains.'); out.push(el.value);
+    briefAdd('Decca tree with outriggers for the mains.'); out.push(el.value);
+    briefAdd('Decca tree with outriggers for the mains.'); out.push(el.value);
     el.value = '';
-    _briefAdd('String orchestra.'); out.push(el.value, document.activeElement.id);
+    briefAdd('String orchestra.'); out.push(el.value, document.activeElement.id);
     return out;
   });
   assert.deepEqual(phrases, ['Strings. Decca tree with outriggers for the mains.', 'Strings. Decca tree with outriggers for the mains.',
@@ -274,12 +274,12 @@ test('brief: the Draft button, quick phrases and the prompt as sent', async () =
 
 test('brief: a demo draft on the symphony seating, replace and add modes, undo', async () => {
   const page = await openHeld(openPage, { seed: 9 });
-  await page.evaluate(() => { _store.set('quorvel_ai_mode', 'demo'); openPhotoModal('brief'); });
+  await page.evaluate(() => { deviceStore.set('quorvel_ai_mode', 'demo'); openPhotoModal('brief'); });
   const chairsBefore = await page.evaluate(() => INSTRUMENTS.map(c => c.id).join());
   await page.evaluate(() => {
     document.getElementById('briefText').value = 'Full symphony, Decca tree.';
-    _briefChanged();
-    _commitEdit(changeLayout('add gobo', { panels: [{ x: 0, z: 10, w: 4, d: 0.5, a: 0, h: 6.5, label: 'gobo' }] }));
+    briefChanged();
+    commitEdit(changeLayout('add gobo', { panels: [{ x: 0, z: 10, w: 4, d: 0.5, a: 0, h: 6.5, label: 'gobo' }] }));
     analyseFromBrief();
   });
   await page.clock.runFor(700);

@@ -357,7 +357,7 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   await page.click('#saveMenu >> text=Input list');
   await page.waitForFunction(() => window.__downloads.length === 1);
   const [file] = await downloads(page, { bytes: true });
-  assert.equal(file.name, await page.evaluate(() => _fileName(_sessionName(), '', '_input_list.xlsx')));
+  assert.equal(file.name, await page.evaluate(() => fileName(liveSessionName(), '', '_input_list.xlsx')));
   assert.equal(file.type, 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet');
 
   // As a spreadsheet program sees it.
@@ -381,13 +381,13 @@ test('Save ▸ Input list (.xlsx): the CSV export\'s columns as a workbook, read
   // Read back: the same draft as our own CSV gives.
   const back = await importFile(page, file.name, file.bytes.toString('base64'));
   const viaCsv = await page.evaluate(() => {
-    const d = _tableDraft(_channelCsv(mics, _delayRefPoint()), 'list.csv');
+    const d = _tableDraft(_channelCsv(mics, liveDelayRefPoint()), 'list.csv');
     return d.mics.map(m => [m.ch, m.name, m.model, m.stand]);
   });
   assert.deepEqual(back.mics, viaCsv);
   const drafts = await page.evaluate(async b => {
     const strip = d => JSON.stringify(d.mics.map(({ id, ...m }) => m));
-    const csv = _tableDraft(_channelCsv(mics, _delayRefPoint()), 'x');
+    const csv = _tableDraft(_channelCsv(mics, liveDelayRefPoint()), 'x');
     const bytes = Uint8Array.from(atob(b), c => c.charCodeAt(0));
     const sheets = await _readWorkbook(bytes.buffer);
     const sheet = _tableRowsDraft(_sheetTableRows(sheets[0]), 'none');
@@ -474,7 +474,7 @@ test('Gnumeric reads the saved .xlsx back as the plot holds it: texts exactly, n
 test('the saved .xlsx prints on the user\'s paper', async () => {
   const page = await heldFilePage(filePage, { seed: 3 });
   for (const [paper, gnumeric] of [['A4', /^A4|iso_a4/], ['letter', /letter/i]]) {
-    await page.evaluate(p => _keepPrintPaper(p), paper);
+    await page.evaluate(p => keepPrintPaper(p), paper);
     const read = gnumericReads(await savedXlsx(page));
     assert.match(read.print.paper, gnumeric, paper);
     assert.equal(read.print.orientation, 'landscape', paper);
@@ -486,7 +486,7 @@ test('a text longer than a cell holds stops the .xlsx export with a message nami
   const page = await heldFilePage(filePage, { seed: 3 });
   // Notes longer than a file's reader keeps (2000 characters): put by an edit of the list, which keeps them as given.
   await page.evaluate(() => {
-    _commitEdit(changeMics('long notes', [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },
+    commitEdit(changeMics('long notes', [{ id: 'a', ch: 1, name: 'Tree L', height: 10, x: -3, z: 2, notes: 'ok' },
       { id: 'b', ch: 2, name: 'Tree R', height: 10, x: 3, z: 2, notes: 'n'.repeat(40000) }]));
   });
   await captureDownloads(page);

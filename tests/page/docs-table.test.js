@@ -181,7 +181,7 @@ test('table files are known by their ending or type', async () => {
     [{ name: 'x', type: 'text/tab-separated-values' }, true], [{ name: 'x', type: 'text/csv; charset=utf-8' }, true],
     [{ name: 'list.txt', type: 'text/plain' }, false], [null, false],
   ];
-  assert.deepEqual(await ev(cs => cs.map(([f]) => _isTableFile(f)), cases), cases.map(c => c[1]));
+  assert.deepEqual(await ev(cs => cs.map(([f]) => isTableFile(f)), cases), cases.map(c => c[1]));
 });
 
 test('the channel-list export reads back into an equal session', async () => {

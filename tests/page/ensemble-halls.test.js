@@ -47,9 +47,9 @@ test('the save form\'s choices decide what a hall keeps, and its card tells', as
   const page = await open();
   assert.equal(await page.evaluate(() => (openTemplatesModal(), document.querySelector('#tplHallGrid .hall-empty') !== null)), true);
   await page.evaluate(() => {
-    _commitEdit(addMicEdit(_sanitizeMic({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 })));
-    _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 1, z: 2 })]) }));
-    _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
+    commitEdit(addMicEdit(sanitizeMic({ id: 'spot', ch: 10, name: 'Spot', stand: 'Tall stand', x: 0, z: 0, height: 6 })));
+    commitEdit(changeLayout('add gobo', { panels: PANELS.concat([sanitizePanel({ x: 1, z: 2 })]) }));
+    commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
   });
   await page.evaluate(() => openTemplatesModal());
   await page.click('#hallFormToggle');
@@ -117,10 +117,10 @@ test('applying a hall merges its house microphones without repeating ids or chan
 test('a hall replaces gobos always and chairs only when it has some; undo steps back mics, then the layout', async () => {
   const page = await open();
   const r = await page.evaluate(() => {
-    _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 1, z: 1 })]) }));
+    commitEdit(changeLayout('add gobo', { panels: PANELS.concat([sanitizePanel({ x: 1, z: 1 })]) }));
     const micsBefore = mics.length;
     applyHall({ name: 'Bare', venue: 'studio', stageW: 90, stageD: 300 });
-    const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: _instrumentsSnapshot.length, stage: STAGE };
+    const bare = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, snap: instrumentsSnapshot.length, stage: STAGE };
     applyHall({ name: 'Full', instruments: [{ id: 'p1', label: 'Solo', x: 0, z: 5 }, { id: 'p2', label: 'Solo', x: 3, z: 5 }],
       panels: [{ x: 5, z: 5 }], mics: [{ id: 'hm', name: 'House', x: 0, z: -10 }] });
     const full = { n: INSTRUMENTS.length, gobos: PANELS.length, venue: VENUE, mics: mics.length, stage: STAGE };
@@ -175,8 +175,8 @@ test('a hall shared from one device is added and loaded on another', async () =>
   assert.match(copied, /#hall=z[A-Za-z0-9_-]{8,}$/);
 
   const receiver = await open();
-  const payload = await receiver.evaluate(l => _hallHashFrom(l.slice(l.indexOf('#'))), copied);
-  assert.equal(await receiver.evaluate(p => _openSharedHall(p), payload), true);
+  const payload = await receiver.evaluate(l => hallHashFrom(l.slice(l.indexOf('#'))), copied);
+  assert.equal(await receiver.evaluate(p => openSharedHall(p), payload), true);
   await receiver.click('#toast-container .toast button:has-text("Add to my halls")');
   await receiver.click('#toast-container .toast button:has-text("Load it now")');
   const r = await receiver.evaluate(() => ({ halls: loadHalls().map(h => h.name), venue: VENUE,
@@ -189,8 +189,8 @@ test('a hall shared from one device is added and loaded on another', async () =>
 test('a full device storage refuses the save and leaves list and form as they were', async () => {
   const page = await open({ storage: storedHalls([{ id: 'h1', name: 'Old', savedAt: 1 }]) });
   await page.evaluate(() => {
-    const set = _store.set;
-    _store.set = (k, v) => { if (k === 'quorvel_halls') throw new DOMException('full', 'QuotaExceededError'); return set.call(_store, k, v); };
+    const set = deviceStore.set;
+    deviceStore.set = (k, v) => { if (k === 'quorvel_halls') throw new DOMException('full', 'QuotaExceededError'); return set.call(deviceStore, k, v); };
   });
   await saveFromForm(page, 'New');
   assert.deepEqual(await lastToast(page), { kind: 'err', text: "Couldn't save the hall — this device's storage is full." });
@@ -203,7 +203,7 @@ test('house microphones keep their aims and the pairs among them, through the st
   const page = await open();
   const r = await page.evaluate(async () => {
     const flown = 'Suspended / Flown';
-    _applySessionRecord(_readSessionRecord({ mics: [
+    applySessionRecord(readLiveSessionRecord({ mics: [
       { id: 'a', ch: 1, name: 'Main L', stand: flown, x: -1, z: 4, pattern: 'cardioid', aim: -45 },
       { id: 'b', ch: 2, name: 'Main R', stand: flown, x: 1, z: 4, pattern: 'cardioid', aim: 45 },
       { id: 'c', ch: 3, name: 'Spot L', stand: 'Short Boom', x: -8, z: 20 },
@@ -211,15 +211,15 @@ test('house microphones keep their aims and the pairs among them, through the st
     ], pairs: [['a', 'b'], ['c', 'd']] }));
     // Only the flown microphones go with the hall, so only their pair does.
     const saved = _hallFromStage('House', { mics: 'flown' });
-    const linked = _sanitizeHall((await _unpackSession(await _packSession({ hall: saved, _v: 4 }))).hall);
+    const linked = _sanitizeHall((await unpackSession(await packSession({ hall: saved, _v: 4 }))).hall);
     const out = { saved: saved.pairs, linked: linked.pairs, aims: linked.mics.map(m => m.aim) };
     const names = () => PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name));
 
     // A plot whose ids clash with the hall's: the merge re-makes them and the pair follows.
-    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', ch: 1, name: 'Other', x: 5, z: 5 }] }));
+    applySessionRecord(readLiveSessionRecord({ mics: [{ id: 'a', ch: 1, name: 'Other', x: 5, z: 5 }] }));
     undoStack.length = 0;
     applyHall(linked);
-    out.merged = { pairs: names(), ids: _copyPairs(PAIRS)[0], aims: mics.map(m => micAim(m)), undo: undoStack.map(e => e.type + ':' + e.label) };
+    out.merged = { pairs: names(), ids: copyPairs(PAIRS)[0], aims: mics.map(m => micAim(m)), undo: undoStack.map(e => e.type + ':' + e.label) };
     undo();
     out.undone = names();
     redo();
@@ -227,7 +227,7 @@ test('house microphones keep their aims and the pairs among them, through the st
 
     // The microphones already on the plot, not paired: the hall pairs them, as an edit of its own.
     applyHall(Object.assign({}, linked, { pairs: [] }));
-    _commitEdit(changePairs('split stereo pairs', []));
+    commitEdit(changePairs('split stereo pairs', []));
     undoStack.length = 0;
     applyHall(linked);
     out.again = { pairs: names(), count: mics.length, undo: undoStack.map(e => e.type + ':' + e.label) };
@@ -235,7 +235,7 @@ test('house microphones keep their aims and the pairs among them, through the st
     out.againUndone = names();
 
     // A microphone already in a pair keeps it.
-    _commitEdit(changePairs('make stereo pair', [[mics[0].id, mics[1].id]]));
+    commitEdit(changePairs('make stereo pair', [[mics[0].id, mics[1].id]]));
     applyHall(linked);
     out.kept = names();
     return out;

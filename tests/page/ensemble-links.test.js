@@ -21,7 +21,7 @@ function hallJsonOfSize(size) {
   return json + ' '.repeat(size - Buffer.byteLength(json));
 }
 
-const unpack = (page, text) => page.evaluate(t => _unpackSession(t).then(
+const unpack = (page, text) => page.evaluate(t => unpackSession(t).then(
   v => ({ ok: v }), e => ({ err: e.message, unsupported: !!e.unsupported })), text);
 
 // Counts the compressed bytes the page gives its inflaters, in window.__fed.
@@ -45,7 +45,7 @@ const COUNT_FED = () => {
 test('packing round-trips text outside ASCII in both formats', async () => {
   const value = { session: 'Sálle “Grande” — nº 2', mics: [{ name: 'Ø 4011' }], _v: 4 };
   const withStreams = await open();
-  const z = await withStreams.evaluate(v => _packSession(v), value);
+  const z = await withStreams.evaluate(v => packSession(v), value);
   assert.equal(z[0], 'z');
   assert.match(z, /^z[A-Za-z0-9_-]+$/);
   assert.deepEqual((await unpack(withStreams, z)).ok, value);
@@ -53,7 +53,7 @@ test('packing round-trips text outside ASCII in both formats', async () => {
   assert.deepEqual((await unpack(withStreams, packZ(JSON.stringify(value)))).ok, value);
 
   const noStreams = await open({ init: () => { delete window.CompressionStream; delete window.DecompressionStream; } });
-  const j = await noStreams.evaluate(v => _packSession(v), value);
+  const j = await noStreams.evaluate(v => packSession(v), value);
   assert.equal(j[0], 'j');
   assert.deepEqual((await unpack(noStreams, j)).ok, value);
   assert.deepEqual(await unpack(noStreams, z), { err: 'unsupported', unsupported: true });
@@ -94,7 +94,7 @@ test('only a well-formed "#hall=" fragment is a hall link', async () => {
     ['#view=z12345678', ''],
   ];
   for (const [frag, want] of cases) {
-    assert.equal(await page.evaluate(f => _hallHashFrom(f), frag), want, frag);
+    assert.equal(await page.evaluate(f => hallHashFrom(f), frag), want, frag);
   }
 });
 
@@ -103,7 +103,7 @@ const stored = page => page.evaluate(() => loadHalls().map(h => [h.id, h.name]))
 
 test('a received hall link is offered, and a damaged or oversized one is refused', async () => {
   const page = await open();
-  const offer = payload => page.evaluate(p => _openSharedHall(p), payload);
+  const offer = payload => page.evaluate(p => openSharedHall(p), payload);
 
   const hall = { id: 'h1', name: 'Brannock Hall', venue: 'studio', stageW: 80, stageD: 50,
     instruments: [{ id: 'a', label: 'Vln I', x: 0, z: 5 }], panels: [{ x: 1, z: 2 }, { x: 3, z: 4 }], mics: [{ id: 'm', name: 'Main' }] };
@@ -140,7 +140,7 @@ test('a received hall larger than a hall holds says what its caps leave out, as 
     mics: many(600, i => ({ id: 'm' + i, name: 'House ' + i, x: i % 60 - 30, z: 40 })),
     instruments: many(2100, i => ({ id: 'p' + i, label: 'Vln', x: i % 60 - 30, z: 10 })),
     panels: many(70, i => ({ x: i % 60 - 30, z: 20 })) };
-  await page.evaluate(p => _openSharedHall(p), packJ({ hall, _v: 4 }));
+  await page.evaluate(p => openSharedHall(p), packJ({ hall, _v: 4 }));
   const t = await lastToast(page);
   assert.equal(t.kind, 'info');
   assert.match(t.text, /^Hall shared with you: Vast \(concert hall · 66 × 46 ft · 2000 seats · 60 panels · 500 house mics\) · 100 mics, 100 players and 10 gobos left out \(limits 500 mics, 2000 players, 60 gobos\)\.$/);
@@ -154,7 +154,7 @@ test('adding a received hall replaces a same-named one, never a differently name
     { id: 'h2', name: 'brannock hall', savedAt: 2 },
   ]) });
   const add = async hall => {
-    await page.evaluate(p => _openSharedHall(p), packJ({ hall, _v: 4 }));
+    await page.evaluate(p => openSharedHall(p), packJ({ hall, _v: 4 }));
     await page.click('#toast-container .toast button:has-text("Add to my halls")');
   };
 
@@ -177,7 +177,7 @@ test('with 24 other halls stored a received hall is refused and the list is unch
   const halls = Array.from({ length: 24 }, (_, i) => ({ id: 'h' + i, name: 'Hall ' + i, savedAt: i }));
   const page = await open({ storage: storedHalls(halls) });
   const before = await stored(page);
-  await page.evaluate(p => _openSharedHall(p), packJ({ hall: { id: 'h3', name: 'Newcomer' }, _v: 4 }));
+  await page.evaluate(p => openSharedHall(p), packJ({ hall: { id: 'h3', name: 'Newcomer' }, _v: 4 }));
   await page.click('#toast-container .toast button:has-text("Add to my halls")');
   assert.equal((await lastToast(page)).text, 'You can keep 24 halls — delete one first.');
   assert.deepEqual(await stored(page), before);

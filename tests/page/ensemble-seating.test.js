@@ -113,7 +113,7 @@ test('generators return fresh lists and leave the live seating alone', async () 
       out[g.name || 'american'] = { equalBefore: JSON.stringify(b) !== JSON.stringify(a), bUntouched: b[0].x !== 999 };
     }
     out.liveUntouched = JSON.stringify(INSTRUMENTS) === live;
-    out.originalUntouched = _instrumentsOriginal[0].x === -8.92;
+    out.originalUntouched = instrumentsOriginal[0].x === -8.92;
     return out;
   });
   for (const [k, v] of Object.entries(r)) {

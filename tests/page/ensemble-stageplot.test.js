@@ -48,7 +48,7 @@ test('the list groups chairs by section and part and words their positions for t
     '# Percussion (1)', "Timp | CL · 10' UPSTAGE",
   ]);
   // A plan in metres: every position in metres, to the centimetre.
-  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  await page.evaluate(() => commitEdit(changeUnits('m')));
   assert.deepEqual(await rows(page), [
     '# Strings (3)', 'Vla | ×2 | 6.40m–9.14m from L edge', 'Solo | 8.68m from L edge · 0.60m off',
     '# Woodwinds (1)', 'Vla | 12.26m from L edge · 0.92m UPSTAGE',
@@ -81,7 +81,7 @@ const nearest = (all, c) => all.filter(o => o.id !== c.id).reduce((a, o) => (Mat
 const orchestra = all => all.filter(c => c.section !== 'chorus' && c.section !== 'soloists' && !/^Offstage/.test(c.label));
 // The pairs of chairs whose footprints, as the stage draws them (turned to where each faces), overlap.
 const overlappingChairs = page => page.evaluate(() => {
-  const outline = c => { const f = _drawnChairSize(c); return _chairCorners(c, f.ww / 2, f.wd / 2); };
+  const outline = c => { const f = drawnChairSize(c); return chairCorners(c, f.ww / 2, f.wd / 2); };
   const axes = pts => pts.map((p, i) => { const q = pts[(i + 1) % pts.length]; return [q[1] - p[1], p[0] - q[0]]; });
   const apart = (a, b) => axes(a).concat(axes(b)).some(([ax, az]) => {
     const pa = a.map(p => p[0] * ax + p[1] * az), pb = b.map(p => p[0] * ax + p[1] * az);
@@ -110,7 +110,7 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
       await page.fill('#settingsStageW', '22');
       await page.fill('#settingsStageD', '17');
       await page.press('#settingsStageD', 'Tab');
-      await page.evaluate(() => { setUnits('ft'); closeSettings(); _commitEdit(null, { units: true }); });
+      await page.evaluate(() => { setUnits('ft'); closeSettings(); commitEdit(null, { units: true }); });
     }, async () => {
       assert.deepEqual(await page.evaluate(() => [STAGE, undoStack.map(e => e.type), document.getElementById('settingsStageW').value]),
         [{ w: 72.18, d: 55.77 }, ['stage', 'stage'], '72.18']);
@@ -201,11 +201,11 @@ test('the Mahler 2 seating from the forms and the keys: stage sizes, chairs besi
   assert.deepEqual(overlaps, [], 'no two chairs on one spot');
   // The default view frames every chair and microphone.
   const outside = await page.evaluate(() => {
-    _dropUserFraming(); _applyDefaultView();
+    dropUserFraming(); applyDefaultView();
     const out = [];
     for (const it of mics.concat(INSTRUMENTS)) {
       const p = project(it.x, 0, it.z);
-      if (!(p.sx >= 0 && p.sx <= _vw() && p.sy >= 0 && p.sy <= _vh())) out.push(it.name || it.label);
+      if (!(p.sx >= 0 && p.sx <= viewWidth() && p.sy >= 0 && p.sy <= viewHeight())) out.push(it.name || it.label);
     }
     return out;
   });
@@ -241,7 +241,7 @@ test('the catalogue offers the instrument table\'s chairs; each comes with its f
 test('the custom form adds 1 to 200 chairs and makes sections only as own keys of the table', async () => {
   const page = await open();
   await openTab(page);
-  await page.evaluate(() => _commitEdit(changeStage({ w: 200, d: 120 })));
+  await page.evaluate(() => commitEdit(changeStage({ w: 200, d: 120 })));
   // Counts by the rule of every typed figure: whole chairs, 1 to 200, an empty count 1; a count
   // taken otherwise than typed is said with what was added, and a text that is no count adds nothing.
   const counts = [
@@ -288,7 +288,7 @@ test('the custom form adds 1 to 200 chairs and makes sections only as own keys o
     choir: INST_SECTIONS.brass_choir,
     strings: INST_SECTIONS.strings,
     // A chair of these sections read back keeps it while the section exists.
-    kept: ['__proto__', 'constructor', 'toString'].map(s => _sanitizeInst({ section: s }, INST_SECTIONS).section),
+    kept: ['__proto__', 'constructor', 'toString'].map(s => sanitizeInst({ section: s }, INST_SECTIONS).section),
   }));
   assert.deepEqual(t.keys, ['strings', 'woodwind', 'brass', 'percussion', 'harp', 'keyboard', 'brass_choir', '__proto__', 'constructor']);
   assert.equal(t.proto, true);
@@ -354,7 +354,7 @@ test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload
   }, [label, section]);
   // A section no player stands in any more is not kept, so it does not count.
   await add('Gone', 'Gone Section');
-  await page.evaluate(() => _commitEdit(deleteEdit({ chairs: INSTRUMENTS.filter(c => c.label === 'Gone').map(c => c.id) })));
+  await page.evaluate(() => commitEdit(deleteEdit({ chairs: INSTRUMENTS.filter(c => c.label === 'Gone').map(c => c.id) })));
   for (let i = 1; i <= 64; i++) assert.deepEqual(await add('P' + i, 'Sec ' + i), ['sec_' + i]);
   assert.deepEqual(await add('P65', 'Sec 65'), []);
   assert.deepEqual(await lastToast(page), { kind: 'err',
@@ -362,7 +362,7 @@ test('a plot keeps 64 sections of its own: the form refuses a 65th, and a reload
   // A section it has still takes players.
   assert.deepEqual(await add('P1b', 'sec 1'), ['sec_1']);
   const back = await page.evaluate(() => {
-    const rec = _readSessionRecord(JSON.parse(_currentSessionJson()), { stored: true, caps: _STORED_CAPS });
+    const rec = readLiveSessionRecord(JSON.parse(currentSessionJson()), { stored: true, caps: STORED_CAPS });
     return { sections: rec.sections.length, omitted: rec.omitted, moved: rec.instruments.filter(c => /^P/.test(c.label) && c.section === 'strings').length };
   });
   assert.deepEqual(back, { sections: 64, omitted: { mics: 0, instruments: 0, panels: 0 }, moved: 0 });
@@ -418,7 +418,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
     { id: 'b', label: 'Vc', section: 'strings', x: 4, z: 5 },
     { id: 'h', label: 'Harp', section: 'harp', x: -20, z: 20 },
   ], 'hall');
-  await page.evaluate(() => _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 2, z: 30, a: 30, label: '' })]) })));
+  await page.evaluate(() => commitEdit(changeLayout('add gobo', { panels: PANELS.concat([sanitizePanel({ x: 2, z: 30, a: 30, label: '' })]) })));
   assert.match((await rows(page)).slice(-2).join(' / '), /^# Gobos \/ diffusers \(1\) \/ gobo \| .+ · 30°$/);
   await page.click('#spList .sp-row:has-text("gobo")');
   assert.equal(await page.evaluate(() => selectedPanel === PANELS[0]), true);
@@ -439,7 +439,7 @@ test('rows select chairs; Shift toggles them in the group', async () => {
 test('removing a chair is undoable from its toast; clearing needs a second click within 3 s; reset restores the default', async () => {
   const page = await open();
   await openTab(page);
-  await page.evaluate(() => _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([_sanitizePanel({ x: 0, z: 30 })]) })));
+  await page.evaluate(() => commitEdit(changeLayout('add gobo', { panels: PANELS.concat([sanitizePanel({ x: 0, z: 30 })]) })));
   // "Remove one" on a row of several takes the last chair of that label.
   await page.click('#spList .sp-row:has-text("Vln I") .sp-row-del');
   assert.equal(await page.evaluate(() => INSTRUMENTS.some(c => c.id === 'v1o')), false);
@@ -448,7 +448,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.equal(await page.evaluate(() => INSTRUMENTS.findIndex(c => c.id === 'v1o')), 14);
   // Once another edit stands on top, a removal toast's Undo leaves that edit alone.
   await page.click('#spList .sp-row:has-text("Db") .sp-row-del');
-  await page.evaluate(() => _commitEdit(changeVenue('studio')));
+  await page.evaluate(() => commitEdit(changeVenue('studio')));
   await page.click('#toast-container .toast:has-text("Instrument removed") button');
   assert.deepEqual(await page.evaluate(() => [VENUE, INSTRUMENTS.some(c => c.id === 'dbg')]), ['studio', false]);
 
@@ -464,7 +464,7 @@ test('removing a chair is undoable from its toast; clearing needs a second click
   assert.equal(await page.textContent('#spClearBtn'), '✕ Clear');
 
   await page.click('#spResetBtn');
-  assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);
+  assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(instrumentsOriginal)), true);
   assert.equal((await lastToast(page)).text, 'Layout reset to default');
   assert.deepEqual(page.errors, []);
 });
@@ -509,8 +509,8 @@ test('a new chair lands beside its section in every seating, with its instrument
     ['Vc', 'continuo', 3, 10], ['Soprano', 'soloists', 0, 4],
   ].map(([label, section, x, z, ww = 2.2, wd = 2.2], i) => ({ id: 'b' + i, label, section, x, z, ww, wd }));
   const out = await page.evaluate(baroque => {
-    _putSection('continuo', { label: 'Continuo', color: '#aa7744' });
-    _putSection('soloists', { label: 'Soloists', color: '#cc88aa' });
+    putSection('continuo', { label: 'Continuo', color: '#aa7744' });
+    putSection('soloists', { label: 'Soloists', color: '#cc88aa' });
     const seatings = Object.fromEntries(['american', 'philly', 'chamber', 'strings'].map(k => [k, ENSEMBLE_TEMPLATES[k].gen()]));
     seatings.baroque = baroque;
     const stage = { w: 66, d: 46 };
@@ -519,7 +519,7 @@ test('a new chair lands beside its section in every seating, with its instrument
       const parts = new Map(seating.map(c => [c.label + '|' + c.section, [c.label, c.section]]));
       for (const extra of [['Hn', 'brass'], ['Harpsichord', 'keyboard'], ['Timp', 'percussion'], ['Harp', 'harp']]) parts.set(extra.join('|'), extra);
       for (const [label, section] of parts.values()) {
-        const [at] = _newChairPlaces(seating, label, section, 1, stage);
+        const [at] = newChairPlaces(seating, label, section, 1, stage);
         const r = Math.max(at.ww, at.wd) / 2;
         const gap = c => Math.hypot(c.x - at.x, c.z - at.z) - Math.max(c.ww, c.wd) / 2 - r;
         const own = seating.filter(c => c.section === section), part = own.filter(c => c.label === label);
@@ -560,14 +560,14 @@ test('the Bach Mass: every new chair on the stage, or a notice that offers a dee
   await openTab(page);
   const M = 1 / 0.3048;
   const plan = async (w, d, units) => {
-    await page.evaluate(([w, d, units]) => { _commitEdit(changeUnits(units)); _commitEdit(changeStage({ w, d })); openTemplatesModal(); }, [w, d, units]);
+    await page.evaluate(([w, d, units]) => { commitEdit(changeUnits(units)); commitEdit(changeStage({ w, d })); openTemplatesModal(); }, [w, d, units]);
     await page.click('.tpl-card:has-text("Chamber Orchestra") button');
     // The clock of the held page stands still: its notices stay until taken away.
     await page.evaluate(() => document.getElementById('toast-container').replaceChildren());
   };
   // The chairs (of `label`, else all) that stand off the stage.
   const onStage = label => page.evaluate(label => INSTRUMENTS.filter(c => {
-    const f = _drawnChairSize(c), r = Math.max(f.ww, f.wd) / 2;
+    const f = drawnChairSize(c), r = Math.max(f.ww, f.wd) / 2;
     return (!label || c.label === label) && !(Math.abs(c.x) <= STAGE.w / 2 - r && c.z >= r && c.z <= STAGE.d - r);
   }).map(c => c.label + ' ' + c.x + ',' + c.z), label);
   await plan(14 * M, 10 * M, 'm');
@@ -646,7 +646,7 @@ test('a chair with no footprint of its own is drawn with its instrument\'s, on t
       const twice = pts.reduce((a, p, i) => { const q = pts[(i + 1) % pts.length]; return a + p[0] * q[1] - q[0] * p[1]; }, 0);
       return Math.abs(twice) / 2 / plot.scale / plot.scale;
     });
-    return { records: INSTRUMENTS.map(c => [c.ww, c.wd]), screen: INSTRUMENTS.map(c => { const f = _drawnChairSize(c); return [f.ww, f.wd]; }),
+    return { records: INSTRUMENTS.map(c => [c.ww, c.wd]), screen: INSTRUMENTS.map(c => { const f = drawnChairSize(c); return [f.ww, f.wd]; }),
       print: sc.insts.map(c => [c.ww, c.wd]), areas };
   });
   assert.deepEqual(got.records, cases.map(c => c[2] || [2, 2]), 'the records as read');
@@ -673,8 +673,8 @@ test('a group of the list opens to its chairs, each selected and removed on its 
   await page.click('#spList .sp-chair-row:has-text("Vln I 1") .sp-row-del');
   assert.deepEqual(await page.evaluate(() => INSTRUMENTS.map(c => c.id)), ['b', 'c']);
   // In metres, to the centimetre.
-  await page.evaluate(() => { _commitEdit(changeUnits('m')); buildStagePlotPanel(); });
+  await page.evaluate(() => { commitEdit(changeUnits('m')); buildStagePlotPanel(); });
   assert.deepEqual(await rows(page), ['# Strings (2)', 'Vln I | 2.76m L · 2.24m BEHIND', 'Vc | 1.22m R · 1.82m BEHIND']);
-  await page.evaluate(() => { _commitEdit(changeUnits('ft')); });
+  await page.evaluate(() => { commitEdit(changeUnits('ft')); });
   assert.deepEqual(page.errors, []);
 });

@@ -21,7 +21,7 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
   const page = await open();
   await putSession(page, { venue: 'studio', panels: [1, 2, 3, 4].map(i => ({ x: i, z: 10 })) }, { keep: true });
   await page.evaluate(() => {
-    _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: 0, z: INSTRUMENTS[0].z }]);   // a moved chair
+    placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: 0, z: INSTRUMENTS[0].z }]);   // a moved chair
     buildStagePlotPanel();
   });
   await openDialog(page);
@@ -39,10 +39,10 @@ test('a seating template replaces chairs and gobos in one undoable step and leav
   assert.deepEqual(s, { n: 89, gobos: 4, venue: 'studio', movedX: 0 });
 
   // The default seating comes back whole after chairs were moved; in a hall there is no room note.
-  await page.evaluate(() => _commitEdit(changeVenue('hall')));
+  await page.evaluate(() => commitEdit(changeVenue('hall')));
   await openDialog(page);
   await card(page, 'tplEnsembleGrid', 'American seating').getByRole('button', { name: 'Apply seating' }).click();
-  assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(_instrumentsOriginal)), true);
+  assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(instrumentsOriginal)), true);
   assert.equal((await lastToast(page)).text, 'Seating applied: Symphony — American seating (default) (89 positions)');
   assert.deepEqual(page.errors, []);
 });
@@ -63,7 +63,7 @@ test('microphone templates load fresh or add after the highest channel', async (
     // would not), and a history of its own.
     await page.evaluate(p => {
       const chans = typeof p === 'number' ? Array.from({ length: p }, (_, i) => i + 1) : p;
-      _commitEdit(changeMics('plot', chans.map((ch, i) => ({ id: 'm' + i, ch, name: 'M' + i, x: i, z: 0, height: 6 }))));
+      commitEdit(changeMics('plot', chans.map((ch, i) => ({ id: 'm' + i, ch, name: 'M' + i, x: i, z: 0, height: 6 }))));
       _clearUndoHistory();
     }, plot);
     await openDialog(page);
@@ -183,7 +183,7 @@ test('a template\'s pair draws its recording-angle wedge only where the stereo m
     await openDialog(page);
     await card(page, 'tplMicGrid', name).getByRole('button', { name: 'Load fresh' }).click();
     const got = await page.evaluate(first => {
-      _draw(_vw(), _vh());
+      drawStage(viewWidth(), viewHeight());
       const screen = _stereoView.wedges.length;
       let html = null;
       const real = openPrintWindow;
@@ -222,7 +222,7 @@ test('the spot package aims each spot, where the template puts it, at its own pl
   // worked out here from the chairs themselves; each spot's aim and tilt toward it, and its D/R
   // there in the Musikverein (15,000 m³, 2.0 s).
   const read = labels => page.evaluate(labels => {
-    _commitEdit(changeMics('clear all mics', []));
+    commitEdit(changeMics('clear all mics', []));
     applyMicTemplate('spots', 'append');
     return mics.map(m => {
       const own = INSTRUMENTS.filter(p => labels[m.name].some(l => p.label.startsWith(l)));

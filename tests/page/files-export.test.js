@@ -23,7 +23,7 @@ test('the CSV matches the fixtures byte for byte, in the plan\'s units', async (
   const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   for (const [units, fixture] of [['ft', 'files-input-list.csv'], ['m', 'files-input-list-m.csv']]) {
-    await page.evaluate(u => _commitEdit(changeUnits(u)), units);
+    await page.evaluate(u => commitEdit(changeUnits(u)), units);
     const csv = await exportedFile(page, 'exportCSV');
     assert.equal(csv.name, 'Gala_Night_input_list.csv');
     assert.equal(csv.type, 'text/csv');
@@ -73,7 +73,7 @@ test('the stage image: the canvas under a title band, scaled with the device pix
     const c = _stageImageCanvas();
     const g = c.getContext('2d');
     const px = (x, y) => Array.from(g.getImageData(x, y, 1, 1).data);
-    return { sizes, out: [c.width, c.height], corner: px(1, 1), dpr: _dpr };
+    return { sizes, out: [c.width, c.height], corner: px(1, 1), dpr: canvasPixelRatio };
   });
   assert.equal(png.dpr, 2);
   assert.deepEqual(png.out, [png.sizes[0], png.sizes[1] + 88]);
@@ -125,7 +125,7 @@ test('every file\'s name fits the file systems with its ending, and holds no dir
     const page = opts ? await openHeld(openPage, opts) : await held();
     await page.evaluate(n => {
       applySessionData({ session: n, mics: [{ id: 'a', ch: 1, name: 'Tree L', x: 0, z: 5 }] });
-      _store.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24 }));
+      deviceStore.set('quorvel_recording_session', JSON.stringify({ sampleRate: 48000, bitDepth: 24 }));
     }, NAME);
     await start(page);
     for (const [i, [run]] of EXPORTS.entries()) {

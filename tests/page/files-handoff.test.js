@@ -34,7 +34,7 @@ const handOff = (page, answer, type = 'application/json', confirm = CONFIRM) => 
   window.__toasts.length = 0;
   window.__downloads.length = 0;
   if (window.QuorvelNative) window.__saveAnswer = a;
-  const result = await _downloadBlob(new Blob(['{}'], t ? { type: t } : {}), 'Gala_quorvel.json', c);
+  const result = await downloadBlob(new Blob(['{}'], t ? { type: t } : {}), 'Gala_quorvel.json', c);
   return { result, toasts: window.__toasts.map(x => [x.kind, x.text]), downloaded: window.__downloads.map(d => d.name) };
 }, [answer, type, confirm]);
 
@@ -75,10 +75,10 @@ test('inside the host a download after a failed write is confirmed only when the
     [['err', 'The download of Gala_quorvel.json failed: No space left on device. Nothing was saved.']]);
   // A reason behind a long path keeps what it says: the middle of the path gives way, not its end.
   const deep = '/home/u/' + 'Concerts 2026/'.repeat(12) + 'Gala_quorvel.json: the folder was removed';
-  const told = await page.evaluate(d => [_saveFailureText('Gala_quorvel.json', new Error(d)), _saveFailureText('x.json', d.slice(0, 150))], deep);
+  const told = await page.evaluate(d => [saveFailureText('Gala_quorvel.json', new Error(d)), saveFailureText('x.json', d.slice(0, 150))], deep);
   assert.equal(told[1], 'Couldn’t save x.json there (' + deep.slice(0, 150) + '). Trying a download instead.');
   const long = deep.repeat(3);
-  const cut = await page.evaluate(d => _saveFailureText('Gala_quorvel.json', d), long);
+  const cut = await page.evaluate(d => saveFailureText('Gala_quorvel.json', d), long);
   assert.ok(told[0].endsWith('(' + deep + '). Trying a download instead.'), told[0]);
   assert.ok(cut.endsWith(' the folder was removed). Trying a download instead.') && cut.length < 700, cut);
 });
@@ -124,7 +124,7 @@ test('a desktop browser downloads at once and cleans up after a second', async (
   const dl = page.waitForEvent('download');
   const result = await page.evaluate(() => {
     window.__toasts.length = 0;
-    return _downloadBlob(new Blob(['a,b\n']), 'Gala_input_list.csv');
+    return downloadBlob(new Blob(['a,b\n']), 'Gala_input_list.csv');
   });
   const download = await dl;
   assert.equal(result, 'downloaded');

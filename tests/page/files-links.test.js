@@ -51,7 +51,7 @@ async function makeLink(session, opts = {}) {
 }
 
 const viewer = page => page.evaluate(() => ({
-  viewOnly: _viewOnly,
+  viewOnly: viewOnly,
   banner: document.getElementById('viewBanner').hidden ? null : document.getElementById('viewBannerText').textContent,
   mics: mics.map(m => m.name),
   seats: INSTRUMENTS.map(p => p.label),
@@ -76,7 +76,7 @@ test('a link in either format opens the plot in another browser, and nothing rea
     });
     assert.notEqual(await page.evaluate(() => azimuth), 123, 'a link carries no camera');
     // Edits, timers and leaving the page write nothing while the plot is only viewed.
-    await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'edited'; })); _autosaveNow(); _flushAutosave(); window.dispatchEvent(new Event('pagehide')); });
+    await page.evaluate(() => { commitEdit(editMicEdit(mics[0].id, m => { m.name = 'edited'; })); autosaveNow(); flushAutosave(); window.dispatchEvent(new Event('pagehide')); });
     await page.clock.runFor(11 * 60000);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_autosave')), OWN);
     assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_history')), null);
@@ -157,9 +157,9 @@ test('Keep a copy keeps the previous session first, and asks when it cannot', as
   await page.click('#viewBanner >> text=Keep a copy');
   assert.deepEqual(await allToasts(page), [{ kind: 'ok', text: 'Saved on this device. Your previous session is in Settings → Earlier versions.' }]);
   const after = await page.evaluate(() => ({
-    hash: location.hash, viewOnly: _viewOnly,
+    hash: location.hash, viewOnly: viewOnly,
     stored: JSON.parse(localStorage.getItem('quorvel_autosave')).mics.map(m => m.name),
-    versions: _historyList().map(h => [h.why, JSON.parse(h.data).session]),
+    versions: storedVersions().map(h => [h.why, JSON.parse(h.data).session]),
   }));
   assert.deepEqual(after, { hash: '', viewOnly: false, stored: ['Tree L'], versions: [['shared', 'Mine']] });
 
@@ -172,9 +172,9 @@ test('Keep a copy keeps the previous session first, and asks when it cannot', as
   assert.equal(ask.kind, 'err');
   assert.match(ask.text, /couldn’t be kept among the earlier versions/);
   assert.equal(await full.evaluate(() => localStorage.getItem('quorvel_autosave')), OWN);
-  assert.equal(await full.evaluate(() => _viewOnly), true);
+  assert.equal(await full.evaluate(() => viewOnly), true);
   await full.click('#toast-container .toast >> text=Replace anyway');
-  assert.deepEqual(await full.evaluate(() => [_viewOnly, JSON.parse(localStorage.getItem('quorvel_autosave')).mics.map(m => m.name)]), [false, ['Tree L']]);
+  assert.deepEqual(await full.evaluate(() => [viewOnly, JSON.parse(localStorage.getItem('quorvel_autosave')).mics.map(m => m.name)]), [false, ['Tree L']]);
 });
 
 test('a pending edit reaches the device before a shared plot replaces it; opening a file ends the view', async () => {
@@ -188,20 +188,20 @@ test('a pending edit reaches the device before a shared plot replaces it; openin
   const stored = () => page.evaluate(() => window.__stored());
   assert.equal(await stored(), 'Pending edit');
   // A second link while viewing writes nothing.
-  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'changed'; })));
+  await page.evaluate(() => commitEdit(editMicEdit(mics[0].id, m => { m.name = 'changed'; })));
   await page.evaluate(h => { location.hash = ''; location.hash = h; }, hash);
   await page.waitForFunction(() => mics[0].name === 'Tree L');
   assert.equal(await stored(), 'Pending edit');
   // Opening a file: view-only ends, and the device's own session is the one kept.
   await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'From file', mics: [{ id: 'f' }] })));
-  assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash,
-    _historyList().map(h => [h.why, JSON.parse(h.data).session])[0]]), [false, true, '', ['load', 'Pending edit']]);
+  assert.deepEqual(await page.evaluate(() => [viewOnly, document.getElementById('viewBanner').hidden, location.hash,
+    storedVersions().map(h => [h.why, JSON.parse(h.data).session])[0]]), [false, true, '', ['load', 'Pending edit']]);
 
   // Restoring an earlier version ends the view too, and the restored session is stored.
   await page.evaluate(h => { location.hash = h; }, hash);
   await page.waitForFunction(() => !document.getElementById('viewBanner').hidden);
   await page.evaluate(() => restoreHistory(0));
-  assert.deepEqual(await page.evaluate(() => [_viewOnly, document.getElementById('viewBanner').hidden, location.hash, window.__stored()]),
+  assert.deepEqual(await page.evaluate(() => [viewOnly, document.getElementById('viewBanner').hidden, location.hash, window.__stored()]),
     [false, true, '', 'Pending edit']);
 });
 
@@ -211,12 +211,12 @@ test('links point at the published edition inside the host; the app fragments op
   ];
   const page = await held();
   assert.deepEqual(await page.evaluate(c => c.map(([h]) => _viewHashFrom(h)), cases), cases.map(c => c[1]));
-  assert.equal(await page.evaluate(() => _shareBase()), await page.evaluate(() => location.origin + location.pathname));
+  assert.equal(await page.evaluate(() => shareBase()), await page.evaluate(() => location.origin + location.pathname));
   const host = await openPage({ init: () => { window.QuorvelNative = { platform: 'linux', saveFile() {}, openFile() {}, openExternal() {} }; } });
-  assert.equal(await host.evaluate(() => _shareBase()), 'https://quorvel.app/app');
+  assert.equal(await host.evaluate(() => shareBase()), 'https://quorvel.app/app');
 
   const tpl = await openPage({ hash: '#templates', clock: true });
-  assert.deepEqual(await tpl.evaluate(() => [location.hash, _arrivedViaLink]), ['', true]);
+  assert.deepEqual(await tpl.evaluate(() => [location.hash, arrivedViaLink]), ['', true]);
   // The dialog's markup is made when it first opens: before that there is nothing to show.
   const shown = () => tpl.evaluate(() => { const m = document.getElementById('templatesModal'); return !!m && m.classList.contains('active'); });
   await tpl.clock.runFor(299);
@@ -233,14 +233,14 @@ test('a view link opened in the same tab asks before it drops typing in the form
   await page.click('#micList .mic-card[data-mic-id="m1"]');
   await page.fill('#f_name', 'Tree L (typed)');
   const asked = await page.evaluate(() => unsavedWork());
-  await page.evaluate(hash => { _handleAppHash(hash, false); }, new URL(link).hash);
+  await page.evaluate(hash => { handleAppHash(hash, false); }, new URL(link).hash);
   await page.waitForFunction(() => window.__toasts.length > 0);
   const [question] = await allToasts(page);
   assert.equal(question.kind, 'err');
   assert.ok(question.text.startsWith(asked.slice(0, asked.indexOf('.') + 1) + ' Opening this shared plot loses them'), question.text);
-  assert.deepEqual(await page.evaluate(() => [_viewOnly, _sessionName(), f_name.value]), [false, 'Mine', 'Tree L (typed)'], 'nothing changes until the answer');
+  assert.deepEqual(await page.evaluate(() => [viewOnly, liveSessionName(), f_name.value]), [false, 'Mine', 'Tree L (typed)'], 'nothing changes until the answer');
   await page.click('#toast-container .toast button >> text=Open anyway');
-  await page.waitForFunction(() => _viewOnly && mics.length === 2);
+  await page.waitForFunction(() => viewOnly && mics.length === 2);
   assert.deepEqual((await viewer(page)).mics, ['Tree L', 'Tree R']);
   assert.deepEqual(page.errors, []);
 });

@@ -103,10 +103,10 @@ const OUTPUTS = [
     return stringsOf(record).join('\n') + '\n' + await textOf(page, file.text);
   }],
   ['the view link\'s plot', async page => {
-    const link = await page.evaluate(() => _packSession(_viewPayload()));
+    const link = await page.evaluate(() => packSession(viewPayload()));
     const view = await openPage({ hash: '#view=' + link });
     try {
-      await view.waitForFunction(() => _viewOnly && mics.length === 5);
+      await view.waitForFunction(() => viewOnly && mics.length === 5);
       assert.deepEqual(view.errors, []);
       return await view.evaluate(() => { renderMicList(); return document.getElementById('micList').textContent + '\n' + idleCoordHTML(); });
     } finally { await view.context().close(); }

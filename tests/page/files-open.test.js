@@ -14,8 +14,8 @@ const lit = v => JSON.stringify(JSON.stringify(v)).replace(/</g, '\\u003c');
 
 // The whole state a refused file must leave alone.
 const state = page => page.evaluate(() => ({
-  session: _currentSessionJson().replace(/"_savedAt":\d+,?/, ''),
-  history: _store.get('quorvel_history'),
+  session: currentSessionJson().replace(/"_savedAt":\d+,?/, ''),
+  history: deviceStore.get('quorvel_history'),
 }));
 
 async function pickFile(page, name, text) {
@@ -45,7 +45,7 @@ test('which texts hold a session', async () => {
     ['empty', '', null],
   ];
   const got = await page.evaluate(list => list.map(([label, text]) => {
-    try { const s = _parseSessionText(text); return [label, s.session === undefined ? '' : s.session]; } catch (e) { return [label, e.message]; }
+    try { const s = parseSessionText(text); return [label, s.session === undefined ? '' : s.session]; } catch (e) { return [label, e.message]; }
   }), cases);
   assert.deepEqual(got, cases.map(([label, , want]) => [label, want === null ? 'no session found' : want]));
 });
@@ -87,7 +87,7 @@ test('in a browser a spreadsheet table picked in ⬆ Load goes to the table impo
 test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
   const page = await held();
   const before = await state(page);
-  await page.evaluate(() => { _sanitizeDelay = () => { throw new Error('bad delay'); }; });
+  await page.evaluate(() => { sanitizeDelay = () => { throw new Error('bad delay'); }; });
   await pickFile(page, 'late-fault.json', JSON.stringify({ ...sess('Late', 4), instruments: [], panels: [] }));
   await page.waitForFunction(() => window.__toasts.length === 1);
   assert.equal((await allToasts(page))[0].kind, 'err');
@@ -181,7 +181,7 @@ test('opening applies the file by its rules', async () => {
 
 test('the plot being replaced is kept among the earlier versions', async () => {
   const page = await held();
-  const versions = () => page.evaluate(() => _historyList().map(h => [h.why, h.n, JSON.parse(h.data).session]));
+  const versions = () => page.evaluate(() => storedVersions().map(h => [h.why, h.n, JSON.parse(h.data).session]));
   await page.evaluate(() => renameSession('Mine'));
   const n = await page.evaluate(() => mics.length);
   await page.evaluate(() => _openSessionText(JSON.stringify({ session: 'Empty', mics: [] })));
@@ -260,7 +260,7 @@ test('started with a file, the page shows the file\'s name until it is read', as
     assert.deepEqual([shown.name, shown.stage], ['hidden', 'hidden'], `${what}: the session it starts with is hidden`);
     await settle(page);
     await page.waitForFunction(() => !document.documentElement.classList.contains('opening-file'));
-    assert.equal(await page.evaluate(() => _sessionName()), want.session, what);
+    assert.equal(await page.evaluate(() => liveSessionName()), want.session, what);
     assert.deepEqual((await allToasts(page)).map(t => t.text), [want.toast], what);
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('style')), null, `${what}: nothing of it stays`);
   }
@@ -307,23 +307,23 @@ test('a file opened while the form holds typing asks first, and the plot it repl
     const [question] = await allToasts(page);
     assert.equal(question.kind, 'err', way);
     assert.ok(question.text.startsWith(asked.slice(0, asked.indexOf('.') + 1) + ' Opening other.json loses them'), `${way}: ${question.text}`);
-    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length, f_name.value, _historyList().length]), ['Mine', 2, 'Tree R (typed)', 0],
+    assert.deepEqual(await page.evaluate(() => [liveSessionName(), mics.length, f_name.value, storedVersions().length]), ['Mine', 2, 'Tree R (typed)', 0],
       `${way}: nothing changes until the answer`);
     if (way === 'a file dropped on the page') assert.equal(await page.evaluate(() => window.__overTaken), true, 'the engine does not open the dropped file');
 
     await page.evaluate(() => { window.__toasts.length = 0; });
     await page.click('#toast-container .toast button >> text=Open anyway');
-    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length]), ['Other', 3], way);
+    assert.deepEqual(await page.evaluate(() => [liveSessionName(), mics.length]), ['Other', 3], way);
     assert.deepEqual(await allToasts(page), [{ kind: 'ok',
       text: 'Session loaded · 3 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }], way);
-    assert.deepEqual(await page.evaluate(() => _historyList().map(h => [h.why, JSON.parse(h.data).session])), [['load', 'Mine']], way);
+    assert.deepEqual(await page.evaluate(() => storedVersions().map(h => [h.why, JSON.parse(h.data).session])), [['load', 'Mine']], way);
 
     // The notice's Undo, then the toolbar's Redo and Undo again.
     await page.click('#toast-container .toast button >> text=Undo');
-    const back = () => page.evaluate(() => [_sessionName(), mics.map(m => m.name), btnRedo.disabled]);
+    const back = () => page.evaluate(() => [liveSessionName(), mics.map(m => m.name), btnRedo.disabled]);
     assert.deepEqual(await back(), ['Mine', ['Tree L', 'Tree R'], false], way);
     await page.evaluate(() => redo());
-    assert.deepEqual(await page.evaluate(() => [_sessionName(), mics.length]), ['Other', 3], way);
+    assert.deepEqual(await page.evaluate(() => [liveSessionName(), mics.length]), ['Other', 3], way);
     await page.evaluate(() => undo());
     assert.deepEqual(await back(), ['Mine', ['Tree L', 'Tree R'], false], way);
     assert.deepEqual(page.errors, [], way);

@@ -318,7 +318,7 @@ test('Ardour opens every written session, reads back the input list and records 
   const page = await held();
   await page.evaluate(s => applySessionData(s), SESSION);
   // The plan's format set in the Input List, the layout kept on the device.
-  await page.evaluate(() => { setRecordingRate('96000'); _store.set('quorvel_recording_session', JSON.stringify({ numbered: false })); });
+  await page.evaluate(() => { setRecordingRate('96000'); deviceStore.set('quorvel_recording_session', JSON.stringify({ numbered: false })); });
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-sessions-'));
   try {
     // The session as the browser hands it over: its folder in a .zip, unpacked by Python's zip
@@ -348,7 +348,7 @@ test('Ardour opens every written session, reads back the input list and records 
     const written = await page.evaluate(([ms, formats]) => {
       applySessionData({ session: 'Odd: names; here', mics: ms });
       return formats.map(({ sampleRate = 48000, bitDepth = 24, ...layout }) => {
-        _commitEdit(changeFormat({ rate: sampleRate, bits: bitDepth }));
+        commitEdit(changeFormat({ rate: sampleRate, bits: bitDepth }));
         return ardourSessionFiles(_recordingPlan(layout));
       });
     }, [odd, [{ sampleRate: 192000, bitDepth: 32, numbered: true }, { sampleRate: 44100, bitDepth: 16, ready: false, order: 'channel' }, { sampleRate: 48000 }, { sampleRate: 88200 }]]);
@@ -434,7 +434,7 @@ const section = 'Winds > <FXCHAIN <JS x> > MUTESOLO 1 0 0 MAINSEND 0 0';
 
 test('hostile names reach every program clean: Ardour, an XML parser, the REAPER reader and unzip', { skip: missing }, async () => {
   const page = await held();
-  await page.evaluate(() => _store.set('quorvel_recording_session', JSON.stringify({})));
+  await page.evaluate(() => deviceStore.set('quorvel_recording_session', JSON.stringify({})));
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-hostile-'));
   try {
     const sessions = [];

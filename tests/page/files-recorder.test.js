@@ -26,7 +26,7 @@ const FORMAT_KEY = 'quorvel_recording_session';
 const peakcol = hex => 0x1000000 + (parseInt(hex.slice(5, 7), 16) << 16) + (parseInt(hex.slice(3, 5), 16) << 8) + parseInt(hex.slice(1, 3), 16);
 
 async function withFormat(page, format) {
-  await page.evaluate(([k, f]) => (f ? _store.set(k, JSON.stringify(f)) : _store.del(k)), [FORMAT_KEY, format]);
+  await page.evaluate(([k, f]) => (f ? deviceStore.set(k, JSON.stringify(f)) : deviceStore.del(k)), [FORMAT_KEY, format]);
 }
 
 test('the REAPER project: folders in session order, each track on its input with its colour, delay and notes', async () => {
@@ -153,7 +153,7 @@ test('the format is asked once, kept, and changed from the Input List tab; Cance
   await page.click('#recordingModal [data-command="closeRecordingDialog"]');
   assert.equal(await shown(), false);
   assert.deepEqual(await downloads(page), []);
-  assert.equal(await page.evaluate(k => _store.get(k), FORMAT_KEY), null);
+  assert.equal(await page.evaluate(k => deviceStore.get(k), FORMAT_KEY), null);
 
   await page.evaluate(() => switchTab('export'));
   await page.click('#tab-export [data-command="exportReaperProject"]');

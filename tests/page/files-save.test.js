@@ -95,7 +95,7 @@ test('both file forms round-trip through a fresh browser with awkward notes', as
 
   // Saving again from the reopened file replaces its session in place.
   await captureDownloads(reopened);
-  await reopened.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.notes = 'second save'; })); saveSessionHtml(); });
+  await reopened.evaluate(() => { commitEdit(editMicEdit(mics[0].id, m => { m.notes = 'second save'; })); saveSessionHtml(); });
   await reopened.waitForFunction(() => window.__downloads.length === 1);
   const [again] = await downloads(reopened);
   assert.equal(again.text.split('const _EMBEDDED_SESSION = ').length, 2);
@@ -221,10 +221,10 @@ function sameText(got, want, what) {
 }
 
 // The scripts of a page file as [src, text], with its session declaration blanked, and the font
-// files its style names. Read in the page, where _findEmbedDecl is at hand.
+// files its style names. Read in the page, where findEmbedDecl is at hand.
 const fileParts = (page, text) => page.evaluate(text => {
   const doc = text === null ? document : new DOMParser().parseFromString(text, 'text/html');
-  const blank = t => { const d = _findEmbedDecl(t); return d ? t.slice(0, d.start) + '«session»' + t.slice(d.end) : t; };
+  const blank = t => { const d = findEmbedDecl(t); return d ? t.slice(0, d.start) + '«session»' + t.slice(d.end) : t; };
   return {
     scripts: Array.from(doc.scripts, s => [s.getAttribute('src'), blank(s.textContent)]),
     fontUrls: Array.from(doc.querySelectorAll('style[id^="fontFaces"]'), s => Array.from(s.textContent.matchAll(/url\(([^)]*)\)/g),
@@ -322,8 +322,8 @@ test('aims, patterns and pairs travel through every way in and out: backup, page
     pairs: AIMED.pairs });
   const { html, json } = await saveBoth(page);
   assert.deepEqual(JSON.parse(json.text).pairs, AIMED.pairs);
-  const hash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
-  const stored = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
+  const hash = await page.evaluate(async () => '#view=' + await packSession(viewPayload()));
+  const stored = await page.evaluate(() => { autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
   assert.deepEqual(page.errors, []);
 
   // The page file, opened in a fresh browser.
@@ -379,7 +379,7 @@ test('the recording-angle view is kept across a reload and travels in the backup
   await page.keyboard.press('Control+Shift+G');
   assert.deepEqual(await angleView(page), { on: true, button: 'true', printed: 2, stored: '1' });
   const on = await saveBoth(page);
-  const onHash = await page.evaluate(async () => '#view=' + await _packSession(_viewPayload()));
+  const onHash = await page.evaluate(async () => '#view=' + await packSession(viewPayload()));
   await page.keyboard.press('Control+Shift+G');
   await captureDownloads(page);
   const off = await saveBoth(page);

@@ -94,7 +94,7 @@ const OUTPUTS = [
     return [block.match(/Height: [^ |]+/)[0], block.match(/Position: .*?(?= \||$)/m)[0]];
   }, ['Height: 1.23m', 'Position: 2.52m right of centre  ·  3.28m upstage'], ['Height: 4\'1"', 'Position: 8.3\' right of centre  ·  10.8\' upstage']],
   ['the REAPER project, through the recording dialog', async page => {
-    await page.evaluate(() => _store.del('quorvel_recording_session'));
+    await page.evaluate(() => deviceStore.del('quorvel_recording_session'));
     await captureDownloads(page);
     await page.evaluate(() => exportReaperProject());
     const shown = [await page.inputValue('#recordingRate'), await page.inputValue('#recordingBits')];
@@ -176,9 +176,9 @@ test('a plan in metres, then in feet, through every list, print, export and reco
 // Every way the plan is kept and handed on brings back its units and its format, and a file from
 // before plans kept them reads in the units of the device it is opened on.
 test('the files that keep the plan reopen in its units and format', async () => {
-  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  await page.evaluate(() => commitEdit(changeUnits('m')));
   await captureDownloads(page);
-  const link = await page.evaluate(async () => { await saveSessionHtml(); saveSession(); return _packSession(_viewPayload()); });
+  const link = await page.evaluate(async () => { await saveSessionHtml(); saveSession(); return packSession(viewPayload()); });
   await page.waitForFunction(() => window.__downloads.length === 2);
   const [html, json] = await downloads(page);
   const older = JSON.parse(json.text);
@@ -191,7 +191,7 @@ test('the files that keep the plan reopen in its units and format', async () => 
     ['page file', () => openPage({ html: html.text, path: '/saved/Baroque.html' }), 'm', [96000, 32]],
     ['view link', async () => {
       const p = await openPage({ hash: '#view=' + link });
-      await p.waitForFunction(() => _viewOnly && mics.length === 4);
+      await p.waitForFunction(() => viewOnly && mics.length === 4);
       return p;
     }, 'm', [96000, 32]],
     ['an earlier build\'s backup, on a device in feet', () => openHeld(openPage).then(async p => { await p.evaluate(t => _openSessionText(t), JSON.stringify(older)); return p; }),
@@ -209,7 +209,7 @@ test('the files that keep the plan reopen in its units and format', async () => 
 // The CSV in metres, read back for review: the import reads the units its headings name, and the
 // review shows the plan's units.
 test('the input list in metres comes back through the table import at its own heights and places', async () => {
-  await page.evaluate(() => _commitEdit(changeUnits('m')));
+  await page.evaluate(() => commitEdit(changeUnits('m')));
   const csv = await exportedFile(page, 'exportCSV');
   await page.evaluate(() => { switchTab('export'); mics = []; renderInputTable(); });
   const got = await pickTableForReview(page, () => page.click('#tab-export button:has-text("Open a spreadsheet or CSV input list")'),
@@ -282,7 +282,7 @@ const METRIC_PLACES = [
     const rows = [...new Set(INSTRUMENTS.filter(c => c.label === 'Chorus').map(c => c.z))];
     return rows.map(z => {
       setSelection({ chair: INSTRUMENTS.find(c => c.label === 'Chorus' && c.z === z).id });
-      _syncChairForm();
+      syncChairForm();
       return document.getElementById('cf_riser').value;
     });
   }), 0.2],
@@ -297,8 +297,8 @@ const METRIC_PLACES = [
 test('a plan in metres from the templates and the forms writes no figure converted from feet', async () => {
   const page = await openHeld(openPage, { viewport: { width: 1600, height: 1000 } });
   await page.evaluate(() => {
-    _commitEdit(changeUnits('m'));
-    _commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
+    commitEdit(changeUnits('m'));
+    commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
     applyEnsembleTemplate('chamber');
     applyMicTemplate('ortf', 'replace');
     for (const k of _MIC_TEMPLATE_ORDER) if (k !== 'ortf') applyMicTemplate(k, 'append');
@@ -314,7 +314,7 @@ test('a plan in metres from the templates and the forms writes no figure convert
   }
   // The light stands keep their names in feet, which a plan in feet writes.
   assert.ok(await page.evaluate(() => mics.some(m => m.stand === "Manfrotto 12'")));
-  await page.evaluate(() => _commitEdit(changeUnits('ft')));
+  await page.evaluate(() => commitEdit(changeUnits('ft')));
   assert.ok((await METRIC_PLACES[2][1](page)).includes("Manfrotto 12'"));
   assert.deepEqual(page.errors, []);
 });

@@ -140,12 +140,12 @@ function throughPageServer(req) {
  * (freshSession) and gives it. The page is no part of the pool and no test's end closes it (its
  * context's close() does nothing; a test may call it as for any page).
  * freshSession(page, session?) → the page to go on with, at its start: the start's session
- * and the view it shows (noted right after the first load, put back through _readSessionRecord and
- * _applySessionRecord, as putSession does: history emptied, selection none, the autosave it
+ * and the view it shows (noted right after the first load, put back through readLiveSessionRecord and
+ * applySessionRecord, as putSession does: history emptied, selection none, the autosave it
  * schedules cancelled), or `session` put so in its place; every dialog and menu closed by its
  * own close function (_escapeCloses) and the fields out of sight (a closed dialog's, the edit
  * form's) as the load left them; a shared
- * view left (_leaveView); placing ended, the stage's tool as at the start, group selection empty; notices gone; the tab the page started on; local storage as the
+ * view left (leaveView); placing ended, the stage's tool as at the start, group selection empty; notices gone; the tab the page started on; local storage as the
  * load left it and session storage empty; the section table as the load left it (the page never
  * takes a section back: a session's own sections join the table for the page's life); the page's functions that a test replaced by a
  * stand-in put back and the test's own `__` members of the window deleted; the test's routes,
@@ -661,7 +661,7 @@ function FILE_PAGE_RESET([start, session]) {
   for (let n = 0; n < 50 && _escapeCloses(); n++) { /* the next one on top */ }
   if (placingMode) cancelPlacing();
   if (activeTool !== start.tool) setTool(start.tool);
-  if (_viewOnly) _leaveView();
+  if (viewOnly) leaveView();
   clearMultiSelect();
   // No microphone's form open as the session is put back: putting a session leaves the form's
   // microphone as it is and, with the units, opens that id's form again.
@@ -670,8 +670,8 @@ function FILE_PAGE_RESET([start, session]) {
   // sections a test brought are taken out and the start's put back before the session is shown.
   const sections = JSON.parse(start.sections);
   for (const key of Object.keys(INST_SECTIONS)) if (!Object.prototype.hasOwnProperty.call(sections, key)) delete INST_SECTIONS[key];
-  for (const [key, record] of Object.entries(sections)) if (JSON.stringify(INST_SECTIONS[key]) !== JSON.stringify(record)) _putSection(key, record);
-  _applySessionRecord(_readSessionRecord(start.record));
+  for (const [key, record] of Object.entries(sections)) if (JSON.stringify(INST_SECTIONS[key]) !== JSON.stringify(record)) putSection(key, record);
+  applySessionRecord(readLiveSessionRecord(start.record));
   clearSelection();
   switchTab(start.tab);
   for (const t of [...document.getElementById('toast-container').children]) t.remove();
@@ -701,8 +701,8 @@ function FILE_PAGE_RESET([start, session]) {
   if (fieldsOff.length) wrong.push('form fields: ' + fieldsOff.slice(0, 5).map(([e, v, now]) => (e.id || e.name || e.className) + ' ' + JSON.stringify(v) + ' → ' + JSON.stringify(now)).join(', '));
   // The session the test asked for, put as putSession puts it (after the checks: the start's is
   // the one they compare with).
-  if (session) _applySessionRecord(_readSessionRecord(Object.assign({ pairsOrdered: true }, session)));
-  _cancelAutosave();
+  if (session) applySessionRecord(readLiveSessionRecord(Object.assign({ pairsOrdered: true }, session)));
+  cancelAutosave();
   return wrong;
 }
 
@@ -1026,7 +1026,7 @@ function parseCsv(text) {
 
 // Puts a session on the page as opening a file does: `value`, a plain session value as a file
 // holds it ({ session, mics, instruments, sections, pairs, room, balance, dynamic, stage, venue,
-// delay, panels }), read by _readSessionRecord and put in place by _applySessionRecord: its
+// delay, panels }), read by readLiveSessionRecord and put in place by applySessionRecord: its
 // records sanitised and frozen, the undo history started afresh, the selection ended, the screen
 // shown again and the autosave scheduled. A value without `instruments` keeps the seating; its
 // pairs stand as given, [left, right] (unless the value says `pairsOrdered: false`). Options:
@@ -1037,7 +1037,7 @@ function parseCsv(text) {
 async function putSession(page, value, opts = {}) {
   return page.evaluate(([value, opts]) => {
     const live = opts.keep ? _sessionRecord({ camera: false, savedAt: false, version: false }) : {};
-    _applySessionRecord(_readSessionRecord(Object.assign({ pairsOrdered: true }, live, value), opts.caps ? { caps: opts.caps } : {}));
+    applySessionRecord(readLiveSessionRecord(Object.assign({ pairsOrdered: true }, live, value), opts.caps ? { caps: opts.caps } : {}));
     return { mics: mics.length, instruments: INSTRUMENTS.length };
   }, [value, { keep: !!opts.keep, caps: opts.caps }]);
 }
@@ -1047,7 +1047,7 @@ async function putSession(page, value, opts = {}) {
 // delay settings and session name; and the device's units and spot-page choice.
 async function useSession(page, s) {
   await page.evaluate(s => {
-    if (s.spot !== undefined) _store.set('quorvel_print_spotpage', s.spot);
+    if (s.spot !== undefined) deviceStore.set('quorvel_print_spotpage', s.spot);
   }, { spot: s.spot });
   await putSession(page, { session: s.name || '', mics: s.mics || [], pairs: s.pairs, instruments: s.seats, panels: s.panels,
     venue: s.venue, stage: s.stage, room: s.room, delay: s.delay, format: s.format, units: s.metric ? 'm' : 'ft' }, { caps: {} });
@@ -1151,7 +1151,7 @@ const sessionFacts = page => page.evaluate(() => {
   try {
     JSON.stringify(_sessionRecord());
     JSON.stringify(_backupRecord());
-    JSON.stringify(_viewPayload());
+    JSON.stringify(viewPayload());
     saved = true;
   } catch (e) { saved = String(e); }
   return { problems: out, saved, micIds: mics.map(m => m.id), pairs: PAIRS, playerIds: INSTRUMENTS.map(p => p.id),
@@ -1242,7 +1242,7 @@ function blankPng(width, height) {
 function stagePoint(page, x, y, z) {
   return page.evaluate(([x, y, z]) => {
     const p = project(x, y, z), r = canvas.getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   }, [x, y, z]);
 }
 

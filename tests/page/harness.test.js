@@ -278,8 +278,8 @@ test('a test changes the file\'s page: session, dialogs, notices, history, selec
   const page = filed = await filePage({ clock: true });
   filedStart = await filePageLooks(page);
   await page.evaluate(() => {
-    _commitEdit(changeMics('add', mics.concat([_sanitizeMic({ id: 'leftover', name: 'Left', x: 3, z: 9 })])), { mics: true });
-    _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
+    commitEdit(changeMics('add', mics.concat([sanitizeMic({ id: 'leftover', name: 'Left', x: 3, z: 9 })])), { mics: true });
+    commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
     undo();
     setSelection({ mic: mics[0].id });
     addToMultiSelect(mics[1], 'mic');

@@ -198,10 +198,10 @@ test('stage sizes outside a stage\'s range fall back to the defaults in every pr
   const lastPrompt = () => JSON.parse(model.bodies[model.bodies.length - 1]).messages[0].content;
   for (const [units, w, d, start, brief, hint] of cases) {
     const shown = await page.evaluate(([units, w, d]) => {
-      if (UNITS !== units) _commitEdit(changeUnits(units));
+      if (UNITS !== units) commitEdit(changeUnits(units));
       document.getElementById('ctx_w').value = w;
       document.getElementById('ctx_d').value = d;
-      _ctxStageTyped();
+      ctxStageTyped();
       return { hint: document.getElementById('ctxStageHint').textContent, units: [...document.querySelectorAll('.ctx-stage-unit')].map(u => u.textContent),
         label: document.getElementById('ctx_w').getAttribute('aria-label') };
     }, [units, w, d]);

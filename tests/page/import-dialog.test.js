@@ -60,15 +60,15 @@ test('the demo return puts the earlier access mode back on the first close only'
     const page = await openHeld(openPage, before ? { storage: { quorvel_ai_mode: before } } : {});
     await page.evaluate(b => {
       _demoReturnMode = b === null ? '' : b;
-      _store.set('quorvel_ai_mode', 'demo');
-      _syncAiModeUI();
+      deviceStore.set('quorvel_ai_mode', 'demo');
+      syncAiModeUI();
       openPhotoModal('mics');
     }, before);
     assert.equal(await page.evaluate(() => document.getElementById('photoModal').classList.contains('demo-mode')), true);
     await page.evaluate(() => closePhotoModal());
-    assert.equal(await page.evaluate(() => _store.get('quorvel_ai_mode')), after);
-    await page.evaluate(() => { _store.set('quorvel_ai_mode', 'demo'); openPhotoModal(); closePhotoModal(); });
-    assert.equal(await page.evaluate(() => _store.get('quorvel_ai_mode')), 'demo', 'a second close changes nothing');
+    assert.equal(await page.evaluate(() => deviceStore.get('quorvel_ai_mode')), after);
+    await page.evaluate(() => { deviceStore.set('quorvel_ai_mode', 'demo'); openPhotoModal(); closePhotoModal(); });
+    assert.equal(await page.evaluate(() => deviceStore.get('quorvel_ai_mode')), 'demo', 'a second close changes nothing');
   }
 });
 

@@ -201,7 +201,7 @@ test('a HEIC photo, also one named as a JPEG, is converted and joins under its o
   assert.deepEqual(infos, ['info: Converting iPhone photo "photo.heic"…', 'info: Converting iPhone photo "photo-heic.jpg"…']);
 
   // A page that is not served cannot load the decoder.
-  await page.evaluate(() => { _isServed = () => false; });
+  await page.evaluate(() => { isServed = () => false; });
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);
   await page.waitForFunction(() => window.__toasts.some(t => t.kind === 'err'));
   const err = (await allToasts(page)).find(t => t.kind === 'err');

@@ -138,29 +138,29 @@ test('what the linter refuses of a change of the session outside its edits', asy
   ]);
 });
 
-// An edit's undo entry goes to _commitEdit, directly or handed on (to a helper that commits it, a
+// An edit's undo entry goes to commitEdit, directly or handed on (to a helper that commits it, a
 // list of entries, a member of another entry, the caller); one that is thrown away, only tested,
 // or made in a function that commits null instead is refused, however the edit is imported.
 test('what the linter refuses of an edit whose entry is dropped', async () => {
   const imports = "import { changeMics, moveItems, replaceSessionEdit } from '../01-session/edits.js';\n" +
-    "import * as E from '../01-session/edits.js';\nimport { _commitEdit, _undoAction } from '../01-session/commit.js';\n";
+    "import * as E from '../01-session/edits.js';\nimport { commitEdit, undoAction } from '../01-session/commit.js';\n";
   const rows = [
     // [case, file, text, findings]
     ['entries committed, handed on, kept or returned', 'page/js/02-stage/kept.js', imports + [
-      'export function a() { _commitEdit(changeMics([])); }',
-      'export function b() { const step = replaceSessionEdit({}); _commitEdit(step.entry, step.parts); }',
-      'export function c(list) { const entries = [changeMics(list)]; entries.push(E.changeMics([])); const first = changeMics([]); first.more = changeMics(list); return _commitEdit(first, entries); }',
-      'export function d(ok) { let e = null; if (ok) e = changeMics([]); _commitEdit(e || null); }',
-      'export function f() { moveItems([]); return [_undoAction(changeMics([])), changeMics([])]; }',
+      'export function a() { commitEdit(changeMics([])); }',
+      'export function b() { const step = replaceSessionEdit({}); commitEdit(step.entry, step.parts); }',
+      'export function c(list) { const entries = [changeMics(list)]; entries.push(E.changeMics([])); const first = changeMics([]); first.more = changeMics(list); return commitEdit(first, entries); }',
+      'export function d(ok) { let e = null; if (ok) e = changeMics([]); commitEdit(e || null); }',
+      'export function f() { moveItems([]); return [undoAction(changeMics([])), changeMics([])]; }',
       '',
     ].join('\n'), []],
     ['entries thrown away as statements', 'page/js/02-stage/drops.js', imports +
-      'export function a() { changeMics([]); E.changeMics([]); }\nexport function b(ok) { void changeMics([]); if (ok) ok(), changeMics([]); return [moveItems, _commitEdit, _undoAction, replaceSessionEdit]; }\n',
+      'export function a() { changeMics([]); E.changeMics([]); }\nexport function b(ok) { void changeMics([]); if (ok) ok(), changeMics([]); return [moveItems, commitEdit, undoAction, replaceSessionEdit]; }\n',
       ['changeMics', 'changeMics', 'changeMics', 'changeMics'].map(n => `page/no-dropped-edit ${n}`)],
     ['an entry dropped before a commit of null', 'page/js/02-stage/nulls.js', imports + [
-      'export function clear() { const entry = changeMics([]); _commitEdit(null, { mics: true }); return _undoAction(entry); }',
-      'export function reset() { const { entry } = replaceSessionEdit({}); if (!entry) return; _commitEdit(); }',
-      'export function named() { const e = E.changeMics([]); _commitEdit(null, e); return moveItems; }',
+      'export function clear() { const entry = changeMics([]); commitEdit(null, { mics: true }); return undoAction(entry); }',
+      'export function reset() { const { entry } = replaceSessionEdit({}); if (!entry) return; commitEdit(); }',
+      'export function named() { const e = E.changeMics([]); commitEdit(null, e); return moveItems; }',
       '',
     ].join('\n'), ['changeMics', 'changeMics', 'replaceSessionEdit'].map(n => `page/no-dropped-edit ${n}`)],
   ];
@@ -169,10 +169,10 @@ test('what the linter refuses of an edit whose entry is dropped', async () => {
     'page/native-bridge.js': '',
     'page/js/01-session/edits.js': "export function changeMics(list) { return { type: 'mics-set', list }; }\n" +
       'export function moveItems(moves) { return moves; }\nexport function replaceSessionEdit(record) { return { entry: { record }, parts: {} }; }\n',
-    'page/js/01-session/commit.js': 'export function _commitEdit(entry, parts) { return [entry, parts]; }\nexport function _undoAction(entry) { return entry; }\n',
+    'page/js/01-session/commit.js': 'export function commitEdit(entry, parts) { return [entry, parts]; }\nexport function undoAction(entry) { return entry; }\n',
     'page/js/start.js': '',
   });
-  assert.ok(r.messages.includes("page/js/02-stage/nulls.js:4 'changeMics' changes the session and gives its undo entry, but this function commits null (_commitEdit(null, …)): hand the entry to _commitEdit, else the change cannot be undone."));
+  assert.ok(r.messages.includes("page/js/02-stage/nulls.js:4 'changeMics' changes the session and gives its undo entry, but this function commits null (commitEdit(null, …)): hand the entry to commitEdit, else the change cannot be undone."));
 });
 
 // A small page beside which each row of the tables below is a module of its own.
@@ -389,23 +389,23 @@ test('what the linter refuses of a listener of the user\'s hand, and of storage 
     ].join('\n'), []],
     ['the command table\'s one listener and the keyboard\'s', 'page/js/09-shell/commands.js',
       "export function _wireCommands(run) { for (const type of ['click', 'change']) document.documentElement.addEventListener(type, run); document.addEventListener('click', run); }\n", []],
-    ['', 'page/js/09-shell/keys.js', "export function _wireKeys(run) { document.addEventListener('keydown', run); }\n", []],
+    ['', 'page/js/09-shell/keys.js', "export function wireKeys(run) { document.addEventListener('keydown', run); }\n", []],
     ['an exception of the configuration, and a click beside it', 'page/js/03-stage/placing.js',
-      "export function _wirePlacing(f) { document.addEventListener('dblclick', f); document.addEventListener('click', f); }\n", ['page/no-own-listener click']],
+      "export function wirePlacing(f) { document.addEventListener('dblclick', f); document.addEventListener('click', f); }\n", ['page/no-own-listener click']],
     // (open.js's catch exempt from page/no-unnamed-catch is missing here too.)
-    ['an exception that no longer holds', 'page/js/08-files/open.js', "export function _wireFileDrop(f) { window.addEventListener('drop', f); }\n",
+    ['an exception that no longer holds', 'page/js/08-files/open.js', "export function wireFileDrop(f) { window.addEventListener('drop', f); }\n",
       ['page/no-own-listener change', 'page/no-unnamed-catch _openNativeAnswer']],
     ['storage reached outside the store', 'page/js/02-stage/keeps.js',
       "export function keep(v) { localStorage.setItem('k', v); window.sessionStorage.clear(); globalThis['indexedDB'].open('db'); return window['localStorage']; }\n",
       ['indexedDB', 'localStorage', 'localStorage', 'sessionStorage'].map(n => `page/no-storage-outside-store ${n}`)],
-    ['the store', 'page/js/00-base/store.js', 'export const _store = { get(k) { return window.localStorage.getItem(k); } };\n', []],
+    ['the store', 'page/js/00-base/store.js', 'export const deviceStore = { get(k) { return window.localStorage.getItem(k); } };\n', []],
     ['an owner of one kind of storage reaching another', 'page/js/06-ai/credentials.js',
       "export function vault() { return indexedDB.open('v'); }\nexport function keep() { localStorage.setItem('k', 1); }\n",
       ['page/no-storage-outside-store localStorage']],
   ];
   const r = await lintRows(rows, SMALL_PAGE);
   assert.ok(r.messages.some(m => m.startsWith("page/js/02-stage/own.js:1 a listener of 'click' of its own: a control names a command of COMMANDS")));
-  assert.ok(r.messages.includes("page/js/02-stage/keeps.js:1 'localStorage' is reached outside the store: keep what the page stores through _store of js/00-base/store.js (get, set, del)."));
+  assert.ok(r.messages.includes("page/js/02-stage/keeps.js:1 'localStorage' is reached outside the store: keep what the page stores through deviceStore of js/00-base/store.js (get, set, del)."));
 });
 
 // A catch that holds only comments hides the fault it catches (page/no-silent-catch, in the

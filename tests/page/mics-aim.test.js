@@ -37,7 +37,7 @@ const group = ids => ev(ids => { clearSelection(); clearMultiSelect(); for (cons
 // The client point of a microphone's foot on the stage.
 const footOf = id => ev(id => {
   const m = mics.find(m => m.id === id), p = project(m.x, 0, m.z), r = canvas.getBoundingClientRect();
-  return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+  return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
 }, id);
 
 test('[ and ] turn the selected microphone 15° and tell its new aim; each press is one undoable edit', async () => {

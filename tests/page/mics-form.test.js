@@ -22,7 +22,7 @@ async function openSpot(extra, without = []) {
   await ev(([spot, extra, without]) => {
     const own = Object.assign({}, spot, extra || {});
     for (const k of without) delete own[k];
-    _commitEdit(changeMics('two microphones', [{ id: 'tree', ch: 1, name: 'Decca C', x: 0, z: 8, height: 10, stand: '', model: '', color: '#c8a96e' }, own]));
+    commitEdit(changeMics('two microphones', [{ id: 'tree', ch: 1, name: 'Decca C', x: 0, z: 8, height: 10, stand: '', model: '', color: '#c8a96e' }, own]));
     _clearUndoHistory();
     document.getElementById('toast-container').innerHTML = '';
   }, [SPOT, extra, without]);
@@ -38,7 +38,7 @@ async function save() {
 // What a test could find of an earlier one: the session (as saved, without its time), the units,
 // the tab shown, the form and selection, the undo history and the notices.
 const leftover = () => ev(() => ({
-  session: _withoutSavedAt(_currentSessionJson()), metric: useMetric, tab: document.querySelector('.tab.active').textContent,
+  session: _withoutSavedAt(currentSessionJson()), metric: useMetric, tab: document.querySelector('.tab.active').textContent,
   form: document.getElementById('editForm').style.display,
   selected: [selectedId, editingId, document.querySelectorAll('.mic-card.selected').length], steps: [undoStack.length, redoStack.length],
   toasts: document.querySelectorAll('#toast-container .toast').length,
@@ -252,7 +252,7 @@ test('a text field takes no more than the record keeps, so a reload shows what w
   await save();
   const [saved, reread] = await ev(() => {
     const texts = m => ['name', 'model', 'preamp', 'stand', 'notes'].map(f => m[f]);
-    const rec = _readSessionRecord(JSON.parse(JSON.stringify(_sessionRecord())));
+    const rec = readLiveSessionRecord(JSON.parse(JSON.stringify(_sessionRecord())));
     return [texts(mics[1]), texts(rec.mics[1])];
   });
   assert.deepEqual(saved, fields.map(([, member]) => member[0].repeat(limits[member])));
@@ -433,7 +433,7 @@ test('a microphone without a pattern of its own takes its catalogue model\'s, sh
   // The sample set-up and a file without patterns: the model reads each pattern, nothing is written,
   // and the first pair a newcomer makes has a recording angle to show, not a missing pattern.
   const sample = await ev(() => {
-    const rec = _readSessionRecord({ mics: sampleMics.map(m => Object.assign({}, m)) });
+    const rec = readLiveSessionRecord({ mics: sampleMics.map(m => Object.assign({}, m)) });
     const byName = n => rec.mics.find(m => m.name === n);
     return {
       patterns: rec.mics.map(m => [m.name, micPattern(m)]),
@@ -453,10 +453,10 @@ test('a save changes only the fields the user edited, in feet and in metres', as
   // microphone at height 0, a gain of 0, an aim in hundredths of a degree.
   const odd = { id: 'odd', ch: 9, name: 'Odd', model: '', stand: '', preamp: '', gain: 0, height: 0, x: 1.23456, z: -0.04921,
     aim: 12.34, notes: '', color: '#7eb8c9' };
-  const record = () => ev(() => _withoutSavedAt(_currentSessionJson()));
+  const record = () => ev(() => _withoutSavedAt(currentSessionJson()));
   for (const metric of [false, true]) {
     for (const [what, set] of [['ORTF', () => applyMicTemplate('ortf', 'fresh')], ['Surround', () => applyMicTemplate('surround9', 'fresh')],
-      ['odd values', () => { _commitEdit(addMicEdit(JSON.parse(JSON.stringify(window.__odd)))); }]]) {
+      ['odd values', () => { commitEdit(addMicEdit(JSON.parse(JSON.stringify(window.__odd)))); }]]) {
       await ev(([on, o]) => { setUnits(on ? 'm' : 'ft'); window.__odd = o; }, [metric, odd]);
       await ev(set);
       await ev(() => { undoStack.length = 0; });

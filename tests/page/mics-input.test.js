@@ -143,7 +143,7 @@ test('every output writes a channel, a gain and a height alike, and leaves the s
   const page = await heldFilePage(filePage);
   await page.evaluate(list => applySessionData({ session: 'Alike', mics: list }), ALIKE.map(c => c[0]));
   for (const metric of [false, true]) {
-    await page.evaluate(m => _commitEdit(changeUnits(m ? 'm' : 'ft')), metric);
+    await page.evaluate(m => commitEdit(changeUnits(m ? 'm' : 'ft')), metric);
     const got = await everyOutput(page, ALIKE_HEADS(metric ? 'm' : 'ft'));
     for (const [rec, want] of ALIKE) {
       for (const out of Object.keys(want)) {
@@ -165,7 +165,7 @@ test('every output gives each delay alike, and says how late a microphone is tha
     { id: 'o', ch: 2, name: 'Oboe', height: 7, x: 0, z: 18 },
     { id: 'h', ch: 3, name: 'Hall L', height: 12, x: -15, z: -30 },
   ] }));
-  const [spot, hall] = await page.evaluate(() => ['o', 'h'].map(id => micDelay(_micById(id))));
+  const [spot, hall] = await page.evaluate(() => ['o', 'h'].map(id => micDelay(micById(id))));
   assert.ok(spot.ms > 0 && hall.after > 25 && hall.ms === 0, JSON.stringify([spot, hall]));
   const fig = v => v.toFixed(v < 10 ? 2 : 1);
   const late = 'already ' + fig(hall.after) + ' ms after the reference';
@@ -189,8 +189,8 @@ test('every output gives each delay alike, and says how late a microphone is tha
     new RegExp('^\\d+\\.\\d′ from the reference; hears the orchestra \\(1 player\\) ' + fig(hall.after).replace('.', '\\.') + ' ms after it already: no delay$'));
   // The oboe moves back 6 ft (an edit of the seating alone): the lists show its spot's new delay.
   const moved = await page.evaluate(() => {
-    _commitEdit(changeSeating('move', INSTRUMENTS.map(p => Object.assign({}, p, { z: p.z + 6 }))), { seating: true });
-    return fmtDelay(micDelay(_micById('o')));
+    commitEdit(changeSeating('move', INSTRUMENTS.map(p => Object.assign({}, p, { z: p.z + 6 }))), { seating: true });
+    return fmtDelay(micDelay(micById('o')));
   });
   assert.notEqual(moved, fig(spot.ms) + ' ms');
   assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + moved + ' · timed to Ob 1, 1 player');
@@ -228,7 +228,7 @@ test('a column added to the column table shows in every output of the input list
   await page.waitForFunction(() => window._initApp && window._initApp.done === true);
   await page.evaluate(() => _finishStartup());
   // Every output of the table lists the column last, and this test reads every output.
-  const last = await page.evaluate(() => Object.fromEntries(Object.keys(_CHANNEL_ORDER).map(out => [out, _channelColumns(out).at(-1).id])));
+  const last = await page.evaluate(() => Object.fromEntries(Object.keys(_CHANNEL_ORDER).map(out => [out, channelColumns(out).at(-1).id])));
   const read = [...new Set(Object.keys(PHANTOM_CELLS).map(out => OUTPUT_OF[out] || out))];
   assert.deepEqual(Object.keys(last).sort(), read.sort());
   assert.deepEqual(Object.values(last), read.map(() => 'lineCheck'));
@@ -286,7 +286,7 @@ test('the optional columns (pattern, aim, tilt, the truck\u2019s) are off until 
   // Off at first in every output, whose columns stay as they were.
   assert.deepEqual(await heads(), Object.fromEntries(Object.keys(RIGGING_HEADS).map(o => [o, []])));
   // The CSV as the page's own table import reads it back.
-  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, _delayRefPoint()), 'list.csv')
+  const readBack = () => page.evaluate(() => JSON.stringify(_tableDraft(_channelCsv(mics, liveDelayRefPoint()), 'list.csv')
     .mics.map(({ id, ...m }) => m)));
   const plain = await readBack();
 
@@ -407,12 +407,12 @@ test('reference, temperature and rate are set from the delay row', async () => {
   }
 
   // The chosen reference is deleted: the choice and the delays fall back to the automatic ones.
-  await page.evaluate(() => _commitEdit(deleteEdit({ mics: ['d'] })));
+  await page.evaluate(() => commitEdit(deleteEdit({ mics: ['d'] })));
   assert.equal(await page.inputValue('#delayRef'), '');
   assert.deepEqual((await delayCells(page)).map(x => x[0] === 'ref'), [true, true, false]);
 
   // Several stored references show as their centre; choosing that entry changes nothing.
-  await page.evaluate(() => _commitEdit(changeDelay({ ref: ['a', 'c'] })));
+  await page.evaluate(() => commitEdit(changeDelay({ ref: ['a', 'c'] })));
   assert.deepEqual(await page.$eval('#delayRef', s => [s.value, s.selectedOptions[0].textContent]), ['__multi__', 'Centre of 2 mics']);
 });
 
@@ -474,15 +474,15 @@ test('a long list in blocks has the columns of one table, wherever its widest te
   // Each case is an edit of the list, as the edit form and the delete key make them.
   const cases = [
     ['plain rows', () => {}],
-    ['a long unbroken name in the last block', () => { _commitEdit(_editMicMembers([[mics[1050].id, { name: 'Contrabassoon&tuba-section-left' }]]).entry); }],
+    ['a long unbroken name in the last block', () => { commitEdit(editMicMembers([[mics[1050].id, { name: 'Contrabassoon&tuba-section-left' }]]).entry); }],
     ['that name shortened again, the next widest elsewhere', () => {
-      _commitEdit(_editMicMembers([[mics[1050].id, { name: 'Cbsn' }], [mics[420].id, { model: 'Large diaphragm omni on a long cable run' }]], 'edit').entry);
+      commitEdit(editMicMembers([[mics[1050].id, { name: 'Cbsn' }], [mics[420].id, { model: 'Large diaphragm omni on a long cable run' }]], 'edit').entry);
     }],
     ['wide letters against many narrow ones', () => {
-      _commitEdit(_editMicMembers([[mics[610].id, { preamp: 'WWWWWWWW' }], [mics[611].id, { preamp: 'iiiiiiiiiiiiiiii' }], [mics[612].id, { stand: 'Suspended / flown' }]], 'edit').entry);
+      commitEdit(editMicMembers([[mics[610].id, { preamp: 'WWWWWWWW' }], [mics[611].id, { preamp: 'iiiiiiiiiiiiiiii' }], [mics[612].id, { stand: 'Suspended / flown' }]], 'edit').entry);
     }],
-    ['a long channel number and a dropped gain', () => { _commitEdit(_editMicMembers([[mics[3].id, { ch: 123456 }], [mics[700].id, { gain: 0 }]], 'edit').entry); }],
-    ['rows removed before the widest, which changes block', () => { _commitEdit(deleteEdit({ mics: mics.slice(100, 250).map(m => m.id) })); }],
+    ['a long channel number and a dropped gain', () => { commitEdit(editMicMembers([[mics[3].id, { ch: 123456 }], [mics[700].id, { gain: 0 }]], 'edit').entry); }],
+    ['rows removed before the widest, which changes block', () => { commitEdit(deleteEdit({ mics: mics.slice(100, 250).map(m => m.id) })); }],
   ];
   for (const [name, edit] of cases) {
     await page.evaluate(`(${edit})(); renderInputTable();`);

@@ -53,7 +53,7 @@ test('the tab count and the legend follow the microphones, also while the filter
   assert.equal(await tabCount(page), 'Mic List4');
   assert.deepEqual(await legendLines(page), ['Harp spot', 'CH1 Decca C', 'CH2 Decca L', 'CH12 Vln I spot']);
   await page.fill('#micFilterInput', 'zzz');
-  await page.evaluate(() => _commitEdit(deleteEdit({ mics: mics.slice(2).map(m => m.id) })));
+  await page.evaluate(() => commitEdit(deleteEdit({ mics: mics.slice(2).map(m => m.id) })));
   assert.equal(await tabCount(page), 'Mic List2');
   assert.deepEqual(await legendLines(page), []);
   assert.equal(await page.textContent('#micFilterCount'), '0/2');
@@ -187,7 +187,7 @@ test('right-click on a microphone opens its menu, kept inside the window; elsewh
     const m = mics.find(m => m.id === 'd');
     const p = project(m.x, m.height, m.z);
     const r = document.getElementById('stage3d').getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   });
   await page.mouse.click(at.x, at.y, { button: 'right' });
   assert.equal(await page.evaluate(() => [micCtxMenu.style.display, _ctxMicId].join()), 'block,d');

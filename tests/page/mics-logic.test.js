@@ -51,11 +51,11 @@ test('position wording by room and unit', async () => {
     ['hall', true, -1.64042, 3.28084, '0.50m left of centre (9.56m from the left edge)  ·  1m upstage', '9.56m FROM LEFT EDGE  ·  1m UPSTAGE'],
   ];
   const got = await ev(cs => cs.map(([venue, metric, x, z]) => {
-    _commitEdit(changeVenue(venue)); _commitEdit(changeUnits(metric ? 'm' : 'ft'));
+    commitEdit(changeVenue(venue)); commitEdit(changeUnits(metric ? 'm' : 'ft'));
     const zz = z === null ? undefined : z;
     return [posLabel(x, zz, { verbose: true }), posLabelShort(x, zz)];
   }), cases);
-  await ev(() => { _commitEdit(changeVenue('hall')); _commitEdit(changeUnits('ft')); });
+  await ev(() => { commitEdit(changeVenue('hall')); commitEdit(changeUnits('ft')); });
   got.forEach((g, i) => assert.deepEqual(g, cases[i].slice(4), JSON.stringify(cases[i].slice(0, 4))));
   assert.deepEqual(await ev(() => [getStageW(), getStageD()]), [66, 46]);
 });
@@ -92,10 +92,10 @@ test('duplicates mirror names ending in a capital L or R, and their aims with th
 // The sample rate an earlier build kept with them is the recording format's (tests/model/units.test.mjs).
 test('stored delay settings are sanitised', async () => {
   const got = await ev(() => [
-    _sanitizeDelay({ ref: ['a', 'b c', 7, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'], tempC: 80, rate: 22050 }),
-    _sanitizeDelay({ tempC: '-40', rate: '96000' }),
-    _sanitizeDelay(null),
-    _sanitizeDelay({ ref: 'a', tempC: 'warm' }),
+    sanitizeDelay({ ref: ['a', 'b c', 7, 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l'], tempC: 80, rate: 22050 }),
+    sanitizeDelay({ tempC: '-40', rate: '96000' }),
+    sanitizeDelay(null),
+    sanitizeDelay({ ref: 'a', tempC: 'warm' }),
   ]);
   assert.deepEqual(got, [
     { ref: ['a', 'c', 'd', 'e', 'f', 'g', 'h', 'i'], tempC: 50 },

@@ -154,7 +154,7 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
   ];
   for (const [name, pair, metric, spacing, verdict] of cases) {
     await selectPair(page, pair);
-    await page.evaluate(on => _commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
+    await page.evaluate(on => commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
     const c = await card(page), m = await measure(page);
     assert.equal(c.figs.spacing, spacing, name);
     assert.equal(c.figs.axis, '0°', name);
@@ -166,7 +166,7 @@ test('the card: the pair’s figures and a verdict on the orchestra, in the unit
     assert.match(c.verdict, verdict, name);
   }
   // A pair that cannot be analysed shows the sentence that says why, and no verdict or strip.
-  await page.evaluate(() => _commitEdit(editMicEdit('pr', m => { m.pattern = 'shotgun'; })));
+  await page.evaluate(() => commitEdit(editMicEdit('pr', m => { m.pattern = 'shotgun'; })));
   const c = await card(page);
   assert.match(c.figs.angle, /"shotgun" is not one/);
   assert.equal(c.verdict, '');
@@ -203,7 +203,7 @@ test('the card follows the selection and every edit', async () => {
   await page.evaluate(() => selectMic('pr'));
   await shown(true);
   const far = (await card(page)).verdict;
-  await page.evaluate(() => _commitEdit(_editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { z: -4 }]), 'move in').entry));
+  await page.evaluate(() => commitEdit(editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { z: -4 }]), 'move in').entry));
   assert.match(far, /fill only the middle/);
   assert.match((await card(page)).verdict, /outer desks will sit in the loudspeakers/);
   await page.evaluate(() => undo());
@@ -252,7 +252,7 @@ test('the stereo image strip: sections and the selected player where they will b
     'In the loudspeakers: 1 player (Far left).']);
 
   // A crossed pair of figure-8s takes a player at its side in a rear lobe: out of phase.
-  await page.evaluate(() => _commitEdit(_editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { pattern: 'figure-8', x: 0, aim: m.id === 'pl' ? -45 : 45 }]),
+  await page.evaluate(() => commitEdit(editMicMembers(pairMics(['pl', 'pr']).map(m => [m.id, { pattern: 'figure-8', x: 0, aim: m.id === 'pl' ? -45 : 45 }]),
     'crossed figure-8s').entry));
   const notes = (await card(page)).notes;
   assert.ok(notes.includes('Out of phase: 1 player (Far left).'), JSON.stringify(notes));
@@ -269,7 +269,7 @@ test('each Fit button makes one undoable edit of both microphones and says what 
   ];
   for (const [kind, pair, change] of cases) {
     await selectPair(page, pair);
-    const before = await page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length, verdict: document.getElementById('pairVerdict').textContent }));
+    const before = await page.evaluate(() => ({ mics: mics.map(recordCopy), undo: undoStack.length, verdict: document.getElementById('pairVerdict').textContent }));
     await page.click(`#pairCard [data-command="fitSelectedPair"][data-arg="${kind}"]`);
     const m = await measure(page);
     const t = await lastToast(page);
@@ -278,28 +278,28 @@ test('each Fit button makes one undoable edit of both microphones and says what 
     assert.match(t.text, new RegExp(': the pair records ' + Math.round(m.angle) + '°, the orchestra spans ' + Math.round(m.width) + '°\\.$'), kind);
     assert.ok(Math.abs(m.width - m.angle) <= 1, kind + ': ' + JSON.stringify(m));
     const after = await page.evaluate(() => ({ undo: undoStack.length, verdict: document.getElementById('pairVerdict').textContent,
-      form: [document.getElementById('f_x').value, document.getElementById('f_z').value], shown: [_posFieldText(mics[0].x), _posFieldText(mics[0].z)] }));
+      form: [document.getElementById('f_x').value, document.getElementById('f_z').value], shown: [posFieldText(mics[0].x), posFieldText(mics[0].z)] }));
     assert.equal(after.undo, before.undo + 1, kind + ': one edit');
     assert.match(after.verdict, /fill the stereo image from loudspeaker to loudspeaker/, kind);
     assert.deepEqual(after.form, after.shown, kind + ': the open form shows the fitted place');
     await page.evaluate(() => undo());
-    const undone = await page.evaluate(() => ({ mics: mics.map(_copy), verdict: document.getElementById('pairVerdict').textContent }));
+    const undone = await page.evaluate(() => ({ mics: mics.map(recordCopy), verdict: document.getElementById('pairVerdict').textContent }));
     assert.deepEqual(undone, { mics: before.mics, verdict: before.verdict }, kind + ': undo puts both microphones back');
     await page.clock.runFor(10000);   // the notices leave the buttons free
   }
 
   // Where nothing fits, the button says so and changes nothing.
   await selectPair(page, { pattern: 'omni', cm: 50, opening: 0, z: -25 });
-  const before = await page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length }));
+  const before = await page.evaluate(() => ({ mics: mics.map(recordCopy), undo: undoStack.length }));
   await page.click('#pairCard [data-command="fitSelectedPair"][data-arg="angle"]');
   assert.match((await lastToast(page)).text, /^Omnis hear every direction alike: turning them cannot narrow/);
-  assert.deepEqual(await page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length })), before);
+  assert.deepEqual(await page.evaluate(() => ({ mics: mics.map(recordCopy), undo: undoStack.length })), before);
   assert.deepEqual(page.errors, []);
 });
 
 test('the card\'s Tilt the pair turns both microphones as one bar in one undoable edit, and gives the angle between the capsules in 3D', async () => {
   const page = await open({ seed: 5 });
-  const state = () => page.evaluate(() => ({ mics: mics.map(_copy), undo: undoStack.length }));
+  const state = () => page.evaluate(() => ({ mics: mics.map(recordCopy), undo: undoStack.length }));
   await selectPair(page, { cm: 17, opening: 110, z: -10, height: 13.1 });
   const level = await state();
   assert.equal(await page.inputValue('#pairTilt'), '0', 'the field shows the pair’s tilt');
@@ -373,7 +373,7 @@ test('a chorus pair is judged and fitted against the chorus, the orchestra behin
   const page = await open({ seed: 5 });
   const { mahlerSecond } = await import('../model/sessions.mjs');
   await page.evaluate(s => {
-    _applySessionRecord(_readSessionRecord(Object.assign({ _v: _SESSION_VERSION }, s)));
+    applySessionRecord(readLiveSessionRecord(Object.assign({ _v: _SESSION_VERSION }, s)));
     selectMic('ChorusL');
   }, mahlerSecond());
   await page.waitForFunction(() => !document.getElementById('pairCard').hidden);

@@ -11,7 +11,7 @@ function screenOf(page, x, z) {
   return page.evaluate(([x, z]) => {
     const p = project(x, 0, z);
     const r = document.getElementById('stage3d').getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   }, [x, z]);
 }
 
@@ -74,7 +74,7 @@ test('duplicating: a left microphone becomes its right twin on the next channel'
 
   // Ctrl+D on the stage: the left microphone of a pair becomes its right twin, aimed as its mirror image.
   await page.evaluate(() => {
-    _commitEdit(addMicEdit(_sanitizeMic({ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 })));
+    commitEdit(addMicEdit(sanitizeMic({ id: 'o', ch: 12, name: 'ORTF L', pattern: 'cardioid', aim: -55, x: -0.3, z: 5, height: 10 })));
     selectMic('o');
   });
   await page.keyboard.press('Control+d');

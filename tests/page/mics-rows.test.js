@@ -47,37 +47,37 @@ const check = (edit) => page.evaluate((src) => {
 test('edits patch the lists into what a full render writes', async () => {
   await fresh();
   const cases = [
-    ['rename one', () => { _commitEdit(editMicEdit(mics[7].id, m => { m.name = 'Harp <L> & "R"'; })); }, r => assert.ok(r.kept[1] === r.rows[1], 'table rows kept')],
-    ['gain and height', () => { _commitEdit(editMicEdit(mics[3].id, m => { m.gain = 0; m.height = 12.5; })); }, null],
+    ['rename one', () => { commitEdit(editMicEdit(mics[7].id, m => { m.name = 'Harp <L> & "R"'; })); }, r => assert.ok(r.kept[1] === r.rows[1], 'table rows kept')],
+    ['gain and height', () => { commitEdit(editMicEdit(mics[3].id, m => { m.gain = 0; m.height = 12.5; })); }, null],
     ['every other shown field, each alone on a microphone of its own', () => {
       const set = { model: 'KM 184', stand: 'Suspended / flown', preamp: 'API', gain: 12, height: 9.5, color: '#7eb8c9',
         notes: 'under the harp', x: 3.5, z: -2 };
       let i = 20;
       const changes = Object.keys(set).map(k => [mics[i++].id, { [k]: set[k] }]);
       changes.push([mics[39].id, { ch: 45 }]);   // still the last channel
-      _commitEdit(_editMicMembers(changes, 'fields').entry);
+      commitEdit(editMicMembers(changes, 'fields').entry);
     }, null],
     ['select one', () => { selectedId = 'm4'; }, null],
-    ['new delay reference', () => { _commitEdit(changeDelay({ ref: ['m10', 'm11'] })); }, null],
+    ['new delay reference', () => { commitEdit(changeDelay({ ref: ['m10', 'm11'] })); }, null],
     // A row that moves, goes or comes leaves every other row's element in place.
-    ['channel change reorders', () => { _commitEdit(editMicEdit(mics[0].id, m => { m.ch = 99; })); }, r => assert.deepEqual(r.kept, r.rows)],
-    ['remove one', () => { _commitEdit(deleteEdit({ mics: [mics[5].id] })); }, r => assert.deepEqual(r.kept, r.rows)],
-    ['add one', () => { _commitEdit(addMicEdit({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' })); },
+    ['channel change reorders', () => { commitEdit(editMicEdit(mics[0].id, m => { m.ch = 99; })); }, r => assert.deepEqual(r.kept, r.rows)],
+    ['remove one', () => { commitEdit(deleteEdit({ mics: [mics[5].id] })); }, r => assert.deepEqual(r.kept, r.rows)],
+    ['add one', () => { commitEdit(addMicEdit({ id: 'n1', ch: '', name: '', model: '', stand: '', preamp: '', gain: '', height: 4, x: 0, z: 0, notes: '', color: '#fff' })); },
       r => assert.deepEqual(r.kept, r.rows.map(n => n - 1))],
     ['a list rewritten elsewhere', () => { document.getElementById('inputTableBody').innerHTML = '<div><table><tbody><tr><td>x</td></tr></tbody></table></div>'; }, null],
     // What every row reads beyond its own microphone: each change must reach the kept rows.
-    ['a reference microphone moves', () => { _commitEdit(editMicEdit(_delayRefPoint().ids[0], m => { m.x += 3; })); }, null],
-    ['air temperature', () => { _commitEdit(changeDelay({ tempC: 35 })); }, null],
-    ['sample rate', () => { _commitEdit(changeFormat({ rate: 96000 })); }, null],
-    ['metric units', () => { _commitEdit(changeUnits('m')); }, null],
-    ['studio room', () => { _commitEdit(changeVenue('studio')); }, null],
-    ['the same records copied, as an undo puts them back', () => { _commitEdit(changeMics('copies', _copies(mics), null, true)); }, null],
+    ['a reference microphone moves', () => { commitEdit(editMicEdit(liveDelayRefPoint().ids[0], m => { m.x += 3; })); }, null],
+    ['air temperature', () => { commitEdit(changeDelay({ tempC: 35 })); }, null],
+    ['sample rate', () => { commitEdit(changeFormat({ rate: 96000 })); }, null],
+    ['metric units', () => { commitEdit(changeUnits('m')); }, null],
+    ['studio room', () => { commitEdit(changeVenue('studio')); }, null],
+    ['the same records copied, as an undo puts them back', () => { commitEdit(changeMics('copies', copies(mics), null, true)); }, null],
     // A delay brings a microphone's own players in line: their places, their parts and the pairs.
     ['the players move', () => { moveItems(INSTRUMENTS.map(p => ({ kind: 'inst', id: p.id, x: p.x, z: p.z + 4 }))); }, null],
     ['the players are relabelled', () => {
-      _commitEdit(changeSeating('relabel', INSTRUMENTS.map(p => (p.label === 'Vln I' ? Object.assign({}, p, { label: 'Vla' }) : p))));
+      commitEdit(changeSeating('relabel', INSTRUMENTS.map(p => (p.label === 'Vln I' ? Object.assign({}, p, { label: 'Vla' }) : p))));
     }, null],
-    ['names of no role', () => { _commitEdit(_editMicMembers([[mics[30].id, { name: 'Rig A' }], [mics[31].id, { name: 'Rig B' }]], 'names').entry); }, null],
+    ['names of no role', () => { commitEdit(editMicMembers([[mics[30].id, { name: 'Rig A' }], [mics[31].id, { name: 'Rig B' }]], 'names').entry); }, null],
     ['those two made a pair', () => { makeStereoPair(mics[30].id, mics[31].id); }, null],
   ];
   for (const [name, edit, more] of cases) {
@@ -90,7 +90,7 @@ test('edits patch the lists into what a full render writes', async () => {
 test('at thousands of microphones, rows moved, removed and added in one edit keep every other row and match a full render', async () => {
   await fresh(2000);
   // A reference of its own, so that moving the lowest channels leaves every delay as it was.
-  await check(() => { _commitEdit(changeDelay({ ref: ['m1000'] })); });
+  await check(() => { commitEdit(changeDelay({ ref: ['m1000'] })); });
   const cases = [
     ['channels swapped across the list', () => {
       const ch = mics.map(m => m.ch);
@@ -98,27 +98,27 @@ test('at thousands of microphones, rows moved, removed and added in one edit kee
         const a = k * 131, b = 1999 - k * 97;
         [ch[a], ch[b]] = [ch[b], ch[a]];
       }
-      _commitEdit(_editMicMembers(mics.map((m, i) => [m.id, { ch: ch[i] }]), 'swap channels').entry);
+      commitEdit(editMicMembers(mics.map((m, i) => [m.id, { ch: ch[i] }]), 'swap channels').entry);
     }],
     ['a stretch of channels reversed', () => {
-      _commitEdit(_editMicMembers(Array.from({ length: 40 }, (_, i) => [mics[500 + i].id, { ch: 540 - i }]), 'reverse channels').entry);
+      commitEdit(editMicMembers(Array.from({ length: 40 }, (_, i) => [mics[500 + i].id, { ch: 540 - i }]), 'reverse channels').entry);
     }],
     ['a card selected while its row moves to the end', () => {
       selectedId = 'm700';
-      _commitEdit(_editMicMembers([[mics[700].id, { ch: 5000 }], [mics[701].id, { name: 'Harp' }]], 'move and rename').entry);
+      commitEdit(editMicMembers([[mics[700].id, { ch: 5000 }], [mics[701].id, { name: 'Harp' }]], 'move and rename').entry);
     }],
-    ['removed here and there', () => { _commitEdit(deleteEdit({ mics: Array.from({ length: 30 }, (_, k) => mics[k * 61 + 3].id) })); }],
+    ['removed here and there', () => { commitEdit(deleteEdit({ mics: Array.from({ length: 30 }, (_, k) => mics[k * 61 + 3].id) })); }],
     ['added on channels already taken', () => {
       const added = Array.from({ length: 25 }, (_, k) =>
         ({ id: 'n' + k, ch: k * 70 + 2, name: 'Added ' + k, model: '', stand: '', preamp: '', gain: '', height: 5, x: k, z: 3, notes: '', color: '#fff' }));
-      _commitEdit(changeMics('add', mics.concat(added), null, true));
+      commitEdit(changeMics('add', mics.concat(added), null, true));
     }],
     ['moved, renamed, removed and added at once, the menu choosing a microphone that moves', () => {
       const late = { id: 'late', ch: 1000.5, name: 'Late', model: '', stand: '', preamp: '', gain: '', height: 5, x: 0, z: 0, notes: '', color: '#fff' };
       const list = [late].concat(mics.filter(m => m.id !== 'm20').map(m => (m.id === 'm1500' ? Object.assign({}, m, { ch: 0.5 })
         : m.id === 'm10' ? Object.assign({}, m, { name: 'Renamed' }) : m)));
       selectedId = 'late';
-      _commitEdit(_oneStep('at once', [changeDelay({ ref: ['m1500'] }), changeMics('at once', list, null, true)]));
+      commitEdit(oneStep('at once', [changeDelay({ ref: ['m1500'] }), changeMics('at once', list, null, true)]));
     }],
   ];
   for (const [name, edit] of cases) {
@@ -137,7 +137,7 @@ test('the selection mark follows the selected microphone after marks set in betw
   await fresh();
   const r = await page.evaluate(() => {
     selectedId = 'm2'; renderMicList();
-    selectedId = 'm3'; _syncMicListSelection();
+    selectedId = 'm3'; syncMicListSelection();
     selectedId = 'm2'; renderMicList();
     return Array.from(document.querySelectorAll('#micList .mic-card.selected')).map(c => c.getAttribute('data-mic-id'));
   });
@@ -156,7 +156,7 @@ test('a re-render after one microphone changed makes markup for that one alone, 
       let calls = 0;
       escHtml = function (v) { calls++; return real(v); };
       try { renderMicList(); renderInputTable(); } finally { escHtml = real; }
-      _commitEdit(entry);
+      commitEdit(entry);
       return calls;
     }, n));
   }
@@ -170,7 +170,7 @@ test('the selection mark finds a card by any id a microphone may have', async ()
     const out = [];
     for (const id of ['x:y', '1st', 'a.b', 'gone', null]) {
       selectedId = id;
-      const found = _syncMicListSelection();
+      const found = syncMicListSelection();
       out.push([found, Array.from(document.querySelectorAll('#micList .mic-card.selected')).map(c => c.getAttribute('data-mic-id')).join()]);
     }
     return out;

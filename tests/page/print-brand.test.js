@@ -24,7 +24,7 @@ test('the stored brand is read back clean', async () => {
     ['beyond the size limit', JSON.stringify({ logo: 'data:image/png;base64,' + 'A'.repeat(1000001) }), { name: '', line: '', logo: '' }],
   ];
   for (const [name, stored, want] of cases) {
-    const got = await page.evaluate(v => { if (v === null) _store.del('quorvel_brand'); else _store.set('quorvel_brand', v); return _brand(); }, stored);
+    const got = await page.evaluate(v => { if (v === null) deviceStore.del('quorvel_brand'); else deviceStore.set('quorvel_brand', v); return _brand(); }, stored);
     assert.deepEqual(got, want, name);
   }
 });
@@ -39,7 +39,7 @@ test('header block and footer text follow what is set, escaped', async () => {
   ];
   for (const [name, brand, want] of cases) {
     const got = await page.evaluate(b => {
-      _store.set('quorvel_brand', JSON.stringify(b));
+      deviceStore.set('quorvel_brand', JSON.stringify(b));
       const box = document.createElement('div');
       box.innerHTML = _printBrandHeader();
       return { img: !!box.querySelector('.qv-brand img[alt=""]'), text: box.textContent, foot: _printFooterBrand(), set: _brandSet() };
@@ -48,7 +48,7 @@ test('header block and footer text follow what is set, escaped', async () => {
   }
   // With only a logo the stage-plot footer starts with its own words.
   const foot = await page.evaluate(png => {
-    _store.set('quorvel_brand', JSON.stringify({ logo: png }));
+    deviceStore.set('quorvel_brand', JSON.stringify({ logo: png }));
     let html; const real = openPrintWindow; window.openPrintWindow = t => { html = t; };
     try { printStagePlot(); } finally { window.openPrintWindow = real; }
     return new DOMParser().parseFromString(html, 'text/html').querySelector('.footer span').textContent;
@@ -62,9 +62,9 @@ test('every printout carries the brand: logo and name in the header, name and li
   await page.evaluate(() => {
     const c = document.createElement('canvas'); c.width = 60; c.height = 20;
     const g = c.getContext('2d'); g.fillStyle = '#ff0000'; g.fillRect(0, 0, 60, 20);
-    _store.set('quorvel_brand', JSON.stringify({ name: 'Acme Recording', line: 'acme@example.com', logo: c.toDataURL('image/png') }));
+    deviceStore.set('quorvel_brand', JSON.stringify({ name: 'Acme Recording', line: 'acme@example.com', logo: c.toDataURL('image/png') }));
     window.print = () => {};
-    _store.set('quorvel_print_spotpage', '0');
+    deviceStore.set('quorvel_print_spotpage', '0');
   });
   const red = (r, g, b) => r > 220 && g < 40 && b < 40;
   for (const [what, call, pages] of [['mic plot', () => printChecked('plot'), 2], ['input list', () => printChecked('list'), 1],
@@ -90,12 +90,12 @@ test('the Settings row stores, shows and clears the brand', async () => {
   await page.evaluate(() => openSettings());
   await page.fill('#brandName', 'Studio North');
   await page.fill('#brandLine', 'call 555 · north.example');
-  assert.deepEqual(await page.evaluate(() => JSON.parse(_store.get('quorvel_brand'))),
+  assert.deepEqual(await page.evaluate(() => JSON.parse(deviceStore.get('quorvel_brand'))),
     { name: 'Studio North', line: 'call 555 · north.example', logo: '' });
   assert.deepEqual(await page.evaluate(() => [getComputedStyle(brandLogoPreview).display, getComputedStyle(brandLogoRemove).display,
     brandHint.textContent.length > 0]), ['none', 'none', true]);
 
-  await page.evaluate(png => { const b = _brand(); b.logo = png; _store.set('quorvel_brand', JSON.stringify(b)); _syncBrandUI(); }, PNG);
+  await page.evaluate(png => { const b = _brand(); b.logo = png; deviceStore.set('quorvel_brand', JSON.stringify(b)); syncBrandUI(); }, PNG);
   assert.deepEqual(await page.evaluate(() => [brandLogoPreview.getAttribute('src').slice(0, 22), brandLogoPreview.style.display,
     brandLogoRemove.style.display]), ['data:image/png;base64,', 'block', '']);
   await page.click('#brandLogoRemove');
@@ -106,7 +106,7 @@ test('the Settings row stores, shows and clears the brand', async () => {
   assert.equal(await page.evaluate(() => _brandSet()), false);
 
   // Storage refusing: a notice, and the field being typed in keeps its text.
-  await page.evaluate(() => { _store.set = () => { throw new Error('full'); }; });
+  await page.evaluate(() => { deviceStore.set = () => { throw new Error('full'); }; });
   await page.focus('#brandName');
   await page.keyboard.type('X');
   assert.deepEqual(await page.evaluate(() => [brandName.value, brandLine.value]), ['X', '']);

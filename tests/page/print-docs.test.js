@@ -80,7 +80,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
   assert.equal(d.title, 'Input List — Session <1>');
   assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);
   const delays = await page.evaluate(() => ['m3', 'me', 'm0', 'm2'].map(id => {
-    const r = micDelay(_micById(id), _delayRefPoint());
+    const r = micDelay(micById(id), liveDelayRefPoint());
     return r.ms.toFixed(r.ms < 10 ? 2 : 1) + ' · ' + r.samples;
   }));
   assert.deepEqual(d.rows, [

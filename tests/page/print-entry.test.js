@@ -89,7 +89,7 @@ test('"Fix channels" opens the second microphone of the lowest repeated channel'
   assert.deepEqual(await printed(page), []);
 
   // Deleted while the dialog was open: the button only closes it.
-  await page.evaluate(() => { setSelection({ mic: null, editing: null }); printChecked('plot'); _commitEdit(deleteEdit({ mics: ['d'] })); });
+  await page.evaluate(() => { setSelection({ mic: null, editing: null }); printChecked('plot'); commitEdit(deleteEdit({ mics: ['d'] })); });
   await page.click('#preflightFix');
   await page.clock.runFor(100);
   assert.deepEqual(await page.evaluate(() => [selectedId, document.getElementById('preflightModal').classList.contains('active')]), [null, false]);
@@ -188,7 +188,7 @@ test('a print command that refuses sends the user elsewhere', async () => {
   assert.equal((await layer(page)).content, 0);
   const link = await page.evaluate(() => window.__opened[0]);
   assert.ok(link.startsWith(await page.evaluate(() => location.origin + location.pathname) + '#view='), link);
-  const back = await page.evaluate(async link => _unpackSession(link.split('#view=')[1]), link);
+  const back = await page.evaluate(async link => unpackSession(link.split('#view=')[1]), link);
   // The whole session, as a view link carries it.
   assert.deepEqual(Object.keys(back), ['session', 'mics', 'venue', 'panels', 'delay', 'units', 'format', 'view', 'instruments', '_v']);
   assert.equal(back.mics[0].name, 'A');
@@ -234,7 +234,7 @@ test('the desktop program is told which document it prints and on which paper; t
   });
   // [document, the paper chosen beside the print buttons]
   const prints = [['printMicPlot', 'letter'], ['printInputList', 'A4'], ['printStagePlot', 'letter']];
-  for (const [fn, paper] of prints) await page.evaluate(([fn, paper]) => { _keepPrintPaper(paper); window[fn](); }, [fn, paper]);
+  for (const [fn, paper] of prints) await page.evaluate(([fn, paper]) => { keepPrintPaper(paper); window[fn](); }, [fn, paper]);
   await page.waitForFunction(() => window.__asked.length === 3);
   assert.deepEqual(await page.evaluate(() => window.__asked.map(([kind, , paper]) => [kind, paper])),
     [['mic-plot', 'letter'], ['input-list', 'A4'], ['stage-plot', 'letter']]);

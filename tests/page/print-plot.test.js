@@ -167,7 +167,7 @@ test('the spot-mic page prints when the option is on and a microphone qualifies'
     ['studio, 2.31 ft from a chair', { venue: 'studio', mics: [mic({ ch: 1, x: 3.31, z: 10 })] }, 2],
   ];
   for (const [name, s, n] of cases) {
-    await page.evaluate(() => _store.del('quorvel_print_spotpage'));
+    await page.evaluate(() => deviceStore.del('quorvel_print_spotpage'));
     await use(page, Object.assign({ seats: [chair] }, s));
     const p = await readPlot(page);
     assert.equal(p.pages, n, name);
@@ -189,7 +189,7 @@ test('the spot page carries the plan built for it, with a clip of its own', asyn
   ];
   for (const [name, s] of cases) {
     const room = s.room || null;
-    await page.evaluate(() => _store.del('quorvel_print_spotpage'));
+    await page.evaluate(() => deviceStore.del('quorvel_print_spotpage'));
     await use(page, Object.assign({ seats: [chair] }, s));
     const p = await readPlot(page);
     const built = await page.evaluate(() => ({ main: _plotPlan('main', _plotScene()).svg, spots: _plotPlan('spots', _plotScene()).svg }));
@@ -374,9 +374,9 @@ test('the grid index chooses exactly what the plain search chooses', async () =>
     await putSession(page, { mics: list, panels, venue: s % 2 ? 'studio' : 'hall' });
     const same = await page.evaluate(() => {
       const sc = _plotScene();
-      _labelIndexOff = true;
+      labelIndexOff = true;
       const plain = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
-      _labelIndexOff = false;
+      labelIndexOff = false;
       const indexed = [_plotPlan('main', sc).svg, _plotPlan('spots', sc).svg];
       return plain[0] === indexed[0] && plain[1] === indexed[1];
     });

@@ -70,14 +70,14 @@ function chairLabels(page) {
 async function useSession(page, name, metric) {
   if (name === 'Baroque in a church') {
     const { baroqueChurchPlot } = await import('../model/sessions.mjs');
-    await page.evaluate(r => _applySessionRecord(_readSessionRecord(r)), baroqueChurchPlot());
+    await page.evaluate(r => applySessionRecord(readLiveSessionRecord(r)), baroqueChurchPlot());
   }
   if (name === 'a Bach Mass with a chorus of 24' && !(await page.evaluate(() => INSTRUMENTS.some(c => c.label === 'Chorus')))) {
     // Planned in metres on a 14 × 10 m stage: the Chamber Orchestra seating, a chorus of 24 in a
     // section of its own from the Stage Plot's form, a harpsichord from its catalogue.
     await page.evaluate(() => {
-      _commitEdit(changeUnits('m'));
-      _commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
+      commitEdit(changeUnits('m'));
+      commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
       applyEnsembleTemplate('chamber');
       switchTab('stageplot');
     });
@@ -85,7 +85,7 @@ async function useSession(page, name, metric) {
     await page.selectOption('#addInstSelect', 'Hpsd|keyboard');
     await page.click('#addInstPanel button');
   }
-  await page.evaluate(on => _commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
+  await page.evaluate(on => commitEdit(changeUnits(on ? 'm' : 'ft')), metric);
 }
 
 for (const name of ['Baroque in a church', 'the orchestral sample', 'a Bach Mass with a chorus of 24']) {

@@ -36,7 +36,7 @@ function putBackAfterEach(filePage) {
     clearMedia();
     clearRefPlot();
     for (const k of Object.keys(INST_SECTIONS)) if (!Object.hasOwn(loaded.sections, k)) delete INST_SECTIONS[k];
-    for (const [k, v] of Object.entries(loaded.sections)) _putSection(k, v);
+    for (const [k, v] of Object.entries(loaded.sections)) putSection(k, v);
     for (const [e, v] of loaded.fields) {
       if (e.type === 'checkbox' || e.type === 'radio') e.checked = v; else e.value = v;
     }

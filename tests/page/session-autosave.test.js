@@ -27,7 +27,7 @@ const session = (extra) => JSON.stringify(Object.assign({
 test('a first visit starts the sample set-up and stores it 800 ms later', async () => {
   const page = await openPage({ clock: T0 });
   const first = await page.evaluate(() => ({ n: mics.length, ids: mics.map(m => m.id).join(), chairs: INSTRUMENTS.length,
-    venue: VENUE, panels: PANELS.length, name: document.getElementById('sessionName').value, restored: _sessionWasRestored,
+    venue: VENUE, panels: PANELS.length, name: document.getElementById('sessionName').value, restored: sessionWasRestored,
     copy: mics[0] !== sampleMics[0] }));
   assert.deepEqual(first, { n: 9, ids: 's1,s2,s3,s4,s5,s6,s7,s8,s9', chairs: 89, venue: 'hall', panels: 0, name: '', restored: false, copy: true });
   await page.clock.runFor(799);
@@ -44,10 +44,10 @@ test('typing a session name autosaves it and a reload restores it without a toas
   const page = await openPage();
   await page.fill('#sessionName', 'Mahler 5');
   await page.waitForFunction(() => localStorage.getItem('quorvel_autosave') && JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mahler 5');
-  await page.evaluate(() => { _commitEdit(deleteEdit({ mics: mics.slice(1).map(m => m.id) })); _autosaveNow(); });
+  await page.evaluate(() => { commitEdit(deleteEdit({ mics: mics.slice(1).map(m => m.id) })); autosaveNow(); });
   await page.reload();
   await page.waitForFunction(() => window._initApp && window._initApp.done);
-  const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, restored: _sessionWasRestored }));
+  const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, n: mics.length, restored: sessionWasRestored }));
   assert.deepEqual(got, { name: 'Mahler 5', n: 1, restored: true });
   assert.deepEqual(await toasts(page), []);
 });
@@ -56,7 +56,7 @@ test('restore applies every member of the stored session', async () => {
   const page = await openPage({ storage: { quorvel_autosave: session() } });
   const got = await page.evaluate(() => ({
     name: document.getElementById('sessionName').value, mics: mics.map(m => m.id), venue: VENUE, panels: PANELS.length,
-    chairs: INSTRUMENTS.map(p => p.id), camUser: _cameraUserSet, az: azimuth, snap: _micsLoadedSnapshot.length,
+    chairs: INSTRUMENTS.map(p => p.id), camUser: cameraUserSet, az: azimuth, snap: micsLoadedSnapshot.length,
   }));
   assert.deepEqual(got, { name: 'Brahms 2', mics: ['a1'], venue: 'studio', panels: 1, chairs: ['p1'], camUser: true, az: 30, snap: 1 });
 });
@@ -104,7 +104,7 @@ test('hiding the page writes a pending autosave at once; nothing pending, nothin
   await page.evaluate(() => localStorage.removeItem('quorvel_autosave'));
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   assert.equal(await stored(page), null);
-  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Hidden'; })); window.dispatchEvent(new Event('pagehide')); });
+  await page.evaluate(() => { commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Hidden'; })); window.dispatchEvent(new Event('pagehide')); });
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Hidden');
 });
 
@@ -117,7 +117,7 @@ test('an autosave the page reaches late waits for the page to rest or its closin
     ['closes', page => page.evaluate(() => window.dispatchEvent(new Event('pagehide')))],
   ]) {
     const page = await watchedPage(session());
-    await page.evaluate(() => _autosaveNow());
+    await page.evaluate(() => autosaveNow());
     const opened = JSON.parse(session({ session: 'Opened', _savedAt: undefined }));
     opened.mics.push({ id: 'b2', name: 'Main R', x: 3, z: 9 });
     assert.equal(await page.evaluate(text => _openSessionText(text), JSON.stringify(opened)), 2, how);
@@ -127,14 +127,14 @@ test('an autosave the page reaches late waits for the page to rest or its closin
     assert.equal(JSON.parse(await stored(page)).session, 'Opened', how);
     await page.reload();
     await page.waitForFunction(() => window._initApp && window._initApp.done);
-    const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, mics: mics.map(m => m.name), restored: _sessionWasRestored }));
+    const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, mics: mics.map(m => m.name), restored: sessionWasRestored }));
     assert.deepEqual(got, { name: 'Opened', mics: ['Main L', 'Main R'], restored: true }, how);
   }
 });
 
 test('a full storage: the session is saved whole or the user is told, in a notice that comes back until a write works', async () => {
   const page = await watchedPage(session());
-  await page.evaluate(() => _autosaveNow());
+  await page.evaluate(() => autosaveNow());
   const unsaved = /^Storage is full: “Brahms 2” \(1 mic, 1 player\) is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes\. Save it to a file to keep it\.$/;
   const edit = x => page.evaluate(x => { replaceMic({ ...mics[0], x }); autosave(); }, x);
   // Nothing fits: the stored session stays, and the notice stays until it is closed.
@@ -154,7 +154,7 @@ test('a full storage: the session is saved whole or the user is told, in a notic
   await edit(2);
   await page.clock.runFor(800);
   assert.equal((await toasts(page)).filter(n => !n.leaving && unsaved.test(n.text)).length, 1);
-  assert.equal(await page.evaluate(() => _autosaveWorking()), false);
+  assert.equal(await page.evaluate(() => autosaveWorking()), false);
   // Its button saves a file of the session.
   await captureDownloads(page);
   await page.click('#toast-container .toast button:has-text("Save to a file")');
@@ -167,7 +167,7 @@ test('a full storage: the session is saved whole or the user is told, in a notic
   assert.equal(JSON.parse(await stored(page)).mics[0].x, 3);
   t = (await toasts(page)).filter(n => !n.leaving).map(n => n.text);
   assert.ok(t.includes('Autosave works again: this session is saved on this device.') && !t.some(n => unsaved.test(n)), t.join('|'));
-  assert.equal(await page.evaluate(() => _autosaveWorking()), true);
+  assert.equal(await page.evaluate(() => autosaveWorking()), true);
 });
 
 test('a filling storage gives up the earlier versions, oldest first, before the session: after a reload every edit is there or a notice said it was not', async () => {
@@ -187,7 +187,7 @@ test('a filling storage gives up the earlier versions, oldest first, before the 
   }));
   for (let i = 1; i <= 80; i++) {
     await page.evaluate(i => {
-      _commitEdit(changeMics('add', mics.concat([{ id: 'e' + i, name: 'Edit ' + i, x: i % 20, z: 5, notes: String(i).padEnd(2000, '.') }])), { mics: true });
+      commitEdit(changeMics('add', mics.concat([{ id: 'e' + i, name: 'Edit ' + i, x: i % 20, z: 5, notes: String(i).padEnd(2000, '.') }])), { mics: true });
     }, i);
     await page.clock.runFor(800);
     for (const n of await newNotices()) {
@@ -221,7 +221,7 @@ test('storage that works only in memory is told once and the session lives for t
   await page.clock.runFor(800);
   await page.evaluate(() => { autosave(); });
   await page.clock.runFor(800);
-  const got = await page.evaluate(() => ({ persistent: _store.persistent, saved: !!_store.get('quorvel_autosave'), working: _autosaveWorking() }));
+  const got = await page.evaluate(() => ({ persistent: deviceStore.persistent, saved: !!deviceStore.get('quorvel_autosave'), working: autosaveWorking() }));
   assert.deepEqual(got, { persistent: false, saved: true, working: false });
   const t = await toasts(page);
   assert.equal(t.length, 1);
@@ -233,9 +233,9 @@ test('storage that works only in memory is told once and the session lives for t
 test('a full storage still gives back the stored session at start, and the failed autosave is told', async () => {
   const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(0) });
   const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, ids: mics.map(m => m.id),
-    persistent: _store.persistent, restored: _sessionWasRestored }));
+    persistent: deviceStore.persistent, restored: sessionWasRestored }));
   assert.deepEqual(got, { name: 'Brahms 2', ids: ['a1'], persistent: true, restored: true });
-  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Edited'; })); });
+  await page.evaluate(() => { commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Edited'; })); });
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await stored(page)).mics[0].name, 'Main L', 'the stored copy is kept as it was');
   const t = await toasts(page);
@@ -261,13 +261,13 @@ test('an unusable embedded session falls back to the device autosave', async () 
   const device = session({ session: 'Device plot' });
   const page = await openPage({ embed: '{"mics": []}', storage: { quorvel_autosave: device } });
   assert.equal(await page.evaluate(() => document.getElementById('sessionName').value), 'Device plot');
-  assert.deepEqual(await page.evaluate(() => _historyList().filter(h => h.why === 'load')), []);
+  assert.deepEqual(await page.evaluate(() => storedVersions().filter(h => h.why === 'load')), []);
 });
 
 test('an embedded session equal to the device autosave stores no earlier version', async () => {
   const text = session();
   const page = await openPage({ embed: text.replace(/"_savedAt":\d+/, '"_savedAt":1'), storage: { quorvel_autosave: text } });
-  assert.deepEqual(await page.evaluate(() => _historyList().filter(h => h.why === 'load')), []);
+  assert.deepEqual(await page.evaluate(() => storedVersions().filter(h => h.why === 'load')), []);
 });
 
 test('the notice of an uncaught error promises the autosave only while it works', async () => {
@@ -327,8 +327,8 @@ test('two tabs saving in the same moment, round after round, lose no edit, and t
   // Both tabs name the session their own way and write it in one task, at the same moment.
   const save = (page, name) => page.evaluate(n => {
     document.getElementById('toast-container').innerHTML = '';
-    _commitEdit(changeName(n));
-    _autosaveNow();
+    commitEdit(changeName(n));
+    autosaveNow();
   }, name);
   const keptAside = 'Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions';
   for (let round = 1; round <= 20; round++) {
@@ -358,9 +358,9 @@ test('a save kept among the earlier versions for the other tab is put back when 
   await b.waitForFunction(() => window._initApp && window._initApp.done === true);
   const holds = name => (localStorage.getItem('quorvel_history') || '').includes(name);
   // A saves; B, saving next, keeps A's save among the earlier versions and writes over it.
-  await a.evaluate(() => { setSessionName('Mine in A'); _autosaveNow(); });
+  await a.evaluate(() => { setSessionName('Mine in A'); autosaveNow(); });
   await b.waitForFunction(() => JSON.parse(localStorage.getItem('quorvel_autosave')).session === 'Mine in A');
-  await b.evaluate(() => { setSessionName('Written in B'); _autosaveNow(); });
+  await b.evaluate(() => { setSessionName('Written in B'); autosaveNow(); });
   await a.waitForFunction(holds, 'Mine in A');
   // A writes the versions from a copy that had not seen B's (one version of its own in it): B puts
   // A's save back.
@@ -384,7 +384,7 @@ test('a save the other tab wrote over knowingly is kept by its own tab when the 
   const page = await watchedPage(session());
   const got = await page.evaluate(() => {
     setSessionName('Mine');
-    _autosaveNow();
+    autosaveNow();
     const own = localStorage.getItem('quorvel_autosave');
     // The other tab's write names this one as the write it replaced, but the list of versions it
     // wrote first was lost to a write from an older copy.

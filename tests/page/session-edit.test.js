@@ -25,7 +25,7 @@ test('each kind of edit is saved and shown, and so is its undo', async () => {
       r => r.mics[2].name, () => document.querySelector('#micList .mic-card[data-mic-id="s3"] .mic-name').textContent, 'Tree R', true],
     ['adding a gobo', () => addPanel(), r => r.panels.length, () => document.querySelectorAll('#spList .sp-gobo-row').length, 1, true],
     ['an ensemble template', () => applyEnsembleTemplate('strings'), r => r.instruments.length, () => INSTRUMENTS.length, 29, true],
-    ['the room', () => _commitEdit(changeVenue('studio')), r => r.venue, () => document.getElementById('settingsVenue').value, 'studio', true],
+    ['the room', () => commitEdit(changeVenue('studio')), r => r.venue, () => document.getElementById('settingsVenue').value, 'studio', true],
     ['clearing the stage plot', () => { clearStagePlot(); clearStagePlot(); }, r => r.instruments.length, () => document.querySelectorAll('#spList .sp-row').length, 0, true],
     ['the delay temperature', () => setDelayTemp('77'), r => r.delay.tempC, () => DELAY.tempC, 25, true],
   ];
@@ -33,7 +33,7 @@ test('each kind of edit is saved and shown, and so is its undo', async () => {
   let page = await filePage({ clock: T0 });
   for (const [label, edit, stored, shown, want, undoable] of rows) {
     page = await freshSession(page);
-    const before = await page.evaluate(() => { _autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
+    const before = await page.evaluate(() => { autosaveNow(); return localStorage.getItem('quorvel_autosave'); });
     await page.evaluate(edit);
     const rec = await savedAfterEdit(page);
     const onScreen = await page.evaluate(shown);

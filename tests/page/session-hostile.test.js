@@ -270,14 +270,14 @@ test('a section the user made survives every way a session is kept or handed on'
     document.getElementById('addInstCustomSection').value = 'Choir';
     document.getElementById('addInstCustomColor').value = '#ff00aa';
     confirmAddInstrument();
-    _autosaveNow();
+    autosaveNow();
   });
   const kept = await page.evaluate(async () => ({
     autosave: localStorage.getItem('quorvel_autosave'),
     backup: JSON.stringify(_backupRecord(), null, 2),
     pageFile: JSON.stringify(_pageFileRecord()),
-    current: _currentSessionJson(),
-    link: await _packSession(_viewPayload()),
+    current: currentSessionJson(),
+    link: await packSession(viewPayload()),
     hall: JSON.stringify(_hallFromStage('Choir hall', { mics: 'all' })),
   }));
   await page.context().close();

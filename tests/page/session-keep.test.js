@@ -44,8 +44,8 @@ test('a file never replaces a plot that the storage could not keep, unless the u
     const page = await openHeld(openPage, { init: quota(1e9) });
     await page.evaluate(lim => {
       renameSession('Mine');
-      _flushAutosave();       // nothing left pending from the start
-      window.__limit = eval(lim)(_currentSessionJson().length);
+      flushAutosave();       // nothing left pending from the start
+      window.__limit = eval(lim)(currentSessionJson().length);
     }, limit.toString());
     const before = await onScreen(page);
     await pickFile(page, 'other.json', sessionText('Other', 2));
@@ -69,9 +69,9 @@ test('a file never replaces a plot that the storage could not keep, unless the u
   await page.evaluate(text => {
     _historySnapshot('', text);
     autosave();
-    _flushAutosave();
+    flushAutosave();
     renameSession('Mine');
-    window.__limit = _store.get('quorvel_history').length + 10;
+    window.__limit = deviceStore.get('quorvel_history').length + 10;
   }, sessionText('Earlier', 3));
   await page.evaluate(() => restoreHistory(0));
   const [ask] = await allToasts(page);
@@ -102,10 +102,10 @@ test('a damaged stored autosave is kept aside as it was, and the user is told ho
     // The autosave writes over the damaged text; the copy kept aside stays exactly as it was.
     await page.clock.runFor(2000);
     assert.notEqual(await page.evaluate(() => localStorage.getItem('quorvel_autosave')), text, label);
-    assert.deepEqual(await page.evaluate(() => _recoveryList().map(r => [r.why, r.data])), [['autosave', text]], label);
+    assert.deepEqual(await page.evaluate(() => recoveryList().map(r => [r.why, r.data])), [['autosave', text]], label);
     // Found again (a damaged link restores the autosave once more), it is not kept twice.
     await page.evaluate(t => _keepDamaged('autosave', t), text);
-    assert.equal(await page.evaluate(() => _recoveryList().length), 1, label);
+    assert.equal(await page.evaluate(() => recoveryList().length), 1, label);
     await page.context().close();
   }
 });
@@ -217,7 +217,7 @@ test('every way in says how many entries a cap left out', async () => {
   assert.match((await last()).text, /^Restored Big from .* · 5000 mics · 50 mics left out \(limits 5000 mics, 2000 players\)$/);
 
   // A view link.
-  await page.evaluate(async b => { await _openSharedView(await _packSession(b)); }, big);
+  await page.evaluate(async b => { await _openSharedView(await packSession(b)); }, big);
   assert.deepEqual(await last(), { kind: 'info', text: 'This shared plot is larger than Quorvel opens' + cut + '.' });
 
   // A page file that carries more than the cap.
@@ -233,7 +233,7 @@ test('every way in says how many entries a cap left out', async () => {
   assert.deepEqual((await toasts(restored)).map(t => t.text), ['Session restored · 5050 mics · 10 gobos left out (limit 60 gobos)']);
 
   // The gobos' limit is named when it cut.
-  assert.equal(await page.evaluate(() => _capNote({ mics: 1, instruments: 2, panels: 3 })),
+  assert.equal(await page.evaluate(() => capNote({ mics: 1, instruments: 2, panels: 3 })),
     ' · 1 mic, 2 players and 3 gobos left out (limits 5000 mics, 2000 players, 60 gobos)');
 });
 
@@ -260,7 +260,7 @@ test('opening a large file or link and printing a large plot show a notice that 
     const abc = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_';
     const rnd = () => abc[Math.floor(Math.random() * 64)];
     const list = Array.from({ length: 2000 }, (_, i) => ({ id: 'v' + i, name: 'V' + i, notes: Array.from({ length: 200 }, rnd).join('') }));
-    window.__link = await _packSession({ session: 'Linked', mics: list });
+    window.__link = await packSession({ session: 'Linked', mics: list });
     window.__opening = _openSharedView(window.__link);
   });
   const linkLength = await page.evaluate(() => window.__link.length);
@@ -270,7 +270,7 @@ test('opening a large file or link and printing a large plot show a notice that 
   await page.clock.runFor(100);
   assert.equal(await page.evaluate(() => window.__opening), true);
   assert.deepEqual(await onScreen(page), { name: 'Linked', n: 2000 });
-  await page.evaluate(() => _leaveView());
+  await page.evaluate(() => leaveView());
 
   // Printing 2000 microphones: the notice, then the document once the page has painted it.
   await page.evaluate(() => { window.__printed = []; window.openPrintWindow = (html, kind) => window.__printed.push(kind); window.__toasts.length = 0; });

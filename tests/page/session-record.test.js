@@ -58,13 +58,13 @@ before(async () => {
   await captureDownloads(page);
   source = await page.evaluate(async f => {
     applySessionData(f);
-    _autosaveNow();
+    autosaveNow();
     await saveSessionHtml();
     saveSession();
     return {
       autosave: localStorage.getItem('quorvel_autosave'),
-      current: _currentSessionJson(),
-      link: await _packSession(_viewPayload()),
+      current: currentSessionJson(),
+      link: await packSession(viewPayload()),
       hall: _hallFromStage('Studio 2', { mics: 'all' }),
     };
   }, FIXTURE);
@@ -99,7 +99,7 @@ test('every member of the session comes back through every way it is kept or han
     ['page file opened with ⬆ Load', () => fresh(t => _openSessionText(t), source.pageFile), []],
     ['view link', async () => {
       const p = await openPage({ hash: '#view=' + source.link });
-      await p.waitForFunction(() => _viewOnly && mics.length === 3);
+      await p.waitForFunction(() => viewOnly && mics.length === 3);
       return p;
     }, ['camera']],
     ['saved hall', () => fresh(h => {
@@ -109,7 +109,7 @@ test('every member of the session comes back through every way it is kept or han
     }, source.hall), HALL_LEAVES],
     ['hall link', async () => {
       const p = await fresh(() => applySessionData({ mics: [] }));
-      await p.evaluate(async h => _openSharedHall(await _packSession({ hall: h, _v: 4 })), source.hall);
+      await p.evaluate(async h => openSharedHall(await packSession({ hall: h, _v: 4 })), source.hall);
       await p.click('#toast-container .toast button:has-text("Add to my halls")');
       await p.click('#toast-container .toast button:has-text("Load it now")');
       return p;
@@ -158,7 +158,7 @@ test('records written without some members keep their order and gain the missing
   ];
   const [saved, linked] = await page.evaluate(list => {
     applySessionData({ session: 'Old', mics: list });
-    return [JSON.stringify(JSON.parse(_currentSessionJson()).mics), JSON.stringify(_viewPayload().mics)];
+    return [JSON.stringify(JSON.parse(currentSessionJson()).mics), JSON.stringify(viewPayload().mics)];
   }, old);
   assert.equal(saved.replace(/"mic_[0-9a-z]{7}"/, '"mic_?"'), '[' + [
     '{"name":"Bare","ch":7,"gain":"","notes":"5","id":"mic_?","x":0,"z":0,"height":6,"color":"#c8a96e","stand":""}',
@@ -205,13 +205,13 @@ test('the reader leaves the page alone and refuses what is not a session', async
   const page = await held();
   const got = await page.evaluate(([f, b]) => {
     const before = JSON.stringify([mics, INSTRUMENTS, PANELS, VENUE]);
-    const rec = _readSessionRecord(f);
+    const rec = readLiveSessionRecord(f);
     const untouched = JSON.stringify([mics, INSTRUMENTS, PANELS, VENUE]) === before;
-    const refused = [null, [], 'text', 3, undefined].map(v => _readSessionRecord(v));
+    const refused = [null, [], 'text', 3, undefined].map(v => readLiveSessionRecord(v));
     let thrown = null;
     try { applySessionData([1]); } catch (e) { thrown = e.message; }
-    return { untouched, n: rec.mics.length, refused, thrown, empty: _readSessionRecord({}, { requireContent: true }),
-      omitted: _readSessionRecord(b).omitted, uncapped: _readSessionRecord(b, { caps: {} }).omitted };
+    return { untouched, n: rec.mics.length, refused, thrown, empty: readLiveSessionRecord({}, { requireContent: true }),
+      omitted: readLiveSessionRecord(b).omitted, uncapped: readLiveSessionRecord(b, { caps: {} }).omitted };
   }, [FIXTURE, big]);
   assert.deepEqual(got, { untouched: true, n: 3, refused: [null, null, null, null, null], thrown: 'no session found', empty: null,
     omitted: { mics: 1, instruments: 1, panels: 1 }, uncapped: { mics: 0, instruments: 0, panels: 0 } });
@@ -222,9 +222,9 @@ test('up to 64 sections of the user\'s own travel with the session; the built-in
   const text = await page.evaluate(() => {
     // A section no player stands in is not kept, and does not count. The players stand in more
     // sections than a file's reader keeps: put by an edit of the seating, as players are added.
-    for (let i = 0; i <= 65; i++) _putSection('own' + i, { color: '#112233', label: 'Own ' + i });
-    _commitEdit(changeSeating('own sections', Array.from({ length: 65 }, (_, i) => _sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) }, INST_SECTIONS))));
-    return _currentSessionJson();
+    for (let i = 0; i <= 65; i++) putSection('own' + i, { color: '#112233', label: 'Own ' + i });
+    commitEdit(changeSeating('own sections', Array.from({ length: 65 }, (_, i) => sanitizeInst({ id: 'p' + (i + 1), label: 'P' + (i + 1), section: 'own' + (i + 1) }, INST_SECTIONS))));
+    return currentSessionJson();
   });
   const rec = JSON.parse(text);
   assert.equal(rec.sections.length, 64);
@@ -281,15 +281,15 @@ test('the room, the balance, the dynamic and the stage: clamped to physical rang
     [undefined, { w: 66, d: 46 }],
   ];
   const got = await page.evaluate(([rooms, balances, dynamics, stages]) => ({
-    rooms: rooms.map(([v]) => _readSessionRecord({ room: v }).room),
-    balances: balances.map(([v]) => _readSessionRecord({ balance: v }).balance),
-    dynamics: dynamics.map(([v]) => _readSessionRecord({ dynamic: v }).dynamic),
-    stages: stages.map(([v]) => _readSessionRecord({ stage: v }).stage),
+    rooms: rooms.map(([v]) => readLiveSessionRecord({ room: v }).room),
+    balances: balances.map(([v]) => readLiveSessionRecord({ balance: v }).balance),
+    dynamics: dynamics.map(([v]) => readLiveSessionRecord({ dynamic: v }).dynamic),
+    stages: stages.map(([v]) => readLiveSessionRecord({ stage: v }).stage),
     // A session without them writes none of these members, shows no acoustics and the 66 × 46 ft stage.
-    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(_currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, 'stage' in rec, ROOM, DYNAMIC, STAGE]; })(),
+    bare: (() => { applySessionData({ mics: [{ id: 'a' }] }); const rec = JSON.parse(currentSessionJson()); return ['room' in rec, 'balance' in rec, 'dynamic' in rec, 'stage' in rec, ROOM, DYNAMIC, STAGE]; })(),
     // A link and a data backup carry them.
     linked: (() => { applySessionData({ mics: [{ id: 'a' }], room: { volume: 900, rt60: 0.4, q: 1 }, balance: { harp: 5 }, dynamic: 'pp', stage: { w: 90, d: 60 } });
-      const v = _viewPayload(), b = _backupRecord(); return [v.room, b.room, JSON.parse(_currentSessionJson()).room, v.balance, v.dynamic, b.dynamic, v.stage, b.stage]; })(),
+      const v = viewPayload(), b = _backupRecord(); return [v.room, b.room, JSON.parse(currentSessionJson()).room, v.balance, v.dynamic, b.dynamic, v.stage, b.stage]; })(),
   }), [rooms, balances, dynamics, stages]);
   rooms.forEach(([v, want], i) => assert.deepEqual(got.rooms[i], want, JSON.stringify(v)));
   balances.forEach(([v, want], i) => assert.deepEqual(got.balances[i], want, JSON.stringify(v)));

@@ -176,14 +176,14 @@ test('a canvas sized at start-up is not sized again until its pane changes size'
   const page = await openPage();
   const out = await page.evaluate(() => {
     resizeCanvas(false);
-    const settled = _canvasNeedsSizing();
+    const settled = canvasNeedsSizing();
     const pane = canvas.parentElement;
     pane.style.width = (pane.clientWidth - 40) + 'px';
-    const narrower = _canvasNeedsSizing();
+    const narrower = canvasNeedsSizing();
     resizeCanvas(false);
-    const again = _canvasNeedsSizing();
+    const again = canvasNeedsSizing();
     pane.style.width = '';
-    return { settled, narrower, again, back: _canvasNeedsSizing() };
+    return { settled, narrower, again, back: canvasNeedsSizing() };
   });
   assert.deepEqual(out, { settled: false, narrower: true, again: false, back: true });
 });
@@ -237,9 +237,9 @@ test('the lists of closed tabs are made when their tab shows, with the edits mad
   // Edits while the tabs are closed: a microphone added, one renamed, three chairs removed.
   const removed = await page.evaluate(() => {
     duplicateMic(mics[0].id);
-    _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed before shown'; }));
+    commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed before shown'; }));
     const gone = INSTRUMENTS.slice(0, 3).map(p => p.id);
-    _commitEdit(deleteEdit({ chairs: gone }));
+    commitEdit(deleteEdit({ chairs: gone }));
     return gone;
   });
   const n = await page.evaluate(() => mics.length);
@@ -274,7 +274,7 @@ test('the lists of closed tabs are made when their tab shows, with the edits mad
   assert.equal((await rows(page)).table, n + 1);
   // So does the Mic List.
   const renamed = () => page.evaluate(() => document.getElementById('micList').textContent.includes('Renamed while hidden'));
-  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed while hidden'; })));
+  await page.evaluate(() => commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed while hidden'; })));
   assert.equal(await renamed(), false);
   await page.evaluate(() => switchTab('mics'));
   assert.equal(await renamed(), true);

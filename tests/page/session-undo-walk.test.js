@@ -13,16 +13,16 @@ const { openPage, filePage } = setup();
 // The commands that leave the session as it is, or put another session in its place (the history
 // then starts afresh, and the session replaced is kept among the earlier versions).
 const LEAVES_SESSION = {
-  _briefAdd: 'import dialog: the brief text',
-  _briefChanged: 'import dialog: the brief text',
-  _ctxStageTyped: 'import dialog: the stage size it says under its fields',
-  _inputColumnChanged: 'the input list\'s columns: a choice of the device',
-  _spotPageChanged: 'print option',
+  briefAdd: 'import dialog: the brief text',
+  briefChanged: 'import dialog: the brief text',
+  ctxStageTyped: 'import dialog: the stage size it says under its fields',
+  inputColumnChanged: 'the input list\'s columns: a choice of the device',
+  spotPageChanged: 'print option',
   pickPrintPaper: 'print option: the paper, a choice of the device',
   openMicCard: 'opens the form: selection only',
-  _gainTyped: 'edit form hint',
-  _micFormTyped: 'edit form word of the last save',
-  _syncHeightHint: 'edit form hint',
+  gainTyped: 'edit form hint',
+  micFormTyped: 'edit form word of the last save',
+  syncHeightHint: 'edit form hint',
   addMoreMedia: 'opens a file chooser',
   analyseFromDocuments: 'import dialog: reads documents into a draft',
   cancelEdit: 'closes the edit form',
@@ -156,7 +156,7 @@ async function walk() {
     mics: sampleMics.map(m => Object.assign({}, m, m.id === 's1' || m.id === 's3'
       ? { pattern: 'Cardioid', aim: m.id === 's1' ? -55 : 55, x: m.id === 's1' ? -0.28 : 0.28, z: -8 } : {})),
     pairs: [['s1', 's3'], ['s4', 's5']],
-    instruments: _instrumentsOriginal.map(p => Object.assign({}, p)),
+    instruments: instrumentsOriginal.map(p => Object.assign({}, p)),
     panels: [{ id: 'g1', x: -6, z: 4, w: 4, d: 0.3, h: 5, a: 0 }, { id: 'g2', x: 6, z: 4, w: 4, d: 0.3, h: 5, a: 30 }],
     venue: 'studio',
     delay: { ref: ['s2'], tempC: 25, rate: 96000 },
@@ -199,7 +199,7 @@ async function walk() {
     // A card's duplicate button: the card runs the command, the button is where the click landed.
     { id: 'micCard', name: 'its duplicate button', el: () => micCard('s3'), ev: () => ({ target: micCard('s3').querySelector('.mic-dup-btn') }) },
     // A supercardioid oboe spot beside the piccolo, aimed upstage: its null can turn to the piccolo.
-    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => _commitEdit(addMicEdit(_sanitizeMic({ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 0 }))) },
+    { id: 'aimNullAtNeighbour', arg: 'ws', prepare: () => commitEdit(addMicEdit(sanitizeMic({ id: 'ws', name: 'Oboe spot', x: -8, z: 21, height: 5, pattern: 'supercardioid', aim: 0 }))) },
     { id: 'fitSelectedPairToHall', prepare: () => { pickRoomType('boston'); selectMic('s1'); } },
     { id: 'fitSelectedPair', arg: 'distance', prepare: () => selectMic('s1') },
     { id: 'fitSelectedPair', arg: 'angle', prepare: () => selectMic('s1') },
@@ -216,8 +216,8 @@ async function walk() {
     { id: 'nudgeSelection', key: 'ArrowUp', name: 'a microphone', prepare: () => selectMic('s8') },
     { id: 'removeInstrumentFromPlot', arg: chair },
     { id: 'renameSession', value: 'Walk on' },
-    { id: 'resetCamera', name: 'moved microphones and players', prepare: () => _placeItems([{ kind: 'mic', id: mics[0].id, x: 12, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 5, z: INSTRUMENTS[0].z }]) },
-    { id: 'resetOrchestraLayout', prepare: () => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[1].id, x: INSTRUMENTS[1].x, z: 30 }]); _commitEdit(deleteEdit({ chairs: [INSTRUMENTS.at(-1).id] })); } },
+    { id: 'resetCamera', name: 'moved microphones and players', prepare: () => placeItems([{ kind: 'mic', id: mics[0].id, x: 12, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 5, z: INSTRUMENTS[0].z }]) },
+    { id: 'resetOrchestraLayout', prepare: () => { placeItems([{ kind: 'inst', id: INSTRUMENTS[1].id, x: INSTRUMENTS[1].x, z: 30 }]); commitEdit(deleteEdit({ chairs: [INSTRUMENTS.at(-1).id] })); } },
     { id: 'rotateSelectedInst', arg: '15', prepare: () => setSelection({ chair: INSTRUMENTS[4].id }) },
     { id: 'saveMic', prepare: () => { selectMic('s2'); field('f_name', 'Main Centre'); } },
     { id: 'saveSettings', name: 'the session renamed', prepare: () => { openSettings(); field('settingsSessionName', ' Walk renamed '); } },
@@ -233,16 +233,16 @@ async function walk() {
     { id: 'typeRoom', prepare: () => { openSettings(); field('settingsRoomVolume', '12000'); field('settingsRoomRt', '1.7'); } },
     { id: 'typeStage', prepare: () => { openSettings(); field('settingsStageW', '80'); field('settingsStageD', '52'); } },
     { id: 'saveChairForm', name: 'a chair placed beyond the stage, on a riser', prepare: () => {
-      setSelection({ chair: INSTRUMENTS[4].id }); _syncChairForm(); field('cf_x', '-40'); field('cf_riser', '1.5'); } },
+      setSelection({ chair: INSTRUMENTS[4].id }); syncChairForm(); field('cf_x', '-40'); field('cf_riser', '1.5'); } },
     { id: 'saveChairForm', name: 'a group moved and turned', prepare: () => {
-      group([], [INSTRUMENTS[0].id, INSTRUMENTS[1].id]); _syncChairForm(); field('cf_z', '60'); field('cf_facing', '-20'); } },
+      group([], [INSTRUMENTS[0].id, INSTRUMENTS[1].id]); syncChairForm(); field('cf_z', '60'); field('cf_facing', '-20'); } },
     { id: 'setSectionLevel', arg: 'brass', value: '-6' },
     { id: 'setRecordingRate', value: '44100' },
     { id: 'setRecordingBits', value: '16' },
     { id: 'setOffstageLoss', value: '28' },
     { id: 'setOffstageDoor', prepare: () => { openSettings(); field('settingsOffstageDoorX', '-33'); field('settingsOffstageDoorZ', '30'); } },
     { id: 'saveChairForm', name: 'a chair sent offstage', prepare: () => {
-      setSelection({ chair: INSTRUMENTS[3].id }); _syncChairForm(); byId('cf_offstage').checked = true; } },
+      setSelection({ chair: INSTRUMENTS[3].id }); syncChairForm(); byId('cf_offstage').checked = true; } },
     { id: 'setDelayRef', value: 's5' },
     { id: 'setDelayTemp', value: '12' },
     { id: 'setVenue', value: 'hall' },
@@ -259,7 +259,7 @@ async function walk() {
   const diff = (a, b) => Object.keys(Object.assign({}, a, b)).filter(k => JSON.stringify(a[k]) !== JSON.stringify(b[k]));
   const results = [];
   for (const c of CASES) {
-    _applySessionRecord(_readSessionRecord(JSON.parse(JSON.stringify(FIXTURE))));
+    applySessionRecord(readLiveSessionRecord(JSON.parse(JSON.stringify(FIXTURE))));
     setSelection({ mic: null, chair: null, panel: null, editing: null });
     clearMultiSelect();
     document.getElementById('toast-container').textContent = '';
@@ -397,7 +397,7 @@ test('a write into a loaded session from outside its folder throws and changes n
     ['a microphone, by Reflect.set', 'return Reflect.set(mics[0], "x", 1)', false],
   ];
   const out = await page.evaluate(writes => {
-    _applySessionRecord(_readSessionRecord({
+    applySessionRecord(readLiveSessionRecord({
       session: 'Frozen',
       mics: [{ id: 'a', ch: 1, name: 'A', x: -2, z: 5, notes: 'n' }, { id: 'b', ch: 2, name: 'Bee', x: 2, z: 5 }, { id: 'c', ch: 3, x: 0, z: 9 }],
       pairs: [['a', 'b']],

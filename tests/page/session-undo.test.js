@@ -15,7 +15,7 @@ beforeEach(async () => {
 
 // The sample's microphones over the default seating, no gobos, no history and no notices.
 const reset = async () => {
-  await putSession(page, Object.assign(await page.evaluate(() => ({ mics: sampleMics, instruments: _instrumentsOriginal })), { panels: [] }), { keep: true });
+  await putSession(page, Object.assign(await page.evaluate(() => ({ mics: sampleMics, instruments: instrumentsOriginal })), { panels: [] }), { keep: true });
   await page.evaluate(() => { document.getElementById('toast-container').innerHTML = ''; });
 };
 
@@ -25,7 +25,7 @@ test('the toolbar\'s Undo and Redo show what each would do, and run it', async (
   await reset();
   const buttons = () => page.evaluate(() => [btnUndo, btnRedo].map(b => [b.disabled, b.title, b.style.opacity]));
   assert.deepEqual(await buttons(), [[true, 'Nothing to undo', '0.4'], [true, 'Nothing to redo', '0.4']]);
-  await page.evaluate(() => { _commitEdit(deleteEdit({ mics: ['s1'] })); _commitEdit(changeVenue('studio')); });
+  await page.evaluate(() => { commitEdit(deleteEdit({ mics: ['s1'] })); commitEdit(changeVenue('studio')); });
   assert.deepEqual(await buttons(), [[false, 'Undo: room change (2)', '1'], [true, 'Nothing to redo', '0.4']]);
   await page.click('#btnUndo');
   await page.click('#btnUndo');
@@ -64,13 +64,13 @@ test('a session put in place of another: Undo never applies the old steps to it,
   const ways = [
     ['a file', r => _openSessionText(JSON.stringify(r)), { undone: ['imp'], twice: ['s1'] }],
     ['an earlier version', r => { _historySnapshot('', JSON.stringify(r)); restoreHistory(0); }, null],
-    ['a view link', async r => { await _openSharedView(await _packSession(r)); _leaveView(); }, null],
+    ['a view link', async r => { await _openSharedView(await packSession(r)); leaveView(); }, null],
   ];
   for (const [way, open, step] of ways) {
     await reset();
     const name = await page.evaluate(() => {
       // An import that replaced the microphones: one step on the stack.
-      _commitEdit(changeMics('document import', [_sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })]));
+      commitEdit(changeMics('document import', [sanitizeMic({ id: 'imp', name: 'Imported', x: 1, z: 1 })]));
       return sessionName.value;
     });
     await page.evaluate(`(${open})(${JSON.stringify(opened)})`);

@@ -10,7 +10,7 @@ const rec = (name, n, extra) => JSON.stringify(Object.assign({
   session: name, mics: Array.from({ length: n }, (_, i) => ({ id: 'm' + i, name: 'M' + i })), venue: 'hall', panels: [],
   _savedAt: T0 - 3600000, _v: 4,
 }, extra));
-const history = page => page.evaluate(() => _historyList());
+const history = page => page.evaluate(() => storedVersions());
 // The file's one page at its start; its clock, paused at T0 at the load, goes on from test to test.
 const onePage = () => filePage({ clock: T0 });
 
@@ -18,11 +18,11 @@ test('while the user works, one version is kept every ten minutes', async () => 
   const page = await openPage({ clock: T0 });
   await page.clock.runFor(800);                       // first write: nothing stored before, nothing to keep
   assert.equal((await history(page)).length, 0);
-  await page.evaluate(() => { _commitEdit(editMicEdit(mics[0].id, m => { m.x = 100; })); });
+  await page.evaluate(() => { commitEdit(editMicEdit(mics[0].id, m => { m.x = 100; })); });
   await page.clock.runFor(800);                       // keeps the first write's session, starts the ten minutes
   assert.equal((await history(page)).length, 1);
   for (let minute = 1; minute <= 11; minute++) {
-    await page.evaluate(m => { _commitEdit(editMicEdit(mics[0].id, r => { r.x = m; })); }, minute);
+    await page.evaluate(m => { commitEdit(editMicEdit(mics[0].id, r => { r.x = m; })); }, minute);
     await page.clock.runFor(60000);
   }
   const list = await history(page);
@@ -41,7 +41,7 @@ test('snapshots: duplicates, the twelve-version limit and content rules', async 
     r.push(_historySnapshot('load', empty));
     r.push(_historySnapshot('load', 'not json'));
     for (let i = 0; i < 12; i++) r.push(_historySnapshot('', b.replace('"Second"', '"V' + i + '"')));
-    return { r, names: _historyList().map(h => h.name) };
+    return { r, names: storedVersions().map(h => h.name) };
   }, [rec('First', 2), rec('Second', 1), rec('', 0, { instruments: [] })]);
   assert.deepEqual(out.r.slice(0, 4), [true, false, false, false]);
   assert.equal(out.names.length, 12);
@@ -63,10 +63,10 @@ test('a full storage drops the oldest versions and never loses the stored list a
     const before = localStorage.getItem('quorvel_history');
     window.__limit = before.length;                  // room for about four versions
     const fit = _historySnapshot('', a.replace('"A"', '"V4"'));
-    const after = _historyList().map(h => h.name);
+    const after = storedVersions().map(h => h.name);
     window.__limit = 10;                             // not even one fits
     const none = _historySnapshot('', a.replace('"A"', '"V5"'));
-    return { fit, after, none, kept: localStorage.getItem('quorvel_history') !== null, names: _historyList().map(h => h.name) };
+    return { fit, after, none, kept: localStorage.getItem('quorvel_history') !== null, names: storedVersions().map(h => h.name) };
   }, [rec('A', 3)]);
   assert.equal(out.fit, true);
   assert.equal(out.after[0], 'V4');
@@ -132,7 +132,7 @@ test('a version written by an older build keeps the current seating', async () =
 test('opening a plot with no microphones stores no version before it is replaced', async () => {
   // The clock stands still: no autosave writes a version of its own in between.
   const page = await onePage();
-  const snapshot = () => page.evaluate(() => { _snapshotBeforeReplace('load'); return [_historyList().length, (_historyList()[0] || {}).why]; });
+  const snapshot = () => page.evaluate(() => { snapshotBeforeReplace('load'); return [storedVersions().length, (storedVersions()[0] || {}).why]; });
   await putSession(page, { mics: [] }, { keep: true });
   const out = [(await snapshot())[0]];
   await putSession(page, { mics: [{ name: 'One' }] }, { keep: true });

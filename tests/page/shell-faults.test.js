@@ -14,16 +14,16 @@ const backup = JSON.stringify({ session: 'Other', mics: [{ id: 'o1', ch: 1 }] })
 // Each fault: the page function a stand-in replaces with one that throws, how the work is started
 // (as a script, not the user's hand), and the notice.
 const FAULTS = [
-  ['a file\'s reader', '_readSessionRecord', `_openNativeAnswer(Promise.resolve({ name: 'plan.json', text: ${JSON.stringify(backup)} }))`,
+  ['a file\'s reader', 'readLiveSessionRecord', `_openNativeAnswer(Promise.resolve({ name: 'plan.json', text: ${JSON.stringify(backup)} }))`,
     'Something went wrong reading plan.json; your plan is kept'],
   ['the data backup\'s writer', '_backupRecord', "_runCommand('saveSession', null, null)",
     'Something went wrong saving the data backup; your plan is kept'],
   ['a command (print)', 'printChecked', "_runCommand('printOpenTab', null, null)",
     'Something went wrong with “Print”; your plan is kept'],
-  ['a redraw', '_draw', 'draw()', 'Something went wrong drawing the stage; your plan is kept'],
+  ['a redraw', 'drawStage', 'draw()', 'Something went wrong drawing the stage; your plan is kept'],
 ];
 
-const planNow = page => page.evaluate(() => _currentSessionJson().replace(/"_savedAt":\d+,?/, ''));
+const planNow = page => page.evaluate(() => currentSessionJson().replace(/"_savedAt":\d+,?/, ''));
 
 async function run(page, start) {
   await page.evaluate(code => Promise.resolve((0, eval)(code)), start);

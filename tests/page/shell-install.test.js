@@ -81,7 +81,7 @@ test('a reminder is due three days after the last one, not sooner', async () => 
   const page = await visit(UA.macSafari, { storage: { quorvel_onboarded: '1', quorvel_install_shown: String(T - 259199999) } });
   for (const [since, due] of [[259199999, false], [259200000, true]]) {
     await page.evaluate(last => localStorage.setItem('quorvel_install_shown', last), String(T - since));
-    assert.equal(await page.evaluate(() => _maybeInstallHint(false)), due ? 'macsafari' : false, String(since));
+    assert.equal(await page.evaluate(() => maybeInstallHint(false)), due ? 'macsafari' : false, String(since));
   }
 });
 
@@ -174,7 +174,7 @@ test('"#install" on a desktop opens the dialog; inside the host everything stays
   page = await visit(UA.chrome, { init: 'window.__QUORVEL__ = { dialog: {}, fs: {} };' });
   const host = await page.evaluate(() => {
     openSettings();
-    return { kind: _installPlatform(), hint: _maybeInstallHint(false), row: getComputedStyle(installRow).display,
+    return { kind: _installPlatform(), hint: maybeInstallHint(false), row: getComputedStyle(installRow).display,
       panel: (openInstallPanel(), installHere.textContent) };
   });
   assert.deepEqual(host, { kind: 'installed', hint: false, row: 'none', panel: '✓ You\'re using the installed Quorvel app.' });

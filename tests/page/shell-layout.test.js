@@ -166,7 +166,7 @@ test('the selection bar stays one line over the stage and the toolbar never scro
     // edit of its chair, which keeps a label longer than a file's reader would).
     'a long name': () => {
       const c = Object.assign({}, INSTRUMENTS[0], { label: 'Violin I, first desk outside, concertmaster, '.repeat(8) });
-      _commitEdit(changeChair('rename', c));
+      commitEdit(changeChair('rename', c));
       setSelection({ chair: c.id }); showSelectionBar('Instrument', _instBarName(c));
     },
   };
@@ -215,7 +215,7 @@ test('the Mic List and Input List tabs at 1600 × 1000 and 1280 × 800: two card
     const page = await openPage({ viewport });
     const where = JSON.stringify(viewport);
     await page.evaluate(() => {
-      _commitEdit(changeAcoustics({ room: { volume: 15000, rt60: 2 } }, 'room'), { acoustics: true });
+      commitEdit(changeAcoustics({ room: { volume: 15000, rt60: 2 } }, 'room'), { acoustics: true });
       switchTab('mics');
       selectMic(mics[0].id);
     });

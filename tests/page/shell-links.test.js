@@ -42,7 +42,7 @@ test('openExternal in a browser: only http(s), a new window without opener, else
 test('a served page gets one site-links row; the base address is the fixed site on a loopback host', async () => {
   const page = await openPage();
   const row = await page.evaluate(() => {
-    _addSiteLinks();
+    addSiteLinks();
     return {
       count: document.querySelectorAll('#siteLinks').length,
       inPanel: siteLinks.parentElement.id,

@@ -142,7 +142,7 @@ test('going offline and back is told; the import dialog\'s note follows outside 
   await page.context().setOffline(true);
   await page.waitForFunction(() => window.__toasts.length === 1);
   assert.equal(await note(), false);
-  await page.evaluate(() => { localStorage.setItem('quorvel_ai_mode', 'demo'); _syncOfflineNote(); });
+  await page.evaluate(() => { localStorage.setItem('quorvel_ai_mode', 'demo'); syncOfflineNote(); });
   assert.equal(await note(), true, 'demo mode needs no network');
   await page.evaluate(() => localStorage.setItem('quorvel_ai_mode', 'key'));
   await page.context().setOffline(false);

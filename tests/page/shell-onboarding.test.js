@@ -68,7 +68,7 @@ test('"Start blank" keeps the seating and empties the microphones in one step th
   const chairs = await page.evaluate(() => INSTRUMENTS.length);
   const sample = await page.evaluate(() => mics.map(m => m.id));
   await page.click('#onboardingModal button:has-text("Start blank")');
-  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, _micsLoadedSnapshot.length]), [0, chairs, 0]);
+  assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, micsLoadedSnapshot.length]), [0, chairs, 0]);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#micList .mic-card').length), 0);
   assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Blank session — double-click the stage or press Add Mic' }]);
   await page.clock.runFor(800);
@@ -89,7 +89,7 @@ test('a session the user opened is never covered by the welcome, before or after
   const cases = [
     ['a file', p => give(p, { name: 'B.json', text: file })],
     ['a workbook', p => give(p, workbook)],
-    ['a view link', p => p.evaluate(async f => { await _openSharedView(await _packSession(JSON.parse(f))); }, file)],
+    ['a view link', p => p.evaluate(async f => { await _openSharedView(await packSession(JSON.parse(f))); }, file)],
   ];
   for (const [what, open] of cases) {
     for (const when of ['before', 'after']) {

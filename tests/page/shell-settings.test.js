@@ -107,7 +107,7 @@ test('the units tick is an edit of the plan: kept through the room, the stage an
 test('a fault in the redraw of the units reaches the page\'s errors and a notice a tick; the plan keeps its units', async () => {
   const page = await held();
   await page.evaluate(() => {
-    _applyMetricLabels = function () { document.getElementById('label_hieght').innerHTML = ''; };
+    applyMetricLabels = function () { document.getElementById('label_hieght').innerHTML = ''; };
     openSettings();
   });
   await page.check('#settingsMetric');
@@ -195,7 +195,7 @@ test('the offstage door typed in Settings: kept, held onto the stage\'s edge or 
     assert.deepEqual(got, [door, fx, fz, said], x + ', ' + z);
   }
   await page.evaluate(() => undo());
-  assert.deepEqual(await page.evaluate(() => [OFFSTAGE.door, settingsOffstageDoorX.value, JSON.parse(_currentSessionJson()).offstage.door]),
+  assert.deepEqual(await page.evaluate(() => [OFFSTAGE.door, settingsOffstageDoorX.value, JSON.parse(currentSessionJson()).offstage.door]),
     [{ x: 0, z: 46 }, '0.00', { x: 0, z: 46 }], 'Undo puts the last door back, and the session keeps it');
   await page.click('#settingsModal button:has-text("Cancel")');
   assert.deepEqual(await page.evaluate(() => OFFSTAGE.door), null, 'Cancel: the door as Settings opened on it');
@@ -315,8 +315,8 @@ test('the stage\'s size and the room\'s figures typed in Settings, in feet and i
   const facts = () => page.evaluate(() => [getStageW(), getStageD(), ROOM.volume, ROOM.rt60]);
   for (const [units, field, typed, note, shown, after] of TYPED_SETTINGS) {
     const was = await page.evaluate(m => {
-      _commitEdit(changeUnits(m));
-      _commitEdit(changeStage({ w: 66, d: 46 }));
+      commitEdit(changeUnits(m));
+      commitEdit(changeStage({ w: 66, d: 46 }));
       pickRoomType('musikverein');
       openSettings();
       window.__toasts.length = 0;

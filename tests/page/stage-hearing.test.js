@@ -38,7 +38,7 @@ const SPOTS_IN_ROOM = Object.assign({}, SESSION, {
 // Draws one frame with `selected` and gives what the overlay drew.
 const frame = selected => page.evaluate(selected => {
   setSelection({ mic: selected });
-  _draw(_vw(), _vh());
+  drawStage(viewWidth(), viewHeight());
   return {
     rings: _hearingView.rings.map(r => ({ kind: r.kind, r: Math.round(r.r * 100) / 100, x: r.x, z: r.z })),
     tint: INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && [c.label, Math.round(t.db), t.target, t.fill]; }),
@@ -69,7 +69,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.notEqual(ob1[3], tp1[3], 'target and neighbour differ in colour');
 
   // A player moved (as a drag moves it) moves the centre with it on the next frame.
-  const nudge = dz => page.evaluate(dz => { const c = INSTRUMENTS[2]; _placeItems([{ kind: 'inst', id: c.id, x: c.x, z: c.z + dz }]); }, dz);
+  const nudge = dz => page.evaluate(dz => { const c = INSTRUMENTS[2]; placeItems([{ kind: 'inst', id: c.id, x: c.x, z: c.z + dz }]); }, dz);
   await nudge(10);
   const moved = await frame('ob');
   assert.ok(moved.rings[0].z > spot.rings[0].z + 1, 'the ring follows the players: ' + spot.rings[0].z + ' → ' + moved.rings[0].z);
@@ -90,7 +90,7 @@ test('the ring at the critical distance, the selected microphone\'s reach and a 
   assert.ok(main.tint.every(t => t === null));
 
   // A microphone with no pattern: no reach, no tint, no error.
-  await page.evaluate(() => _commitEdit(editMicEdit(mics[0].id, m => { m.pattern = ''; })));
+  await page.evaluate(() => commitEdit(editMicEdit(mics[0].id, m => { m.pattern = ''; })));
   const bare = await frame('ob');
   assert.deepEqual(bare.rings.map(r => r.kind), ['dc']);
   assert.ok(bare.tint.every(t => t === null));
@@ -125,9 +125,9 @@ test('the room in Settings: a room type, typed in ft³, refused text, undo and r
     const dynamic = document.getElementById('settingsDynamic');
     out.dynamicShown = [dynamic.value, document.getElementById('settingsDynamicRow').hidden];
     change(dynamic, 'pp');
-    out.dynamic = [DYNAMIC, Math.round((tp() - before) * 10) / 10, JSON.parse(_currentSessionJson()).dynamic];
+    out.dynamic = [DYNAMIC, Math.round((tp() - before) * 10) / 10, JSON.parse(currentSessionJson()).dynamic];
     undo();
-    out.dynamicUndone = [DYNAMIC, dynamic.value, 'dynamic' in JSON.parse(_currentSessionJson())];
+    out.dynamicUndone = [DYNAMIC, dynamic.value, 'dynamic' in JSON.parse(currentSessionJson())];
     change(level('woodwind'), 'loud');
     out.balanceRefused = [JSON.stringify(BALANCE), level('woodwind').value];
     change(vol, 'huge');
@@ -189,7 +189,7 @@ test('the room in Settings: the volume in the unit beside it, in feet and in met
     out.shownInM3 = vol.value;
     change(vol, '18000');
     out.metres = [room(), vol.value];
-    out.saved = JSON.parse(_currentSessionJson()).room;
+    out.saved = JSON.parse(currentSessionJson()).room;
     undo();
     out.undone = room();
     undo();
@@ -204,7 +204,7 @@ test('the room in Settings: the volume in the unit beside it, in feet and in met
     setUnits('ft');
     // A room typed afresh in a studio has no shell.
     applySessionData({ mics: [], instruments: [] });
-    _commitEdit(changeVenue('studio'));
+    commitEdit(changeVenue('studio'));
     openSettings();
     change(vol, '2000 m3');
     change(rt, '0.8');
@@ -269,12 +269,12 @@ test('the spill table: each mic\'s target, D/R and loudest neighbour, sortable, 
   const plans = ['sample'].concat(await page.evaluate(() => _MIC_TEMPLATE_ORDER));
   const tables = async () => page.evaluate(plans => plans.map(k => {
     const list = k === 'sample' ? sampleMics : _micTemplateResult(MIC_TEMPLATES[k], [], 'replace', 1, []).list;
-    _commitEdit(changeMics('plan ' + k, list.map(m => Object.assign({}, m))));
+    commitEdit(changeMics('plan ' + k, list.map(m => Object.assign({}, m))));
     renderSpillTable();
     const rows = Array.from(document.querySelectorAll('#spillTable tbody tr'));
     return { rows: rows.length, problems: rows.filter(tr => tr.querySelector('.spill-problem')).map(tr => tr.textContent) };
   }), plans);
-  await page.evaluate(() => { _commitEdit(changeSeating('default seating', _defaultSeating())); pickRoomType('concertgebouw'); });
+  await page.evaluate(() => { commitEdit(changeSeating('default seating', defaultSeating())); pickRoomType('concertgebouw'); });
   for (const orchestra of ['default seating', 'full orchestra with chorus']) {
     if (orchestra !== 'default seating') await seatFullOrchestra(page);
     const got = await tables();
@@ -292,16 +292,16 @@ test('passages in Settings: one added, who plays typed; the spill table and the 
     openSettings();
     const change = (id, v) => { const el = document.getElementById(id); el.value = v; el.dispatchEvent(new Event('change', { bubbles: true })); };
     const rows = () => Object.fromEntries(Array.from(document.querySelectorAll('#spillTable tbody tr')).map(tr => [tr.cells[0].textContent, Array.from(tr.cells).slice(1).map(td => td.textContent)]));
-    const tint = () => { setSelection({ mic: 'ob' }); _draw(_vw(), _vh()); return INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && c.label; }); };
+    const tint = () => { setSelection({ mic: 'ob' }); drawStage(viewWidth(), viewHeight()); return INSTRUMENTS.map(c => { const t = _chairSpillTint(c); return t && c.label; }); };
     const out = { tutti: [rows(), tint()], editHidden: document.getElementById('settingsPassageEdit').hidden };
     document.querySelector('[data-command="addPassage"]').click();
     out.added = [PASSAGE, JSON.stringify(PASSAGES), document.getElementById('settingsPassageEdit').hidden];
     change('settingsPassagePlays', 'woodwind');
     change('settingsPassageName', 'Oboe solo');
-    out.passage = [PASSAGE, JSON.parse(_currentSessionJson()).passages, document.getElementById('settingsPassageHint').textContent];
+    out.passage = [PASSAGE, JSON.parse(currentSessionJson()).passages, document.getElementById('settingsPassageHint').textContent];
     out.solo = [rows(), tint()];
     [1, 2, 3].forEach(() => undo());
-    out.undone = [PASSAGE, PASSAGES.length, 'passages' in JSON.parse(_currentSessionJson()), rows()['Trumpet spot']];
+    out.undone = [PASSAGE, PASSAGES.length, 'passages' in JSON.parse(currentSessionJson()), rows()['Trumpet spot']];
     closeSettings();
     return out;
   });
@@ -335,25 +335,25 @@ test('the spill table after edits: only the rows that changed are written, in th
       seen = now;
       return out;
     };
-    const edit = (entry, parts) => _commitEdit(entry, parts);
+    const edit = (entry, parts) => commitEdit(entry, parts);
     const steps = { start: step() };
     // The trumpet spot drawn back among the trumpets: its D/R falls, it drops down the order.
-    edit(_editMicMembers([['tp', { z: 31, height: 9 }]]).entry, { mics: true });
+    edit(editMicMembers([['tp', { z: 31, height: 9 }]]).entry, { mics: true });
     steps.moved = step();
     edit(addMicEdit({ id: 'ob2', name: 'Oboe close', x: 0, z: 19, height: 4, pattern: 'cardioid', aim: 0 }), { mics: true });
     steps.added = step();
     edit(deleteEdit({ mics: ['ob2'] }), { mics: true });
     steps.deleted = step();
     // A note changes no figure: nothing is written.
-    edit(_editMicMembers([['ob', { notes: 'on a short boom' }]]).entry, { mics: true });
+    edit(editMicMembers([['ob', { notes: 'on a short boom' }]]).entry, { mics: true });
     steps.noted = step();
     // The trumpets relabelled as trombones (the label as long as before, its first and last
     // letters the same): what the rows read besides their microphones changed.
-    _commitEdit(changeSeating('relabel', INSTRUMENTS.map(c => (c.label.startsWith('Tp') ? { ...c, label: 'Tb' + c.label.slice(2) } : c))));
+    commitEdit(changeSeating('relabel', INSTRUMENTS.map(c => (c.label.startsWith('Tp') ? { ...c, label: 'Tb' + c.label.slice(2) } : c))));
     renderSpillTable();
     steps.relabelled = step();
     setSelection({ mic: 'ob' });
-    _draw(_vw(), _vh());
+    drawStage(viewWidth(), viewHeight());
     steps.tint = [..._hearingView.spill.keys()].sort();
     sortSpillTable('mic');
     steps.byName = step();
@@ -405,7 +405,7 @@ test('the spill table after moves is in the order a table made from scratch give
       for (let k = 0; k < 12; k++) {
         const m = mics[Math.floor(rnd() * mics.length)];
         const x = Math.round((rnd() - 0.5) * 40), z = Math.round(rnd() * 40);
-        _placeItems([{ kind: 'mic', id: m.id, x, z }]);
+        placeItems([{ kind: 'mic', id: m.id, x, z }]);
         renderSpillTable();
         const patched = ids();
         _spillLast = null;
@@ -429,7 +429,7 @@ test('the spill table after a sequence of drops holds what the table written who
     // Each drop puts the items at the places given; endMoveGesture records where they stood.
     const dropAt = moves => () => {
       const starts = moves.map(m => { const it = (m.kind === 'inst' ? INSTRUMENTS : mics).find(x => x.id === m.id); return { kind: m.kind || 'mic', id: m.id, x: it.x, z: it.z }; });
-      _placeItems(from(moves));
+      placeItems(from(moves));
       endMoveGesture(starts);
     };
     const moves = [
@@ -504,7 +504,7 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     out.fitShown = !document.getElementById('pairHallFit').hidden;
     const pick = document.getElementById('pairHallDr');
     // Read as every microphone's D/R is: its players (the orchestra) summed against the hall.
-    const at = () => playersDr(pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')), ROOM, _liveHearingSeating().seating).db;
+    const at = () => playersDr(pairAsOne(mics.find(x => x.id === 'mL'), mics.find(x => x.id === 'mR')), ROOM, liveHearingSeating().seating).db;
     // What the toast says, beside what the card says then.
     const said = [], keep = window.toast;
     window.toast = m => { said.push(String(m)); };
@@ -519,24 +519,24 @@ test('fit actions: the null aimed at the loudest neighbour and the pair fitted t
     out.z = mics.find(x => x.id === 'mL').z;
     undo();
     out.back = at();
-    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }, _liveHearingSeating().seating).problem;
-    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3, undefined, _liveHearingSeating().seating).problem;
+    out.far = fitPairToHall(mics[1], mics[2], ROOM, 40, { x: [-30, 30], z: [-10, 40] }, liveHearingSeating().seating).problem;
+    out.noRoom = fitPairToHall(mics[1], mics[2], null, 3, undefined, liveHearingSeating().seating).problem;
     // The Decca tree over the default seating in the Concertgebouw, at ff, hung 10 ft further out
     // than the template has it: +6 dB lies nowhere clear of the players, and the tree stays where
     // it is; ±0 dB (about where it hangs), then +3 dB, are reached in front of them, read as every
     // microphone is read.
-    _commitEdit(changeSeating('default seating', _defaultSeating()));
+    commitEdit(changeSeating('default seating', defaultSeating()));
     pickRoomType('concertgebouw');
     applyMicTemplate('decca', 'replace');
     const tree = () => [mics[0], mics[2]];
-    _placeItems(tree().map(m => ({ kind: 'mic', id: m.id, x: m.x, z: m.z - 10 })));
+    placeItems(tree().map(m => ({ kind: 'mic', id: m.id, x: m.x, z: m.z - 10 })));
     setSelection({ mic: tree()[0].id });
     const clear = () => Math.min(...tree().flatMap(m => INSTRUMENTS.map(p => Math.hypot(p.x - m.x, p.z - m.z))));
     out.decca = ['6', '0', '3'].map(want => {
       const z = tree()[0].z;
       pick.value = want;
       document.querySelector('[data-command="fitSelectedPairToHall"]').click();
-      const dr = playersDr(pairAsOne(...tree()), ROOM, _liveHearingSeating().seating).db;
+      const dr = playersDr(pairAsOne(...tree()), ROOM, liveHearingSeating().seating).db;
       return { moved: tree()[0].z - z, dr, clear: clear(), said: said[said.length - 1], card: card() };
     });
     // Hung as the template hangs it, Tree C between the two: the fit moves all three as one
@@ -593,7 +593,7 @@ test('heights said: a loft held at 40 ft in the chair form and from a file, nami
     applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([{ id: 'org', label: 'Organ', section: 'keyboard', x: 0, z: 40 }]) }));
     const toasts = () => Array.from(document.querySelectorAll('#toast-container .toast')).map(t => t.textContent).join(' | ');
     document.getElementById('toast-container').textContent = '';
-    setSelection({ chair: 'org' }); _syncChairForm();
+    setSelection({ chair: 'org' }); syncChairForm();
     const riser = document.getElementById('cf_riser');
     riser.value = '8';
     saveChairForm();
@@ -623,9 +623,9 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
     const out = {};
     const box = () => document.getElementById('cf_offstage');
     const heard = abbr => { const e = spillOf(liveSession(), 'ob').list.find(x => x.abbr === abbr); return e && Math.round(e.db * 10) / 10; };
-    setSelection({ chair: 'ot' }); _syncChairForm();
+    setSelection({ chair: 'ot' }); syncChairForm();
     out.byLabel = [box().checked, box().disabled];
-    setSelection({ chair: 't2' }); _syncChairForm();
+    setSelection({ chair: 't2' }); syncChairForm();
     out.before = [box().checked, box().disabled, heard('Tp'), heard('Off Tp')];
     box().checked = true;
     box().dispatchEvent(new Event('change', { bubbles: true }));
@@ -635,7 +635,7 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
     out.shown = loss.value;
     const change = v => { loss.value = v; loss.dispatchEvent(new Event('change', { bubbles: true })); };
     change('70');
-    out.held = [OFFSTAGE.lossDb, loss.value, heard('Off Tp'), JSON.parse(_currentSessionJson()).offstage];
+    out.held = [OFFSTAGE.lossDb, loss.value, heard('Off Tp'), JSON.parse(currentSessionJson()).offstage];
     change('door');
     out.refused = [OFFSTAGE.lossDb, loss.value];
     undo();
@@ -679,13 +679,13 @@ test('a chair\'s instrument: unread labels said where they show, the chair form\
     const list = () => { buildStagePlotPanel(); return Array.from(document.querySelectorAll('#spList .sp-row-unread')).map(e => e.closest('.sp-row').querySelector('.sp-row-name').textContent); };
     const part = () => spillOf(liveSession(), 'fs').list.find(e => e.target);
     out.unread = [row(), list(), part().abbr];
-    setSelection({ chair: 'syn' }); _syncChairForm();
+    setSelection({ chair: 'syn' }); syncChairForm();
     const pick = document.getElementById('cf_instrument');
     out.offered = [pick.options[0].textContent, pick.value, Array.from(pick.options).some(o => o.value === 'recorder')];
     pick.value = 'recorder';
     pick.dispatchEvent(new Event('change', { bubbles: true }));
     out.picked = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr, row(), list(), undoStack[undoStack.length - 1].label,
-      JSON.parse(_currentSessionJson()).instruments.find(c => c.id === 'syn').instrument];
+      JSON.parse(currentSessionJson()).instruments.find(c => c.id === 'syn').instrument];
     undo();
     out.undone = [INSTRUMENTS.find(c => c.id === 'syn').instrument, part().abbr];
     return out;

@@ -18,7 +18,7 @@ async function fresh() {
 async function at(x, y, z) {
   return ev(([x, y, z]) => {
     const p = project(x, y, z), r = canvas.getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   }, [x, y, z]);
 }
 
@@ -79,8 +79,8 @@ test('nudges never move against the key; each nudge is one edit, the lists shown
   await fresh();
   // A chair at the front of what a file holds (250 ft into the hall) goes no further.
   await ev(() => {
-    _commitEdit(changeVenue('studio'));
-    _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]);
+    commitEdit(changeVenue('studio'));
+    placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]);
     selectedInstId = INSTRUMENTS[0].id; selectedId = null;
     window.__count = { renders: 0, saves: 0 };
     const r = renderMicList, a = autosave;
@@ -103,7 +103,7 @@ test('nudges never move against the key; each nudge is one edit, the lists shown
   await page.clock.runFor(2000);
   assert.deepEqual(await seen(), [-249, 1, 2, 1], 'nothing follows');
   // A group with a chair at that bound cannot be moved further by a key toward the audience.
-  await ev(() => { _placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]); selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
+  await ev(() => { placeItems([{ kind: 'inst', id: INSTRUMENTS[0].id, x: INSTRUMENTS[0].x, z: -250 }]); selectedInstId = null; multiInstIds.add(INSTRUMENTS[0].id); multiMicIds.add('s1'); });
   const d = await depth();
   await press('ArrowDown', 50);
   assert.deepEqual(await ev(() => [INSTRUMENTS[0].z, mics[0].z]), [-250, 9]);

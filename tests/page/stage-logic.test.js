@@ -21,7 +21,7 @@ afterEach(() => page.evaluate(() => resizeCanvas()));
 // Every case sets the canvas size directly (CSS pixels, ratio 1) inside one task, so that no
 // resize observer runs in between.
 /* global _sized -- each case's eval(src) defines it in the page */
-const sized = `function _sized(w, h) { _dpr = 1; canvas.width = w; canvas.height = h; }`;
+const sized = `function _sized(w, h) { canvasPixelRatio = 1; canvas.width = w; canvas.height = h; }`;
 
 test('projection figures', async () => {
   const r = await ev(src => {
@@ -82,7 +82,7 @@ test('default framing for halls, portraits and studios', async () => {
     got.push(await ev(([src, w, h]) => {
       eval(src);
       _sized(w, h);
-      _applyDefaultView();
+      applyDefaultView();
       return { zoom, panY, panX, lip: project(0, 0, 0), back: project(0, 0, 46), z24: project(0, 0, 24) };
     }, [sized, w, h]));
   }
@@ -130,7 +130,7 @@ test('snapping rounds halves toward +∞ without float surprises', async () => {
     [2.675, 0.05, 2.7], [0.25, 0.5, 0.5], [-0.25, 0.5, 0], [0.74, 0.5, 0.5], [0.125, 0.25, 0.25],
     [-0.125, 0.25, 0], [33.04, 0.1, 33], [7, 0.1, 7],
   ];
-  const got = await ev(cs => cs.map(([v, s]) => _snapTo(v, s)), cases);
+  const got = await ev(cs => cs.map(([v, s]) => snapTo(v, s)), cases);
   assert.deepEqual(got, cases.map(c => c[2]));
   // A step never moves against its direction, and a value beyond a bound is not pulled back.
   const steps = [
@@ -260,7 +260,7 @@ test('group steps stop at the bounds and never turn back', async () => {
   const got = await ev(cs => cs.map(([members, dx, dz]) => {
     const own = members.map(([k, x, z], i) => ({ k, rec: k === 'mic' ? { id: 'g' + i, x, z, height: 6 } : { id: 'g' + i, label: 'X', section: 'strings', x, z, ww: 2, wd: 2 } }));
     const of = k => own.filter(o => o.k === k).map(o => o.rec);
-    _commitEdit(_oneStep('group', [changeMics('group', of('mic')), changeSeating('group', of('inst'))]));
+    commitEdit(oneStep('group', [changeMics('group', of('mic')), changeSeating('group', of('inst'))]));
     setMultiSelection({ mics: of('mic').map(m => m.id), chairs: of('inst').map(c => c.id) });
     const s = _limitGroupStep(dx, dz);
     return [+s.sx.toFixed(6), +s.sz.toFixed(6)];

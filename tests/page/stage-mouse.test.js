@@ -13,7 +13,7 @@ const ev = (fn, arg) => page.evaluate(fn, arg);
 async function at(x, y, z) {
   return ev(([x, y, z]) => {
     const p = project(x, y, z), r = canvas.getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   }, [x, y, z]);
 }
 
@@ -21,7 +21,7 @@ async function at(x, y, z) {
 // framing (a later sizing then keeps the camera): the file's one page, or with `opts` one of its own.
 async function fresh(opts) {
   page = opts ? await openPage(Object.assign({ seed: 11 }, opts)) : await filePage({ seed: 11 });
-  await page.waitForFunction(() => _viewInitialized);
+  await page.waitForFunction(() => viewInitialized);
   await framed();
 }
 const framed = () => ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); draw(); });
@@ -63,7 +63,7 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
   await framed();
   await ev(() => {
     pickRoomType('musikverein');   // 15,000 m³, 2 s
-    _commitEdit(addMicEdit(_sanitizeMic({ id: 'fl', ch: 10, name: 'Fl 1', x: -4.5, z: 21, height: 5, pattern: 'cardioid', aim: 0 })));
+    commitEdit(addMicEdit(sanitizeMic({ id: 'fl', ch: 10, name: 'Fl 1', x: -4.5, z: 21, height: 5, pattern: 'cardioid', aim: 0 })));
     switchTab('mics');
   });
   // The spot's row as shown, [D/R, loudest neighbour], and as the model gives it for where it stands.
@@ -72,8 +72,8 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
     return [tr.cells[2].textContent, tr.cells[3].firstChild.textContent];
   });
   const model = () => ev(() => {
-    const r = hearingTable(liveSession(), [mics.find(m => m.id === 'fl')], _liveHearingSeating().seating)[0];
-    return [_dbText(r.dr), r.neighbour.abbr + ' ' + _dbText(r.neighbour.db)];
+    const r = hearingTable(liveSession(), [mics.find(m => m.id === 'fl')], liveHearingSeating().seating)[0];
+    return [dbText(r.dr), r.neighbour.abbr + ' ' + dbText(r.neighbour.db)];
   });
   const first = await shown();
   assert.deepEqual(first, await model());
@@ -117,7 +117,7 @@ test('chairs pass the lip in a hall; gobos snap to quarter feet and stop at the 
   assert.deepEqual(await top(), { type: 'move', kind: 'inst', id: 'v1a', x: chair.x, z: chair.z });
 
   await ev(() => {
-    _commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
+    commitEdit(changeStage({ w: 80, d: 46 }), { stage: true });
     zoom = 5; panX = 0; panY = _defaultPanY();      // the wider stage framed anew: back to the known camera
     addPanel();
   });
@@ -194,7 +194,7 @@ test('orbit, pan and wheel move the camera, within their limits', async () => {
   await dragFloor(0, -100);
   assert.equal(await ev(() => Math.round(elevation * 1000) / 1000), 80);
   await dragFloor(0, -100);
-  assert.deepEqual(await ev(() => [elevation, _cameraUserSet, +document.getElementById('elevation').value]), [85, true, 85]);
+  assert.deepEqual(await ev(() => [elevation, cameraUserSet, +document.getElementById('elevation').value]), [85, true, 85]);
   await ev(() => { azimuth = 0; elevation = 50; setTool('pan'); });
   const before = await ev(() => [panX, panY]);
   await dragFloor(-30, 12);
@@ -212,8 +212,8 @@ test('orbit, pan and wheel move the camera, within their limits', async () => {
 test('the view reset puts mics and seating back in one undoable step', async () => {
   await fresh();
   await ev(() => {
-    _placeItems([{ kind: 'mic', id: mics[0].id, x: 10, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 20, z: INSTRUMENTS[0].z }]);
-    _commitEdit(changeSeating('add Extra', INSTRUMENTS.concat([{ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }])));
+    placeItems([{ kind: 'mic', id: mics[0].id, x: 10, z: mics[0].z }, { kind: 'inst', id: INSTRUMENTS[0].id, x: 20, z: INSTRUMENTS[0].z }]);
+    commitEdit(changeSeating('add Extra', INSTRUMENTS.concat([{ id: 'extra', label: 'Extra', section: 'strings', x: 0, z: 5, ww: 2, wd: 2 }])));
     azimuth = 100;
   });
   await page.click('button[title="Reset to default view"]');

@@ -18,8 +18,8 @@ test('ten draw requests in one task paint once; a request during a paint asks fo
     window.requestCanvasResize = () => {};
     window.__paints = 0;
     window.__counting = false;
-    const real = _draw;
-    window._draw = function (w, h) {
+    const real = drawStage;
+    window.drawStage = function (w, h) {
       window.__paints++;
       if (window.__counting && window.__paints === 1) draw();
       return real(w, h);
@@ -134,11 +134,11 @@ test('on a phone the panel handle docks, reopens and remembers its height', asyn
   await touch('touchStart', [{ x, y }]);
   await touch('touchMove', [{ x, y: y + 2000 }]);
   await touch('touchEnd', []);
-  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), _store.get('quorvel_panel_dock')]), [true, '1']);
+  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), deviceStore.get('quorvel_panel_dock')]), [true, '1']);
   // Selecting a microphone brings the panel up for its form, at the height it remembers.
   assert.ok(await ev(() => mics.length > 0));
   await ev(() => selectMic(mics[0].id));
-  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), _store.get('quorvel_panel_dock')]), [false, '0']);
+  assert.deepEqual(await ev(() => [document.getElementById('sidePanel').classList.contains('docked'), deviceStore.get('quorvel_panel_dock')]), [false, '0']);
   assert.equal(await ev(() => Math.round(parseFloat(document.getElementById('sidePanel').style.height))), 336);
 });
 

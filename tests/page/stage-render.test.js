@@ -40,7 +40,7 @@ const recorder = () => {
 // Draws one frame synchronously with the given session bits and returns the log.
 const frame = (opts) => {
   window.__rec = [];
-  try { _draw(_vw(), _vh()); } finally { opts = window.__rec; window.__rec = null; }
+  try { drawStage(viewWidth(), viewHeight()); } finally { opts = window.__rec; window.__rec = null; }
   return opts;
 };
 
@@ -71,7 +71,7 @@ const put = parts => putSession(page, parts, { keep: true });
 async function fresh() {
   page = await openPage({ seed: 13, viewport: { width: 1400, height: 900 } });
   await ev(recorder);
-  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); _cameraUserSet = true; });
+  await ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0; panY = _defaultPanY(); cameraUserSet = true; });
 }
 
 test('chairs and microphones are painted by depth, largest z first, at any azimuth', async () => {
@@ -121,7 +121,7 @@ test('flown microphones are blue and dashed; boom stands get their arm', async (
     const rects5 = log.slice(i4, i5).filter(e => e.op === 'fillRect').length;
     // The head's colour where its ball is lit least, left of its channel figure and under its pill.
     const head = project(0, 14, 10), gold = project(10, 5, 10);
-    const px = p => Array.from(ctx.getImageData(Math.round((p.sx - 6) * _dpr), Math.round(p.sy * _dpr), 1, 1).data);
+    const px = p => Array.from(ctx.getImageData(Math.round((p.sx - 6) * canvasPixelRatio), Math.round(p.sy * canvasPixelRatio), 1, 1).data);
     return { dashes: dashes.slice(-2), lines5, rects5, flown: px(head), plain: px(gold) };
   }, frame.toString());
   assert.deepEqual(r.dashes, ['[4,3]', '[]']);
@@ -140,13 +140,13 @@ test('a stand covers the column from its foot up to its head at any camera, and 
     const one = mics;
     for (const [az, el] of [[0, 50], [37, 20], [200, 62], [301, 35]]) {
       azimuth = az; elevation = el;
-      const grab = () => { _draw(_vw(), _vh()); return ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data; };
+      const grab = () => { drawStage(viewWidth(), viewHeight()); return ctx.getImageData(0, 0, ctx.canvas.width, ctx.canvas.height).data; };
       mics = one;
       const withStand = grab();
       mics = [];
       const bare = grab();
       const foot = project(3, 0, 12), head = project(3, 9, 12), w = ctx.canvas.width;
-      const at = (x, y) => { const i = 4 * (Math.round(y * _dpr) * w + Math.round(x * _dpr)); return Math.max(Math.abs(withStand[i] - bare[i]), Math.abs(withStand[i + 1] - bare[i + 1]), Math.abs(withStand[i + 2] - bare[i + 2])); };
+      const at = (x, y) => { const i = 4 * (Math.round(y * canvasPixelRatio) * w + Math.round(x * canvasPixelRatio)); return Math.max(Math.abs(withStand[i] - bare[i]), Math.abs(withStand[i + 1] - bare[i + 1]), Math.abs(withStand[i + 2] - bare[i + 2])); };
       // From just under the head's ball to just above the foot; beside it, 3 px either way.
       const rows = [];
       for (let y = head.sy + 14; y < foot.sy - 2; y += 3) rows.push(y);
@@ -176,9 +176,9 @@ test('hall and studio rooms: captions, seats and the flat studio floor', async (
   const { studio, px, px2 } = await ev(frameSrc => {
     const studio = eval('(' + frameSrc + ')')();
     const p = project(-28, 0, 2.2);
-    const px = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
+    const px = ctx.getImageData(Math.round(p.sx * canvasPixelRatio), Math.round(p.sy * canvasPixelRatio), 1, 1).data;
     const q = project(-28, 0, -2.2);
-    const px2 = ctx.getImageData(Math.round(q.sx * _dpr), Math.round(q.sy * _dpr), 1, 1).data;
+    const px2 = ctx.getImageData(Math.round(q.sx * canvasPixelRatio), Math.round(q.sy * canvasPixelRatio), 1, 1).data;
     return { studio, px: Array.from(px), px2: Array.from(px2) };
   }, frame.toString());
   // The grid's figures follow the hall's own stage: across from its left edge, in depth from its front.
@@ -208,7 +208,7 @@ test('a section recoloured in place recolours its chairs at the next frame, orbi
     const out = [Object.isFrozen(INSTRUMENTS), fills()];
     azimuth = 30;
     out.push(fills());
-    _putSection('strings', Object.assign({}, INST_SECTIONS.strings, { color: '#445566' }));
+    putSection('strings', Object.assign({}, INST_SECTIONS.strings, { color: '#445566' }));
     out.push(fills());
     azimuth = 60;
     out.push(fills());
@@ -247,7 +247,7 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
     try { log = frame(); } catch (e) { err = String(e); }
     const drawn = log.filter(e => e.op === 'fillText' && /^[1-6]$/.test(e.args[0])).length;
     const bad = log.filter(e => e.op === 'stop' && !/^(#[0-9a-fA-F]{6}([0-9a-fA-F]{2})?|rgba?\(.*\)|#fff)$/.test(e.args[1])).map(e => e.args[1]);
-    return { err, drawn, bad, hex: colors.map(_hex6), kept: mics.map(m => m.color).join() === colors.join() };
+    return { err, drawn, bad, hex: colors.map(hexColor6), kept: mics.map(m => m.color).join() === colors.join() };
   }, [frame.toString(), colors]);
   assert.equal(r.kept, true, 'the sanitiser keeps every colour');
   assert.equal(r.err, null);
@@ -293,7 +293,7 @@ test('name pills: the right side first, the left near the edge, and no change wi
   // Find a stage x whose capsule sits within a pill's width of the right edge.
   const x = await ev(() => {
     let x = 0;
-    while (project(x, 6, 5).sx < _vw() - 30) x += 0.5;
+    while (project(x, 6, 5).sx < viewWidth() - 30) x += 0.5;
     return x;
   });
   await put({ mics: [{ id: 'edge', ch: 2, x, z: 5, height: 6, name: 'Edge mic', color: '#5599dd', stand: '' }] });
@@ -339,7 +339,7 @@ test('indexed label placement chooses exactly what the straightforward search ch
       azimuth = round * 45; elevation = 20 + round * 8; zoom = 3 + round;
       const results = [];
       for (const off of [false, true]) {
-        _labelIndexOff = off;
+        labelIndexOff = off;
         _pillDy.clear(); _secDy.clear(); _namePillRects = [];
         frame(); frame();
         results.push(JSON.stringify([Array.from(_pillDy), Array.from(_secDy), _namePillRects, _secRects]));
@@ -356,8 +356,8 @@ test('the stage is painted once at the start, and again only when a frame would 
   page = await openPage({ seed: 13, viewport: { width: 1400, height: 900 }, clock: true });
   await ev(() => {
     window.__frames = 0;
-    const paint = _draw;
-    _draw = (w, h) => { window.__frames++; return paint(w, h); };
+    const paint = drawStage;
+    drawStage = (w, h) => { window.__frames++; return paint(w, h); };
     window.__asked = 0;
     const raf = window.requestAnimationFrame;
     window.requestAnimationFrame = cb => { window.__asked++; return raf(cb); };
@@ -420,7 +420,7 @@ test('the backdrop copied into a frame is the one painted, and leaves nothing of
     const copies = log => log.filter(e => e.op === 'drawImage').length;
     _secDy.clear(); _pillDy.clear(); _namePillRects = [];
     if (first) {
-      _draw(_vw(), _vh() - 1);
+      drawStage(viewWidth(), viewHeight() - 1);
       const painted = frame();           // the first frame at this size paints the gradient
       window.__pixels = pixels();
       return copies(painted);
@@ -429,7 +429,7 @@ test('the backdrop copied into a frame is the one painted, and leaves nothing of
     const a = window.__pixels, b = pixels();
     let differ = 0;
     for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) differ++;
-    return { dpr: _dpr, copied: copies(copied), differ };
+    return { dpr: canvasPixelRatio, copied: copies(copied), differ };
   }, [src, first]);
   await put({ mics: [] });
   const painted = await bare(frame.toString(), true);
@@ -452,13 +452,13 @@ test('an orbit frame shows what the same frame painted directly shows: heads and
     page = await openPage({ seed: 13, viewport: { width: 900, height: 640 }, deviceScaleFactor: dpr });
     await put(base);
     const r = await ev(() => {
-      _cameraUserSet = true; zoom = 6; panX = 0; panY = _defaultPanY();
+      cameraUserSet = true; zoom = 6; panX = 0; panY = _defaultPanY();
       selectedId = 'r4';
-      for (let k = 0; k < 6; k++) { azimuth = 20 + 7 * k; elevation = 30 + 5 * k; _draw(_vw(), _vh()); }
+      for (let k = 0; k < 6; k++) { azimuth = 20 + 7 * k; elevation = 30 + 5 * k; drawStage(viewWidth(), viewHeight()); }
       const w = ctx.canvas.width, h = ctx.canvas.height;
       const orbit = ctx.getImageData(0, 0, w, h).data;
       _spritesOff = true;
-      try { _draw(_vw(), _vh()); } finally { _spritesOff = false; }
+      try { drawStage(viewWidth(), viewHeight()); } finally { _spritesOff = false; }
       const direct = ctx.getImageData(0, 0, w, h).data;
       // How far each pixel is from the nearest in colour of its neighbours (and itself) in the other
       // frame: a shape moved by less than a pixel comes near wherever its edges are sharp.
@@ -481,7 +481,7 @@ test('an orbit frame shows what the same frame painted directly shows: heads and
           if (direct[i] + direct[i + 1] + direct[i + 2] > 60) drawn++;
         }
       }
-      return { dpr: _dpr, pixels: w * h, far, worst, moved, drawn };
+      return { dpr: canvasPixelRatio, pixels: w * h, far, worst, moved, drawn };
     });
     assert.equal(r.dpr, dpr);
     assert.ok(r.drawn > r.pixels / 4, 'a scene is painted: ' + JSON.stringify(r));

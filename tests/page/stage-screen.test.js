@@ -14,10 +14,10 @@ const { openPage, filePage } = setup();
 function probe(az) {
   showInstruments = false;
   azimuth = az; elevation = 30; zoom = 5; panX = 0; panY = _defaultPanY();
-  _draw(_vw(), _vh());
+  drawStage(viewWidth(), viewHeight());
   const at = (x, y, z) => {
     const p = project(x, y, z);
-    const d = ctx.getImageData(Math.round(p.sx * _dpr), Math.round(p.sy * _dpr), 1, 1).data;
+    const d = ctx.getImageData(Math.round(p.sx * canvasPixelRatio), Math.round(p.sy * canvasPixelRatio), 1, 1).data;
     return Math.max(d[0], d[1], d[2]);
   };
   return { floor: at(0, 0, 23), left: at(-33, 20, 23), right: at(33, 20, 23) };
@@ -65,7 +65,7 @@ test('the middle button pans under the Multi tool instead of starting a rectangl
   // An empty spot of the hall, far downstage of everything.
   const pt = await page.evaluate(() => {
     const p = project(30, 0, -30), r = canvas.getBoundingClientRect();
-    return { x: r.left + p.sx * r.width / _vw(), y: r.top + p.sy * r.height / _vh() };
+    return { x: r.left + p.sx * r.width / viewWidth(), y: r.top + p.sy * r.height / viewHeight() };
   });
   const before = await page.evaluate(() => panX);
   await page.mouse.move(pt.x, pt.y);

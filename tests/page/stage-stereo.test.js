@@ -22,7 +22,7 @@ const scene = async (s, on = page) => {
   await putSession(on, { venue: 'studio', mics: s.raw ? [] : list, pairs: s.pairs, panels: [],
     instruments: (s.players || []).map((p, i) => Object.assign({ id: 'p' + i, label: ' '.repeat(i + 1), section: 'brass', ww: 2.4, wd: 2.4, facing: 0 }, p)) });
   return on.evaluate(([s, list]) => {
-    if (s.raw) _commitEdit(changeMics('raw', list, s.pairs || []));
+    if (s.raw) commitEdit(changeMics('raw', list, s.pairs || []));
     clearSelection();
     clearMultiSelect();
     if (s.selected) selectedId = s.selected;
@@ -30,9 +30,9 @@ const scene = async (s, on = page) => {
     showInstruments = true;
     azimuth = 0; elevation = 85; zoom = s.zoom || 8; panX = 0; panY = 0;
     const c = project(s.at ? s.at[0] : 0, 0, s.at ? s.at[1] : 10);
-    panX = _vw() / 2 - c.sx; panY = _vh() / 2 - c.sy;
-    _cameraUserSet = true;
-    _draw(_vw(), _vh());
+    panX = viewWidth() / 2 - c.sx; panY = viewHeight() / 2 - c.sy;
+    cameraUserSet = true;
+    drawStage(viewWidth(), viewHeight());
     return { wedges: _stereoView.wedges, tintPair: _stereoView.tintPair, players: Array.from(_stereoView.players.entries()) };
   }, [s, list]);
 };
@@ -49,7 +49,7 @@ function pair(prefix, pattern, cm, angle, axis = 0, x = 0, z = 0) {
 // The largest channel and each channel of a pixel at a stage point on the floor (CSS px offsets).
 const pixel = (x, z, dx = 0, dy = 0) => page.evaluate(([x, z, dx, dy]) => {
   const p = project(x, 0, z);
-  return Array.from(ctx.getImageData(Math.round((p.sx + dx) * _dpr), Math.round((p.sy + dy) * _dpr), 1, 1).data.slice(0, 3));
+  return Array.from(ctx.getImageData(Math.round((p.sx + dx) * canvasPixelRatio), Math.round((p.sy + dy) * canvasPixelRatio), 1, 1).data.slice(0, 3));
 }, [x, z, dx, dy]);
 
 test('a selected pair draws its wedge with edges at its recording angle; the toggle draws every pair', async () => {
@@ -129,7 +129,7 @@ test('players are tinted by where they are heard and marked in the loudspeaker o
       const o = project(c.x, 0, c.z), e = project(c.x, 0, c.z + 1.2);
       let best = 0;
       for (let k = 0.6; k <= 1.4; k += 0.05) {
-        const d = ctx.getImageData(Math.round((o.sx + k * (e.sx - o.sx)) * _dpr), Math.round((o.sy + k * (e.sy - o.sy)) * _dpr), 1, 1).data;
+        const d = ctx.getImageData(Math.round((o.sx + k * (e.sx - o.sx)) * canvasPixelRatio), Math.round((o.sy + k * (e.sy - o.sy)) * canvasPixelRatio), 1, 1).data;
         best = Math.max(best, Math.min(d[0], d[1], d[2]));
       }
       return best;
@@ -139,7 +139,7 @@ test('players are tinted by where they are heard and marked in the loudspeaker o
   assert.ok(rim.speaker > rim.inside + 60, 'a white outline only in the loudspeaker: ' + JSON.stringify(rim));
   const stripes = await page.evaluate(ps => ps.map(c => {
     const o = project(c.x, 0, c.z);
-    const d = ctx.getImageData(Math.round(o.sx * _dpr) - 4, Math.round(o.sy * _dpr) - 4, 9, 9).data;
+    const d = ctx.getImageData(Math.round(o.sx * canvasPixelRatio) - 4, Math.round(o.sy * canvasPixelRatio) - 4, 9, 9).data;
     let lo = 255, hi = 0;
     for (let i = 0; i < d.length; i += 4) { const v = Math.max(d[i], d[i + 1], d[i + 2]); lo = Math.min(lo, v); hi = Math.max(hi, v); }
     return hi - lo;
@@ -167,7 +167,7 @@ test('pairs without a recording angle draw no wedge and tint nothing untrue, wit
     const sanitise = typeof a === 'function';
     const mics = await page.evaluate(([a, b, sanitise]) => [a, b].map((m, i) => {
       const r = Object.assign({ id: 'm' + i, ch: i + 1, z: 0 }, m);
-      return sanitise ? _sanitizeMic(r) : r;
+      return sanitise ? sanitizeMic(r) : r;
     }), [sanitise ? a() : a, sanitise ? b() : b, sanitise]);
     for (const toggle of [false, true]) {
       const r = await scene({ mics, pairs: [['m0', 'm1']], selected: toggle ? null : 'm0', toggle, players: [{ x: -6, z: 12 }, { x: 6, z: 12 }], raw: true });
@@ -205,7 +205,7 @@ test('the polar outline: a figure-8 has two lobes, the rear one reversed; a card
   const rearPixel = async pattern => {
     await scene({ mics: [{ id: 'f', name: '', pattern, aim: 90, x: 0, z: 10 }], at: [0, 10], zoom: 10 });
     // 0.5 of the outline's radius (28 px) behind the capsule, which is 9 px across.
-    return page.evaluate(() => { const h = project(0, 1, 10); return Array.from(ctx.getImageData(Math.round((h.sx - 15) * _dpr), Math.round(h.sy * _dpr), 1, 1).data.slice(0, 3)); });
+    return page.evaluate(() => { const h = project(0, 1, 10); return Array.from(ctx.getImageData(Math.round((h.sx - 15) * canvasPixelRatio), Math.round(h.sy * canvasPixelRatio), 1, 1).data.slice(0, 3)); });
   };
   const [fig8, cardioid, unknown] = [await rearPixel('figure-8'), await rearPixel('cardioid'), await rearPixel('shotgun')];
   assert.deepEqual(unknown, cardioid);
@@ -222,7 +222,7 @@ test('wedge labels stay on their own pair\'s edges, inside the canvas and clear 
     const narrow = await openPage({ seed: 3, viewport });
     try {
       const r = await scene(s, narrow);
-      const view = await narrow.evaluate(() => ({ w: _vw(), h: _vh() }));
+      const view = await narrow.evaluate(() => ({ w: viewWidth(), h: viewHeight() }));
       const name = viewport.width + ' px';
       assert.equal(r.wedges.length, 4, name);
       const boxes = [];

@@ -13,19 +13,19 @@ after(async () => { if (page) await page.context().close(); });
 
 test('pairs travel with the session record and dissolve with a deleted microphone until undone', async () => {
   const r = await page.evaluate(() => {
-    const rec = _readSessionRecord({
+    const rec = readLiveSessionRecord({
       mics: [{ id: 'a', ch: 1, x: -1 }, { id: 'b', ch: 2, x: 1 }, { id: 'c', ch: 3 }, { id: 'd', ch: 4 }],
       pairs: [['a', 'b'], ['c', 'gone'], ['c', 'c'], ['b', 'c'], 'ab', ['c', 'd', 'e'], [1, 2], ['d', 'c']],
     });
-    _applySessionRecord(rec);
-    const out = { read: _copyPairs(PAIRS) };
-    out.written = JSON.parse(_currentSessionJson()).pairs;
-    _commitEdit(deleteEdit({ mics: [mics[0].id] }), { mics: true });
-    out.afterDelete = _copyPairs(PAIRS);
+    applySessionRecord(rec);
+    const out = { read: copyPairs(PAIRS) };
+    out.written = JSON.parse(currentSessionJson()).pairs;
+    commitEdit(deleteEdit({ mics: [mics[0].id] }), { mics: true });
+    out.afterDelete = copyPairs(PAIRS);
     undo();
-    out.afterUndo = _copyPairs(PAIRS);
+    out.afterUndo = copyPairs(PAIRS);
     redo();
-    out.afterRedo = _copyPairs(PAIRS);
+    out.afterRedo = copyPairs(PAIRS);
     undo();
     return out;
   });
@@ -38,26 +38,26 @@ test('pairs travel with the session record and dissolve with a deleted microphon
 
 test('making, swapping and splitting a pair are undoable edits, and the selection shows its pair', async () => {
   const r = await page.evaluate(() => {
-    _applySessionRecord(_readSessionRecord({ mics: [{ id: 'a', name: 'A', ch: 1, x: 1 }, { id: 'b', name: 'B', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
+    applySessionRecord(readLiveSessionRecord({ mics: [{ id: 'a', name: 'A', ch: 1, x: 1 }, { id: 'b', name: 'B', ch: 2, x: -1 }, { id: 'c', ch: 3, x: 0 }] }));
     const out = { made: makeStereoPair('a', 'b'), again: makeStereoPair('b', 'a'), self: makeStereoPair('a', 'a') };
-    out.pairs = _copyPairs(PAIRS);
+    out.pairs = copyPairs(PAIRS);
     out.moved = makeStereoPair('c', 'a');                  // 'a' leaves its pair for the new one
-    out.movedPairs = _copyPairs(PAIRS);
+    out.movedPairs = copyPairs(PAIRS);
     undo();
-    out.undone = _copyPairs(PAIRS);
+    out.undone = copyPairs(PAIRS);
     setSelection({ mic: 'b', editing: 'b' });
     out.selected = selectedPair();
     out.live = livePairs().map(two => two.map(m => m.id));
     const depth = undoStack.length;
     out.swap = swapStereoPair('a');
-    out.swapped = [_copyPairs(PAIRS), undoStack.length - depth];
+    out.swapped = [copyPairs(PAIRS), undoStack.length - depth];
     undo();
-    out.unswapped = _copyPairs(PAIRS);
+    out.unswapped = copyPairs(PAIRS);
     out.split = splitStereoPair('b');
     out.notPaired = splitStereoPair('b');
-    out.afterSplit = _copyPairs(PAIRS);
+    out.afterSplit = copyPairs(PAIRS);
     undo();
-    out.back = _copyPairs(PAIRS);
+    out.back = copyPairs(PAIRS);
     return out;
   });
   assert.match(r.made, /Stereo pair made/);
@@ -104,12 +104,12 @@ test('what an engineer relies on from the card and the reader: files without the
     const verdict = (L, R) => pairVerdict(stereoPairAnalysis(L, R), ensembleSpan(L, R, players), pairImageSummary(L, R, players).outer);
     const out = {};
     // Files without the order are read by the audience's left and written ordered.
-    const read = _readSessionRecord({ mics: g.legacy, pairs: [['rl', 'rr'], ['R', 'L'], ['a', 'b']], instruments: [{ id: 'p', x: 0, z: 30 }] });
-    const kept = _readSessionRecord({ mics: g.ordered, pairs: [['R', 'L']], pairsOrdered: true });
-    _applySessionRecord(read);
+    const read = readLiveSessionRecord({ mics: g.legacy, pairs: [['rl', 'rr'], ['R', 'L'], ['a', 'b']], instruments: [{ id: 'p', x: 0, z: 30 }] });
+    const kept = readLiveSessionRecord({ mics: g.ordered, pairs: [['R', 'L']], pairsOrdered: true });
+    applySessionRecord(read);
     out.legacy = read.pairs;
     out.kept = kept.pairs;
-    out.written = JSON.parse(_currentSessionJson()).pairsOrdered;
+    out.written = JSON.parse(currentSessionJson()).pairsOrdered;
     // The orchestral standards.
     out.decca = tpl('decca');
     out.ab = tpl('ab');

@@ -4,13 +4,13 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clock, freshSession, screen, storage } from './session.mjs';
-import { _autosaveNow, _autosaveWorking, _cancelAutosave, _flushAutosave, autosave } from '../../page/js/01-session/autosave.js';
-import { _commitEdit } from '../../page/js/01-session/commit.js';
+import { autosaveNow, autosaveWorking, cancelAutosave, flushAutosave, autosave } from '../../page/js/01-session/autosave.js';
+import { commitEdit } from '../../page/js/01-session/commit.js';
 import { changeMics, editMicEdit } from '../../page/js/01-session/edits.js';
 import { mics, setViewOnly } from '../../page/js/01-session/state.js';
 
 const stored = () => storage.read('quorvel_autosave');
-const nudge = x => _commitEdit(editMicEdit(mics[0].id, m => { m.x = x; }));
+const nudge = x => commitEdit(editMicEdit(mics[0].id, m => { m.x = x; }));
 
 test('a burst of edits writes once, 800 ms after the last one', () => {
   freshSession();
@@ -33,21 +33,21 @@ test('a burst of edits writes once, 800 ms after the last one', () => {
 
 test('a pending write: flushed at once, or dropped; a shared plot on view writes nothing', () => {
   freshSession();
-  _flushAutosave();
+  flushAutosave();
   assert.equal(stored(), null, 'nothing pending, nothing written');
   nudge(1);
-  _flushAutosave();
+  flushAutosave();
   assert.equal(stored().mics[0].x, 1, 'flushed');
   assert.equal(clock.pending, 0, 'and no longer pending');
   nudge(2);
-  _cancelAutosave();
+  cancelAutosave();
   clock.runFor(800);
   assert.equal(stored().mics[0].x, 1, 'dropped');
   setViewOnly(true);
   try {
     nudge(3);
     assert.equal(clock.pending, 0);
-    _autosaveNow();
+    autosaveNow();
     assert.equal(stored().mics[0].x, 1, 'a shared plot is not saved over the device\'s session');
   } finally {
     setViewOnly(false);
@@ -58,8 +58,8 @@ test('a full storage: earlier versions go first, oldest first; then the session 
   // The time stands still: an earlier version is also kept every ten minutes.
   t.mock.timers.enable({ apis: ['Date'], now: Date.parse('2026-06-01T12:00:00Z') });
   freshSession();
-  _autosaveNow();
-  _autosaveNow();   // the version kept of the first write is the one of these ten minutes
+  autosaveNow();
+  autosaveNow();   // the version kept of the first write is the one of these ten minutes
   const size = JSON.stringify(stored()).length;
   // Three earlier versions, each about as large as the session, the newest first.
   const version = name => ({ t: 1, at: Date.now(), name, n: 9, why: '', data: JSON.stringify(Object.assign(stored(), { session: name })) });
@@ -76,14 +76,14 @@ test('a full storage: earlier versions go first, oldest first; then the session 
   // versions and all, and the notice says so at each write that fails.
   screen.clear();
   const added = Array.from({ length: Math.ceil(3.5 * size / 2000) }, (_, i) => ({ id: 'big' + i, x: 0, z: 5, notes: 'n'.repeat(2000) }));
-  _commitEdit(changeMics('add', mics.concat(added)));
+  commitEdit(changeMics('add', mics.concat(added)));
   clock.runFor(800);
   nudge(3);
   clock.runFor(800);
   assert.equal(stored().mics[0].x, 1);
   assert.deepEqual(names(), ['Newest', 'Middle']);
   assert.equal(screen.notices.filter(n => /^Storage is full: This session \(\d+ mics, 89 players\) is not saved on this device/.test(n)).length, 2);
-  assert.equal(_autosaveWorking(), false);
+  assert.equal(autosaveWorking(), false);
   // A write that works says so.
   storage.limit = Infinity;
   screen.clear();
@@ -91,7 +91,7 @@ test('a full storage: earlier versions go first, oldest first; then the session 
   clock.runFor(800);
   assert.equal(stored().mics[0].x, 4);
   assert.deepEqual(screen.notices, ['Autosave works again: this session is saved on this device.']);
-  assert.equal(_autosaveWorking(), true);
+  assert.equal(autosaveWorking(), true);
 });
 
 test('a storage that does not last is told once, and the session is kept in it for the page', () => {
@@ -102,6 +102,6 @@ test('a storage that does not last is told once, and the session is kept in it f
   nudge(5);
   clock.runFor(800);
   assert.equal(stored().mics[0].x, 5);
-  assert.equal(_autosaveWorking(), false);
+  assert.equal(autosaveWorking(), false);
   assert.deepEqual(screen.notices, ['This browser is not letting Quorvel store anything — your work lasts only until this page closes. Use ⬇ Save to keep it.']);
 });

@@ -5,12 +5,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { clock, freshSession, screen, storage } from './session.mjs';
-import { applyEdit, _commitEdit, redo, undo } from '../../page/js/01-session/commit.js';
+import { applyEdit, commitEdit, redo, undo } from '../../page/js/01-session/commit.js';
 import { addMicEdit, changeDelay, changeLayout, changeName, changeStage, changeVenue, deleteEdit, editMicEdit, moveItems } from '../../page/js/01-session/edits.js';
 import { INSTRUMENTS } from '../../page/js/01-session/sections.js';
 import { DELAY, PANELS, SESSION_NAME, STAGE, VENUE, mics } from '../../page/js/01-session/state.js';
 import { undoStack } from '../../page/js/01-session/undo.js';
-import { _sanitizeMic } from '../../page/js/model/records.js';
+import { sanitizeMic } from '../../page/js/model/records.js';
 
 const stored = () => storage.read('quorvel_autosave');
 
@@ -27,15 +27,15 @@ test('each module of the session folder loads in Node, where no page, storage or
 test('each kind of edit is recorded, shown once and saved, and so are its undo and redo', () => {
   const rows = [
     // [edit, what the live records say, what the stored record says]
-    ['adding a microphone', () => _commitEdit(addMicEdit(_sanitizeMic({ id: 'n1', name: 'Spot', ch: 12 }))), () => mics.length, r => r.mics.length],
-    ['deleting two', () => _commitEdit(deleteEdit({ mics: ['s1', 's2'] })), () => mics.length, r => r.mics.length],
-    ['editing one', () => _commitEdit(editMicEdit('s3', m => { m.name = 'Tree R'; })), () => mics[2].name, r => r.mics[2].name],
-    ['deleting a chair', () => _commitEdit(deleteEdit({ chairs: [INSTRUMENTS[0].id] })), () => INSTRUMENTS.length, r => r.instruments.length],
-    ['adding a gobo', () => _commitEdit(changeLayout('add gobo', { panels: [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }] })), () => PANELS.length, r => r.panels.length],
-    ['the room', () => _commitEdit(changeVenue('studio')), () => VENUE, r => r.venue],
-    ['the stage', () => _commitEdit(changeStage({ w: 80, d: 50 })), () => STAGE.w, r => (r.stage ? r.stage.w : 66)],   // a record leaves the 66 × 46 ft stage out
-    ['the delay temperature', () => _commitEdit(changeDelay({ tempC: 25 })), () => DELAY.tempC, r => r.delay.tempC],
-    ['the name', () => _commitEdit(changeName('Gala')), () => SESSION_NAME, r => r.session ?? r.name],
+    ['adding a microphone', () => commitEdit(addMicEdit(sanitizeMic({ id: 'n1', name: 'Spot', ch: 12 }))), () => mics.length, r => r.mics.length],
+    ['deleting two', () => commitEdit(deleteEdit({ mics: ['s1', 's2'] })), () => mics.length, r => r.mics.length],
+    ['editing one', () => commitEdit(editMicEdit('s3', m => { m.name = 'Tree R'; })), () => mics[2].name, r => r.mics[2].name],
+    ['deleting a chair', () => commitEdit(deleteEdit({ chairs: [INSTRUMENTS[0].id] })), () => INSTRUMENTS.length, r => r.instruments.length],
+    ['adding a gobo', () => commitEdit(changeLayout('add gobo', { panels: [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }] })), () => PANELS.length, r => r.panels.length],
+    ['the room', () => commitEdit(changeVenue('studio')), () => VENUE, r => r.venue],
+    ['the stage', () => commitEdit(changeStage({ w: 80, d: 50 })), () => STAGE.w, r => (r.stage ? r.stage.w : 66)],   // a record leaves the 66 × 46 ft stage out
+    ['the delay temperature', () => commitEdit(changeDelay({ tempC: 25 })), () => DELAY.tempC, r => r.delay.tempC],
+    ['the name', () => commitEdit(changeName('Gala')), () => SESSION_NAME, r => r.session ?? r.name],
     ['a nudge', () => moveItems([{ kind: 'mic', id: 's4', x: -20, z: 8 }]), () => mics[3].x, r => r.mics[3].x],
     ['an edit given as its entry', () => applyEdit({ type: 'move', kind: 'mic', id: 's5', x: 21, z: 8 }), () => mics[4].x, r => r.mics[4].x],
   ];
@@ -71,9 +71,9 @@ test('each kind of edit is recorded, shown once and saved, and so are its undo a
 
 test('an edit that changes nothing records and saves nothing', () => {
   freshSession();
-  _commitEdit(changeVenue('hall'));
-  _commitEdit(editMicEdit('s1', () => {}));
-  _commitEdit(deleteEdit({ mics: ['gone'] }));
+  commitEdit(changeVenue('hall'));
+  commitEdit(editMicEdit('s1', () => {}));
+  commitEdit(deleteEdit({ mics: ['gone'] }));
   assert.equal(undoStack.length, 0);
   assert.deepEqual(screen.of('history'), [], 'the history as it was');
 });

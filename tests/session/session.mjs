@@ -3,11 +3,11 @@
 // session put in place as opening a file puts it.
 import { clock, recordScreen, screen, storage } from './stand-ins.mjs';
 import { createSessionStore } from '../../page/js/01-session/session-store.js';
-import { _readSessionRecord } from '../../page/js/01-session/session-record.js';
-import { _applySessionRecord } from '../../page/js/01-session/commit.js';
-import { _instrumentsOriginal } from '../../page/js/01-session/sections.js';
+import { readLiveSessionRecord } from '../../page/js/01-session/session-record.js';
+import { applySessionRecord } from '../../page/js/01-session/commit.js';
+import { instrumentsOriginal } from '../../page/js/01-session/sections.js';
 import { sampleMics } from '../../page/js/01-session/sample.js';
-import { _cancelAutosave } from '../../page/js/01-session/autosave.js';
+import { cancelAutosave } from '../../page/js/01-session/autosave.js';
 
 export { clock, screen, storage };
 
@@ -20,8 +20,8 @@ store.putInPlace();
  * in place as a file is).
  */
 export function freshSession(value = null) {
-  _applySessionRecord(_readSessionRecord(value || { mics: sampleMics, instruments: _instrumentsOriginal, panels: [] }, { caps: {} }));
-  _cancelAutosave();
+  applySessionRecord(readLiveSessionRecord(value || { mics: sampleMics, instruments: instrumentsOriginal, panels: [] }, { caps: {} }));
+  cancelAutosave();
   storage.items.clear();
   storage.limit = Infinity;
   storage.persistent = true;

@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { createSessionStore } from '../../page/js/01-session/session-store.js';
 import { mics, setMics, stateSlot } from '../../page/js/01-session/state.js';
 import { INST_SECTIONS, INSTRUMENTS, seatingSlot } from '../../page/js/01-session/sections.js';
-import { _commitEdit } from '../../page/js/01-session/commit.js';
+import { commitEdit } from '../../page/js/01-session/commit.js';
 import { undoStack } from '../../page/js/01-session/undo.js';
 
 const mic = (id, ch) => ({ id, ch, name: 'Mic ' + ch, model: 'Schoeps MK4', stand: 'Tall stand', preamp: '', gain: 40, height: 10, x: ch, z: 5, color: '#5599dd', notes: '' });
@@ -66,7 +66,7 @@ test('an undo that throws half-way leaves the session and both stacks as they we
   // recorded, then unreadable): the microphone its first step removes is put back.
   let reads = 0;
   const unreadable = { type: 'move-group', get moves() { if (++reads > 1) throw new Error('an entry that cannot be read'); return []; } };
-  t.store.run(() => _commitEdit({ type: 'group', entries: [unreadable, { type: 'add-mic', mic: mic('m2', 2) }] }));
+  t.store.run(() => commitEdit({ type: 'group', entries: [unreadable, { type: 'add-mic', mic: mic('m2', 2) }] }));
   const session = () => Object.assign(t.store.record(), { _savedAt: 0 });
   const before = session();
   t.store.undo();
@@ -86,7 +86,7 @@ test('the session in place is frozen through: a write through an alias or a help
   t.store.run(() => {
     const held = Object.assign({}, stateSlot.take(), seatingSlot.take());
     // The selection is the screen's, not the session's.
-    for (const k of ['multiMicIds', 'multiInstIds', 'selectedPanel', '_micsLoadedSnapshot', '_instrumentsSnapshot']) delete held[k];
+    for (const k of ['multiMicIds', 'multiInstIds', 'selectedPanel', 'micsLoadedSnapshot', 'instrumentsSnapshot']) delete held[k];
     const thawed = [];
     const walk = (v, path) => {
       if (v === null || typeof v !== 'object') return;

@@ -4,24 +4,24 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { freshSession, screen } from './session.mjs';
-import { _commitEdit, redo, undo, _undoAction } from '../../page/js/01-session/commit.js';
-import { _placeItems, addMicEdit, changeLayout, changeMics, changeVenue, deleteEdit, editMicEdit, endMoveGesture, moveItems } from '../../page/js/01-session/edits.js';
+import { commitEdit, redo, undo, undoAction } from '../../page/js/01-session/commit.js';
+import { placeItems, addMicEdit, changeLayout, changeMics, changeVenue, deleteEdit, editMicEdit, endMoveGesture, moveItems } from '../../page/js/01-session/edits.js';
 import { INSTRUMENTS } from '../../page/js/01-session/sections.js';
 import { mics, PANELS, _putVenue, selectedId, setSelection, VENUE } from '../../page/js/01-session/state.js';
 import { _undoDesc, pushUndo, redoStack, undoStack } from '../../page/js/01-session/undo.js';
-import { _sanitizeMic } from '../../page/js/model/records.js';
+import { sanitizeMic } from '../../page/js/model/records.js';
 
 beforeEach(() => freshSession());
 
 test('the undo stack keeps fifty entries, a new edit clears redo, and the toolbar is told each change', () => {
-  for (let i = 0; i < 51; i++) _commitEdit({ type: 'move', kind: 'mic', id: 's1', x: i, z: i });
+  for (let i = 0; i < 51; i++) commitEdit({ type: 'move', kind: 'mic', id: 's1', x: i, z: i });
   assert.equal(undoStack.length, 50);
   assert.equal(undoStack[0].x, 1, 'the oldest went');
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'move mic', steps: 50 }, redo: null }]);
   undo();
   assert.equal(redoStack.length, 1);
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'move mic', steps: 49 }, redo: { what: 'move mic', steps: 1 } }]);
-  _commitEdit({ type: 'venue', before: 'hall', after: 'hall' });
+  commitEdit({ type: 'venue', before: 'hall', after: 'hall' });
   assert.deepEqual([undoStack.length, redoStack.length, undoStack[0].kind], [50, 0, 'mic']);
   assert.deepEqual(screen.of('history').at(-1), [{ undo: { what: 'room change', steps: 50 }, redo: null }]);
 });
@@ -30,7 +30,7 @@ test('moves and group moves go back and forth; missing items are skipped', () =>
   // The records are looked up again after each step: a move puts a moved copy in place.
   const m = () => mics.find(x => x.id === 's1'), p = () => INSTRUMENTS.find(x => x.id === 'v1a');
   const from = { kind: 'mic', id: 's1', x: m().x, z: m().z };            // a drag from its start...
-  _placeItems([{ kind: 'mic', id: 's1', x: 5, z: 6 }]);                 // ...to here
+  placeItems([{ kind: 'mic', id: 's1', x: 5, z: 6 }]);                 // ...to here
   endMoveGesture(from);
   undo();
   assert.deepEqual([m().x, m().z], [-3.5, 9]);
@@ -46,32 +46,32 @@ test('moves and group moves go back and forth; missing items are skipped', () =>
 });
 
 test('deleting and adding microphones and players', () => {
-  _commitEdit(addMicEdit(_sanitizeMic({ id: 'late', ch: 99 })));
-  _commitEdit(deleteEdit({ mics: [mics[4].id] }));   // delete "Out R" (channel 5)...
+  commitEdit(addMicEdit(sanitizeMic({ id: 'late', ch: 99 })));
+  commitEdit(deleteEdit({ mics: [mics[4].id] }));   // delete "Out R" (channel 5)...
   undo();                                             // ...comes back by channel order, not at its old place
   assert.equal(mics.map(x => x.id).join(), 's1,s2,s3,s4,s5,s6,s7,s8,s9,late');
   redo();
   assert.equal(mics.some(x => x.id === 's5'), false);
-  _commitEdit(addMicEdit(_sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 })));
+  commitEdit(addMicEdit(sanitizeMic({ id: 'new1', name: 'Spot', ch: 3 })));
   setSelection({ mic: 'new1' });
   undo();
   assert.deepEqual([mics.some(x => x.id === 'new1'), selectedId], [false, null]);
   redo();
   assert.deepEqual([mics.findIndex(x => x.id === 'new1'), selectedId], [3, null]);
   const p = INSTRUMENTS[3];
-  _commitEdit(deleteEdit({ chairs: [p.id] }));
+  commitEdit(deleteEdit({ chairs: [p.id] }));
   undo();
   assert.equal(INSTRUMENTS.findIndex(x => x.id === p.id), 3);
   // An entry whose place is past the seating's end, as no edit writes it: the chair goes last.
   const far = deleteEdit({ chairs: [p.id] });
   far.index = 500;
-  _commitEdit(far);
+  commitEdit(far);
   undo();
   assert.equal(INSTRUMENTS.findIndex(x => x.id === p.id), INSTRUMENTS.length - 1);
 });
 
 test('a deleted group comes back whole, named by its description and its notices', () => {
-  _commitEdit(deleteEdit({ mics: [mics[0].id, mics[1].id], chairs: [INSTRUMENTS[5].id, INSTRUMENTS[2].id] }));
+  commitEdit(deleteEdit({ mics: [mics[0].id, mics[1].id], chairs: [INSTRUMENTS[5].id, INSTRUMENTS[2].id] }));
   assert.equal(_undoDesc(undoStack.at(-1)), 'delete-group');
   undo();
   assert.deepEqual([mics.length, INSTRUMENTS[2].id, INSTRUMENTS[5].id], [9, 'v1c', 'v1f']);
@@ -81,13 +81,13 @@ test('a deleted group comes back whole, named by its description and its notices
 });
 
 test('whole-list entries install copies, so one entry can be applied again and again', () => {
-  _commitEdit(changeMics('clear all mics', []));
+  commitEdit(changeMics('clear all mics', []));
   undo();
   // A write into what undo put in place must not reach the entry: the records are frozen.
   assert.throws(() => { mics[0].name = 'changed'; }, TypeError);
   redo(); undo();
   assert.deepEqual([mics[0].name, mics.length], ['Main L', 9]);
-  _commitEdit(changeLayout('add gobo', { chairs: [], panels: [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }] }));
+  commitEdit(changeLayout('add gobo', { chairs: [], panels: [{ x: 1, z: 1, w: 4, d: 0.5, a: 0, h: 6.5, label: '' }] }));
   undo();
   assert.deepEqual([INSTRUMENTS.length, PANELS.length], [89, 0]);
   redo();
@@ -95,12 +95,12 @@ test('whole-list entries install copies, so one entry can be applied again and a
 });
 
 test('edits of a microphone, the room, and sketch imports', () => {
-  _commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
+  commitEdit(editMicEdit(mics[0].id, m => { m.name = 'Renamed'; }));
   undo();
   assert.equal(mics[0].name, 'Main L');
   redo();
   assert.equal(mics[0].name, 'Renamed');
-  const choose = v => _commitEdit(changeVenue(v));
+  const choose = v => commitEdit(changeVenue(v));
   choose('Studio');
   assert.equal(VENUE, 'hall', 'anything but "studio" is a hall');
   choose('studio');
@@ -136,8 +136,8 @@ test('descriptions of every entry kind', () => {
 });
 
 test('the Undo of a notice reverts only its own entry', () => {
-  const entry = _commitEdit(deleteEdit({ mics: [mics[0].id] }));
-  const action = _undoAction(entry);
+  const entry = commitEdit(deleteEdit({ mics: [mics[0].id] }));
+  const action = undoAction(entry);
   moveItems({ kind: 'mic', id: 's2', x: 42, z: mics[0].z });     // a later edit
   action.onClick();
   assert.deepEqual([mics.some(x => x.id === 's1'), mics.find(x => x.id === 's2').x], [false, 42]);

@@ -4,7 +4,7 @@
 // Delete use it.
 
 /** A two-press confirmation that stays armed for `ms` and shows `armedText` meanwhile. */
-export function _twoPress(ms, armedText) {
+export function twoPress(ms, armedText) {
   return { ms, armedText, timer: null, about: undefined, shown: [] };
 }
 
@@ -13,12 +13,12 @@ export function _twoPress(ms, armedText) {
  * armed for the same `about` and has not run out. Otherwise `c` is armed for `about` (a press
  * about something else starts over) and false is returned.
  */
-export function _confirmPress(c, el, about) {
+export function confirmPress(c, el, about) {
   if (c.timer && c.about === about) {
-    _disarmPress(c);
+    disarmPress(c);
     return true;
   }
-  _disarmPress(c);
+  disarmPress(c);
   c.about = about;
   if (el) {
     const s = el.style;
@@ -28,12 +28,12 @@ export function _confirmPress(c, el, about) {
     s.borderColor = 'var(--accent3)';
     s.color = '#0a0c0f';
   }
-  c.timer = setTimeout(() => _disarmPress(c), c.ms);
+  c.timer = setTimeout(() => disarmPress(c), c.ms);
   return false;
 }
 
 /** Ends the armed state of `c`: the controls it changed look as they did before. */
-export function _disarmPress(c) {
+export function disarmPress(c) {
   if (c.timer) clearTimeout(c.timer);
   c.timer = null;
   c.about = undefined;

@@ -3,18 +3,18 @@
 // The product's web site: the web edition, the information pages and the downloads.
 import { toast } from './toasts.js';
 
-export const _SITE = 'https://quorvel.app';
-export const _SITE_HOST = 'quorvel.app';
+export const SITE = 'https://quorvel.app';
+export const SITE_HOST = 'quorvel.app';
 
 // True inside the desktop host, whose own origin counts as served.
 export function _isHostPage() {
-  const nat = _native();
+  const nat = native();
   return !!(nat && typeof nat.saveFile === 'function');
 }
 
 // True where the page is served: from the web or by the desktop host (not a page file opened
 // from disk).
-export function _isServed() {
+export function isServed() {
   return /^https?:$/.test(location.protocol) || _isHostPage();
 }
 
@@ -22,7 +22,7 @@ export function _isServed() {
  * The session a saved page file carries (the frame's declaration of _EMBEDDED_SESSION) as its
  * JSON text, or null when the page carries none (or one with no JSON form).
  */
-export function _embeddedSessionText() {
+export function embeddedSessionText() {
   if (typeof _EMBEDDED_SESSION === 'undefined' || _EMBEDDED_SESSION === null || _EMBEDDED_SESSION === undefined) return null;
   if (typeof _EMBEDDED_SESSION === 'string') return _EMBEDDED_SESSION;
   try {
@@ -37,7 +37,7 @@ export function _embeddedSessionText() {
  * Calls fn(closing) whenever the user may be leaving the page: it is hidden or about to unload
  * (false), or it goes away (true: the last word it may say).
  */
-export function _whenLeaving(fn) {
+export function whenLeaving(fn) {
   document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'hidden') fn(false); });
   window.addEventListener('pagehide', () => fn(true));
   window.addEventListener('beforeunload', () => fn(false));
@@ -48,35 +48,35 @@ export function _whenLeaving(fn) {
  * nothing of while the page starts (the stage's frames, the offline cache), so that the start
  * ends without it.
  */
-export function _afterLoad(fn) {
+export function afterLoad(fn) {
   if (document.readyState === 'complete') fn();
   else window.addEventListener('load', () => fn(), { once: true });
 }
 
-export function _isAutomation() {
+export function isAutomation() {
   return !!navigator.webdriver || /jsdom|HeadlessChrome/i.test(navigator.userAgent);
 }
 
 // The host bridge inside the desktop program (the one accessor of it), else null.
-export function _native() {
+export function native() {
   return typeof window === 'undefined' ? null : window.QuorvelNative || null;   // null also in Node, where the session folder runs
 }
 
-export function _isStandalone() {
+export function isStandalone() {
   if (typeof window === 'undefined') return false;
   return (window.matchMedia && window.matchMedia('(display-mode: standalone)').matches) || navigator.standalone === true;
 }
 
 // iPhone, iPad or iPod, also an iPad whose browser names a Mac but has a touch screen.
-export function _isIOS() {
+export function isIOS() {
   const ua = navigator.userAgent || '';
   return /iPhone|iPad|iPod/.test(ua) || (/Mac/.test(ua) && navigator.maxTouchPoints > 1);
 }
 
-const _PUBLISHED_APP = _SITE + '/app';
+const _PUBLISHED_APP = SITE + '/app';
 
-export function _shareBase() {
-  if (_native()) return _PUBLISHED_APP;
+export function shareBase() {
+  if (native()) return _PUBLISHED_APP;
   const host = location.hostname;
   if (location.protocol === 'https:' || host === 'localhost' || host === '127.0.0.1') {
     return location.origin + location.pathname;
@@ -85,13 +85,13 @@ export function _shareBase() {
 }
 
 // Whether the main pointer is a finger (false where the engine has no media queries).
-export function _coarsePointer() {
+export function coarsePointer() {
   return typeof matchMedia === 'function' && matchMedia('(pointer: coarse)').matches;
 }
 
 // Drops the fragment from the address without a new history entry. An engine that refuses to
 // show the address (a SecurityError: a page of a file or a sandbox) leaves it as it was: false.
-export function _dropAddressFragment() {
+export function dropAddressFragment() {
   try {
     history.replaceState(null, '', location.pathname + location.search);
     return true;
@@ -101,7 +101,7 @@ export function _dropAddressFragment() {
   }
 }
 
-export async function _copyText(text) {
+export async function copyText(text) {
   // The clipboard is missing outside a secure page, and refuses (its promise rejects) where the
   // page has no focus or no permission: the copy command is tried then.
   if (navigator.clipboard && typeof navigator.clipboard.writeText === 'function') {
@@ -128,7 +128,7 @@ function _openExternalFailed(url) {
   toast('Couldn\'t open the browser from here. Copy the address and open it in your browser.', 'info', 9000, {
     label: 'Copy address',
     onClick: () => {
-      _copyText(url).then(ok => {
+      copyText(url).then(ok => {
         if (ok) toast('Address copied', 'ok', 3000);
         else toast('Couldn\'t copy on this device', 'err', 3000);
       });
@@ -139,7 +139,7 @@ function _openExternalFailed(url) {
 export function openExternal(url) {
   const u = url == null ? '' : String(url);
   if (!u.startsWith('http://') && !u.startsWith('https://')) return false;
-  const nat = _native();
+  const nat = native();
   if (nat && typeof nat.openExternal === 'function') {
     try {
       Promise.resolve(nat.openExternal(u)).catch(() => _openExternalFailed(u));

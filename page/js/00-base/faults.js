@@ -13,7 +13,7 @@ const _reported = new WeakSet(); // errors already handed on, so the page's erro
 let _keptNote = () => '';        // what the notice adds about the plan being kept (see setKeptNote)
 
 /** Whether `error` came through reportFault (the page's error listener shows no second notice). */
-export function _faultReported(error) {
+export function faultReported(error) {
   return !!error && typeof error === 'object' && _reported.has(error);
 }
 

@@ -1,13 +1,13 @@
 // The one way out of the page for every file it produces: the host's save dialog, the share
 // sheet on phones and tablets, or a browser download.
 
-import { _isIOS, _native } from './env.js';
+import { isIOS, native } from './env.js';
 import { guarded, reportFault } from './faults.js';
-import { _cleanName, _cutName } from '../model/text.js';
+import { cleanName, cutName } from '../model/text.js';
 import { toast } from './toasts.js';
 
 function _isMobileShareTarget() {
-  const phone = _isIOS() || /android/i.test(navigator.userAgent || '');
+  const phone = isIOS() || /android/i.test(navigator.userAgent || '');
   return phone && typeof navigator.share === 'function';
 }
 
@@ -34,7 +34,7 @@ export function _downloadBlobClassic(blob, name) {
 // first, for their report; without such reports the download route confirms at once.
 const _hostDownloads = { watching: false, pending: [] };
 
-export function _watchHostDownloads() {
+export function watchHostDownloads() {
   let ev;
   try { ev = window.__QUORVEL__ && window.__QUORVEL__.event; } catch (e) { ev = null; }
   if (!ev || typeof ev.listen !== 'function') return;
@@ -63,7 +63,7 @@ export function _wholeReason(text) {
 }
 
 // The host rejects with an error or with its message as plain text.
-export function _saveFailureText(name, err) {
+export function saveFailureText(name, err) {
   const msg = err && typeof err === 'object' ? err.message : err;
   const why = msg ? ' (' + _wholeReason(msg) + ')' : '';
   return 'Couldn’t save ' + name + ' there' + why + '. Trying a download instead.';
@@ -71,9 +71,9 @@ export function _saveFailureText(name, err) {
 
 // Hands one file over. Resolves to "saved", "shared", "downloaded" or "cancelled"; callers
 // start it and go on without waiting.
-export async function _downloadBlob(blob, name, confirmText) {
+export async function downloadBlob(blob, name, confirmText) {
   const type = blob.type || 'application/octet-stream';
-  const nat = _native();
+  const nat = native();
   if (nat && typeof nat.saveFile === 'function') {
     try {
       const r = await nat.saveFile({ name, mime: type, blob });
@@ -85,7 +85,7 @@ export async function _downloadBlob(blob, name, confirmText) {
       return 'saved';
     } catch (e) {
       // Never let a failed write pass for a saved file: say so, then try the other routes.
-      toast(_saveFailureText(name, e), 'err', 6000);
+      toast(saveFailureText(name, e), 'err', 6000);
     }
   }
   if (_isMobileShareTarget() && typeof File === 'function' && typeof navigator.canShare === 'function') {
@@ -122,7 +122,7 @@ const _FILE_NAME_BYTES = 255;
 // that says what the file is ("_input_list.csv"): the name cleaned as every name that reaches a
 // file (_cleanName), its blanks as "_" ("My  Hall" → "My_Hall"), and cut on a character boundary
 // so that with the tail, which is kept whole, it takes at most _FILE_NAME_BYTES bytes.
-export function _fileName(name, fallback, tail) {
-  const stem = (_cleanName(name) || fallback).replace(/\s+/g, '_');
-  return _cutName(stem, Infinity, _FILE_NAME_BYTES - new TextEncoder().encode(tail).length) + tail;
+export function fileName(name, fallback, tail) {
+  const stem = (cleanName(name) || fallback).replace(/\s+/g, '_');
+  return cutName(stem, Infinity, _FILE_NAME_BYTES - new TextEncoder().encode(tail).length) + tail;
 }

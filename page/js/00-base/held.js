@@ -15,7 +15,7 @@ let _holdEnded = false;
 const _pastLoad = [];               // [what, make] held until the load event has passed
 
 /** Runs `render` now, or holds it until the pane `paneId` shows when that pane is not open. */
-export function _renderUnlessHeld(render, paneId) {
+export function renderUnlessHeld(render, paneId) {
   if (!_holdEnded) {
     const pane = document.getElementById(paneId);
     if (pane && !pane.classList.contains('active')) {
@@ -36,7 +36,7 @@ function _runHeld(render) {
 }
 
 /** Runs the renders held for the pane `paneId`, which has just shown; returns them. */
-export function _releaseHeld(paneId) {
+export function releaseHeld(paneId) {
   const held = Array.from(_heldRenders.get(paneId) || []);
   _heldRenders.delete(paneId);
   held.forEach(_runHeld);
@@ -48,7 +48,7 @@ export function _releaseHeld(paneId) {
  * layout that shows it; at once without holds or where the engine cannot tell). A later render
  * for the same element takes the place of one still held.
  */
-export function _renderWhenSeen(render, el) {
+export function renderWhenSeen(render, el) {
   if (_holdEnded || !el || typeof IntersectionObserver !== 'function') {
     render();
     return;
@@ -77,7 +77,7 @@ export function _renderWhenSeen(render, el) {
  * caller that needs what it makes sooner runs `make` itself: `make` makes it once, however often
  * it is run.
  */
-export function _holdPastLoad(what, make) {
+export function holdPastLoad(what, make) {
   if (_holdEnded) {
     _runPastLoad(what, make);
     return;
@@ -105,7 +105,7 @@ function _releasePastLoad() {
 export function _finishStartup() {
   _holdEnded = true;
   _releasePastLoad();
-  for (const paneId of Array.from(_heldRenders.keys())) _releaseHeld(paneId);
+  for (const paneId of Array.from(_heldRenders.keys())) releaseHeld(paneId);
   const unseen = Array.from(_unseenRenders);
   _unseenRenders.clear();
   for (const [el, render] of unseen) {

@@ -11,12 +11,12 @@ const _LATE_MS = 50;
 const _REST_WAIT_MS = 2000;
 
 /** Puts `clock` ({ later(fn, ms) → handle, cancel(handle) }) in place of the page's timer. */
-export function _putTimer(clock) {
+export function putTimer(clock) {
   _clock = clock;
 }
 
 /** The clock put in place of the page's timer, or null (the page's own). */
-export function _timer() {
+export function baseTimer() {
   return _clock;
 }
 
@@ -24,7 +24,7 @@ export function _timer() {
  * Runs `fn` in `ms` milliseconds, or once the page rests when the timer comes to it late; gives
  * the handle that cancels it (_cancelLater) until it has run.
  */
-export function _later(fn, ms) {
+export function runLater(fn, ms) {
   if (_clock) return _clock.later(fn, ms);
   const handle = { timer: 0, rest: 0 };
   const due = performance.now() + ms;
@@ -40,7 +40,7 @@ export function _later(fn, ms) {
 }
 
 /** Cancels the work of `handle` (given by _later) when it has not run yet. */
-export function _cancelLater(handle) {
+export function cancelLater(handle) {
   if (_clock) {
     _clock.cancel(handle);
     return;

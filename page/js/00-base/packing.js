@@ -1,7 +1,7 @@
 // Link packing: a whole set-up travels in an address fragment as one format letter and a
 // base64url body. "z" = raw DEFLATE of the UTF-8 JSON, "j" = the UTF-8 JSON itself.
 
-export const _LINK_MAX_INFLATED = 4194304;   // 4 MiB: a "z" body may inflate to this and no more
+export const LINK_MAX_INFLATED = 4194304;   // 4 MiB: a "z" body may inflate to this and no more
 
 // Bytes → base64url without "=" padding. Built in 32 KiB slices so that a large body never
 // hits the argument limit of String.fromCharCode.
@@ -33,7 +33,7 @@ async function _readAllBytes(stream) {
 }
 
 // value → promise of its packed text. Rejects only when the value has no JSON form.
-export async function _packSession(value) {
+export async function packSession(value) {
   const json = JSON.stringify(value);
   if (typeof json !== 'string') throw new Error('nothing to pack');
   const bytes = new TextEncoder().encode(json);
@@ -89,7 +89,7 @@ async function _inflateCapped(bytes, cap) {
 }
 
 // packed text → promise of the JSON value.
-export async function _unpackSession(packed) {
+export async function unpackSession(packed) {
   const text = String(packed == null ? '' : packed);
   const letter = text.charAt(0);
   const body = _unb64url(text.slice(1));   // decoding first: a bad body rejects whatever the letter
@@ -100,7 +100,7 @@ export async function _unpackSession(packed) {
       e.unsupported = true;
       throw e;
     }
-    bytes = await _inflateCapped(body, _LINK_MAX_INFLATED);
+    bytes = await _inflateCapped(body, LINK_MAX_INFLATED);
   } else if (letter === 'j') {
     bytes = body;
   } else {

@@ -2,7 +2,7 @@
 // documents. Chosen beside the print buttons and kept on the device; until it is chosen, the
 // paper of the device's locale.
 
-import { _store } from './store.js';
+import { deviceStore } from './store.js';
 
 const _PAPER_KEY = 'quorvel_print_paper';
 
@@ -23,12 +23,12 @@ export function _localePaper(languages) {
 
 /** The paper the documents print on: the one chosen on this device, else the locale's. */
 export function printPaper() {
-  const kept = _store.get(_PAPER_KEY);
+  const kept = deviceStore.get(_PAPER_KEY);
   if (PRINT_PAPERS.includes(kept)) return kept;
   return _localePaper(typeof navigator === 'undefined' ? [] : navigator.languages || [navigator.language]);
 }
 
 /** Keeps `paper` (one of PRINT_PAPERS) as this device's paper; throws when the storage refuses. */
-export function _keepPrintPaper(paper) {
-  if (PRINT_PAPERS.includes(paper)) _store.set(_PAPER_KEY, paper);
+export function keepPrintPaper(paper) {
+  if (PRINT_PAPERS.includes(paper)) deviceStore.set(_PAPER_KEY, paper);
 }

@@ -4,7 +4,7 @@
 // page file carries the templates not yet made, so it makes them the same way.
 
 // Makes the part NAME if it is still a template; once made, a call costs one lookup.
-export function _ensurePart(name) {
+export function ensurePart(name) {
   const t = document.querySelector('template[data-part="' + name + '"]');
   if (t) t.replaceWith(document.importNode(t.content, true));
 }

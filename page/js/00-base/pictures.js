@@ -3,7 +3,7 @@
 // photos and the printouts' logo both ask here.
 
 import { reportFault } from './faults.js';
-import { SVG_LIMITS, _isSvgHead, _namedDrawing, _pictureRefusalText, _pictureSizeSteps, _sizeVerdict, _svgVerdict } from '../model/pictures.js';
+import { SVG_LIMITS, isSvgHead, namedDrawing, pictureRefusalText, pictureSizeSteps, sizeVerdict, svgVerdict } from '../model/pictures.js';
 
 // Reads `n` bytes of a file at `at`, a window of 64 KiB at a time: walking a header in small
 // steps reads the file a few times only.
@@ -26,12 +26,12 @@ export async function _pictureFileVerdict(file, maxPixels) {
   const read = _fileWindow(file);
   const head = await read(0, 65536);
   // A drawing by its name or type is drawn as one by the engine, whatever its first bytes say.
-  if (_namedDrawing(file) || _isSvgHead(head)) {
-    return _svgVerdict(file.size > SVG_LIMITS.bytes ? null : new Uint8Array(await file.arrayBuffer()), file.size);
+  if (namedDrawing(file) || isSvgHead(head)) {
+    return svgVerdict(file.size > SVG_LIMITS.bytes ? null : new Uint8Array(await file.arrayBuffer()), file.size);
   }
-  const steps = _pictureSizeSteps(head.subarray(0, 32), file.size);
+  const steps = pictureSizeSteps(head.subarray(0, 32), file.size);
   for (let r = steps.next(); ;) {
-    if (r.done) return _sizeVerdict(r.value, maxPixels);
+    if (r.done) return sizeVerdict(r.value, maxPixels);
     r = steps.next(await read(r.value[0], r.value[1]));
   }
 }
@@ -41,7 +41,7 @@ export async function _pictureFileVerdict(file, maxPixels) {
  * instead: save a smaller copy and `verb` that), or '' when it may be decoded. A read that fails
  * leaves the judging to the decoder.
  */
-export async function _pictureRefusal(file, name, maxPixels, verb) {
+export async function pictureRefusal(file, name, maxPixels, verb) {
   let verdict = null;
   try {
     verdict = await _pictureFileVerdict(file, maxPixels);
@@ -50,6 +50,6 @@ export async function _pictureRefusal(file, name, maxPixels, verb) {
     if (!(e instanceof DOMException)) reportFault('checking the picture', e);
   }
   if (!verdict) return '';
-  return 'Couldn’t use "' + name + '": ' + _pictureRefusalText(verdict, maxPixels) +
+  return 'Couldn’t use "' + name + '": ' + pictureRefusalText(verdict, maxPixels) +
     (verdict.svg ? '. Save it as a PNG or JPEG and ' : '. Save a smaller copy and ') + verb + ' that.';
 }

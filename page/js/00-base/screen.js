@@ -43,12 +43,12 @@ export function drawsScreenPart(name, fn) {
 let _override = null;
 
 /** Puts `fn(name, ...args)` in place of the page's parts, or the page's parts back (null). */
-export function _putScreen(fn) {
+export function putScreen(fn) {
   _override = typeof fn === 'function' ? fn : null;
 }
 
 /** The screen put in place of the page's parts, or null. */
-export function _screenOverride() {
+export function screenOverride() {
   return _override;
 }
 

@@ -3,7 +3,7 @@
 // share it, and this page's own id among those tabs. The session folder reaches the storage only
 // here; a test in Node hands it a storage of its own (_putStorage).
 
-import { _isServed, _isStandalone, _native } from './env.js';
+import { isServed, isStandalone, native } from './env.js';
 import { reportFault } from './faults.js';
 
 // Local storage when the engine allows it, else a map that lives as long as the page. The desktop
@@ -19,7 +19,7 @@ function _storage() {
 
 /** The device's storage as the page finds it: local storage where the engine allows it, else a map for the page's life. */
 export function deviceStorage() {
-  const nat = _native();
+  const nat = native();
   // The desktop program keeps nothing (its storage lasts until exit), or there is no window.
   if ((nat && nat.storage === 'memory') || typeof window === 'undefined') return _memoryStorage();
   try {
@@ -54,11 +54,11 @@ function _memoryStorage() {
 
 // What a device's storage refuses a write with: a full storage (QuotaExceededError) or storage
 // the engine or its user closed to the page (SecurityError). Any other error is a fault.
-export function _storageRefused(e) {
+export function storageRefused(e) {
   return !!e && typeof e === 'object' && (e.name === 'QuotaExceededError' || e.name === 'SecurityError');
 }
 
-export const _store = {
+export const deviceStore = {
   get persistent() { return _storage().persistent; },
   set persistent(v) { _storage().persistent = v; },
   get(k) { return _storage().get(k); },
@@ -71,10 +71,10 @@ export const _store = {
    */
   trySet(k, v) {
     try {
-      _store.set(k, v);
+      deviceStore.set(k, v);
       return true;
     } catch (e) {
-      if (_storageRefused(e)) return false;
+      if (storageRefused(e)) return false;
       throw e;
     }
   },
@@ -85,12 +85,12 @@ export const _store = {
  * is full, as the browser's does: a DOMException) in place of the device's storage: a test's in
  * Node. Nothing moves from the one before.
  */
-export function _putStorage(backend) {
+export function putStorage(backend) {
   _storeBackend = backend;
 }
 
 /** The storage in place (null before any is found or put). */
-export function _storageBackend() {
+export function storageBackend() {
   return _storeBackend;
 }
 
@@ -99,8 +99,8 @@ export function _storageBackend() {
  * `memoryOnly`, whether it already knows at the start that nothing lasts past the program's end,
  * and `why` (its word: 'read-only', 'in-use', 'memory'…).
  */
-export function _hostStorage() {
-  const nat = _native();
+export function hostStorage() {
+  const nat = native();
   return nat ? { memoryOnly: !!nat.storageMemoryOnly, why: nat.storage } : null;
 }
 
@@ -110,11 +110,11 @@ export function _hostStorage() {
  * 'replaced' (moved, removed, or another folder put at its path). The store's `persistent`
  * follows first.
  */
-export function _watchStorageLasting(fn) {
-  const nat = _native();
+export function watchStorageLasting(fn) {
+  const nat = native();
   if (!nat || typeof nat.onStorageChange !== 'function') return;
   nat.onStorageChange((persistent, why) => {
-    _store.persistent = persistent;
+    deviceStore.persistent = persistent;
     fn(persistent, why);
   });
 }
@@ -124,7 +124,7 @@ export function _watchStorageLasting(fn) {
  * storage (the browser's storage event: the desktop program and a page file opened from disk
  * get it too).
  */
-export function _watchOtherTabWrites(fn) {
+export function watchOtherTabWrites(fn) {
   window.addEventListener('storage', ev => fn({ key: ev.key, oldValue: ev.oldValue, newValue: ev.newValue }));
 }
 
@@ -132,7 +132,7 @@ export function _watchOtherTabWrites(fn) {
  * This page's own id among the tabs that share the storage: random bytes from the browser's
  * generator (tests seed Math.random alike in every page); null where there is none.
  */
-export function _tabIdFromDevice() {
+export function tabIdFromDevice() {
   if (typeof crypto === 'undefined' || typeof crypto.getRandomValues !== 'function') return null;
   return Array.from(crypto.getRandomValues(new Uint8Array(9)), b => b.toString(36)).join('');
 }
@@ -145,10 +145,10 @@ let _persistAsked = false;
  * from the web or the desktop program's, where the browser offers it); a refusal leaves the
  * storage as the browser keeps it.
  */
-export function _askPersist() {
+export function askPersist() {
   if (_persistAsked) return;
   _persistAsked = true;
-  if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist || !_isServed()) return;
-  if (/Firefox\//.test(navigator.userAgent) && !_isStandalone()) return;
+  if (typeof navigator === 'undefined' || !navigator.storage || !navigator.storage.persist || !isServed()) return;
+  if (/Firefox\//.test(navigator.userAgent) && !isStandalone()) return;
   navigator.storage.persisted().then(p => (p ? true : navigator.storage.persist())).catch(e => reportFault('asking the browser to keep the storage', e));
 }

@@ -4,7 +4,7 @@ import { escHtml } from '../model/text.js';
 
 const _TOAST_ICONS = { ok: '✓', err: '✕', info: 'ℹ' };
 
-export function _toastLeave(el) {
+export function toastLeave(el) {
   if (el._leaving) return;
   el._leaving = true;
   el.style.animation = 'toastOut 0.25s ease forwards';
@@ -12,14 +12,14 @@ export function _toastLeave(el) {
 }
 
 // Whether the notice `el` (as toast gave it; none: false) is still on screen and not leaving.
-export function _toastShowing(el) {
+export function toastShowing(el) {
   return !!el && el.isConnected && !el._leaving;
 }
 
 // The action of each notice's button, run by its command (09-shell/commands.js).
 const _toastActions = new WeakMap();
 
-export function _runToastAction(button) {
+export function runToastAction(button) {
   const action = _toastActions.get(button);
   // The notice closes anyway; a fault of its action goes on to the page's errors.
   try {
@@ -48,15 +48,15 @@ export function toast(message, kind = 'info', ms = 3000, action) {
     el.style.pointerEvents = 'auto';
   }
   const staying = Array.from(box.children).filter(c => !c._leaving);
-  staying.slice(0, Math.max(0, staying.length - 2)).forEach(_toastLeave);
+  staying.slice(0, Math.max(0, staying.length - 2)).forEach(toastLeave);
   box.appendChild(el);
-  if (ms > 0) setTimeout(() => _toastLeave(el), ms);
+  if (ms > 0) setTimeout(() => toastLeave(el), ms);
   return el;
 }
 
 // Resolves once the page has painted what is on screen now (a frame, then a turn of the event
 // loop), so that a notice shown before long work is seen while the work runs.
-export function _nextPaint() {
+export function nextPaint() {
   return new Promise(resolve => {
     try { requestAnimationFrame(() => setTimeout(resolve, 0)); } catch (e) { setTimeout(resolve, 0); }
   });
@@ -64,12 +64,12 @@ export function _nextPaint() {
 
 // Long work with a notice: `message` is shown and painted, then `work` runs (it may await
 // _nextPaint between its steps); the notice goes when the work ends, however it ends.
-export async function _withProgressNotice(message, work) {
+export async function withProgressNotice(message, work) {
   const note = toast(message, 'info', 600000);
   try {
-    await _nextPaint();
+    await nextPaint();
     return await work();
   } finally {
-    if (note) _toastLeave(note);
+    if (note) toastLeave(note);
   }
 }

@@ -1,20 +1,20 @@
 // Display units. Lengths live in feet; the plan says whether they are written in metres or in feet
 // and inches, and every length the page shows or writes follows it.
 
-import { _FT_M, _sanitizeUnits, lengthText } from '../model/units.js';
+import { FT_M, sanitizeUnits, lengthText } from '../model/units.js';
 import { typedNumber } from '../model/values.js';
-import { _store } from './store.js';
+import { deviceStore } from './store.js';
 
 const _UNITS_KEY = 'quorvel_metric';
 
 /** The units a new plan starts in, and a plan read from a record that names none: the device's ("m" or "ft"), those chosen last. */
-export function _deviceUnits() {
-  return _store.get(_UNITS_KEY) === '1' ? 'm' : 'ft';
+export function deviceUnits() {
+  return deviceStore.get(_UNITS_KEY) === '1' ? 'm' : 'ft';
 }
 
 /** Keeps `units` ("m" or "ft") as the device's units for new plans; throws when the storage refuses. */
-export function _keepDeviceUnits(units) {
-  _store.set(_UNITS_KEY, _sanitizeUnits(units) === 'm' ? '1' : '0');
+export function keepDeviceUnits(units) {
+  deviceStore.set(_UNITS_KEY, sanitizeUnits(units) === 'm' ? '1' : '0');
 }
 
 // The plan's units as the screen reads them: metres when true. The session's state owns the
@@ -23,16 +23,16 @@ export function _keepDeviceUnits(units) {
 export let useMetric = false;
 
 // Shows lengths in metres (true) or feet and inches from now on: setUnits of the session's state alone calls it.
-export function _showUnits(metric) {
+export function showUnits(metric) {
   useMetric = !!metric;
 }
 
-export function toDisp(ft) { return useMetric ? ft * _FT_M : ft; }
-export function fromDisp(v) { return useMetric ? v / _FT_M : v; }
+export function toDisp(ft) { return useMetric ? ft * FT_M : ft; }
+export function fromDisp(v) { return useMetric ? v / FT_M : v; }
 export function unitSuffix() { return useMetric ? 'm' : "'"; }
 
 // The leading number of a text: sign, digits, decimals and exponent; NaN when there is none.
-export function _leadingNumber(t) {
+export function leadingNumber(t) {
   const m = /^[+-]?(\d+\.?\d*|\.\d+)(e[+-]?\d+)?/i.exec(t);
   return m ? parseFloat(m[0]) : NaN;
 }
@@ -57,7 +57,7 @@ export function parseHeightInput(text) {
 
 export function formatHeightDisp(ft) {
   if (ft === '' || ft === null || ft === undefined || Number.isNaN(+ft)) return '';
-  if (useMetric) return (ft * _FT_M).toFixed(2);
+  if (useMetric) return (ft * FT_M).toFixed(2);
   return (+ft).toFixed(2).replace(/0+$/, '').replace(/\.$/, '');
 }
 

@@ -5,42 +5,42 @@
 // (js/00-base/store.js), leaving the page and a page file's own session come from
 // js/00-base/env.js: a test in Node hands the timer and the store its own.
 
-import { _whenLeaving } from '../00-base/env.js';
-import { _cancelLater, _later } from '../00-base/later.js';
-import { _storageRefused, _store, _watchOtherTabWrites, _watchStorageLasting } from '../00-base/store.js';
-import { _sessionHasContent } from '../model/session-record.js';
-import { _isObj, _plural, _randChars } from '../model/values.js';
+import { whenLeaving } from '../00-base/env.js';
+import { cancelLater, runLater } from '../00-base/later.js';
+import { storageRefused, deviceStore, watchOtherTabWrites, watchStorageLasting } from '../00-base/store.js';
+import { sessionHasContent } from '../model/session-record.js';
+import { isObj, plural, randChars } from '../model/values.js';
 import { notify as _tell, services } from './slots.js';
-import { _currentSessionJson, _sessionRecord } from './session-record.js';
+import { currentSessionJson, _sessionRecord } from './session-record.js';
 import { INSTRUMENTS } from './sections.js';
-import { SESSION_NAME, _viewOnly, mics } from './state.js';
-import { _AUTOSAVE_KEY, _HISTORY_KEY, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, _keptAsVersion, _parseJson, _sameSession } from './versions.js';
+import { SESSION_NAME, viewOnly, mics } from './state.js';
+import { AUTOSAVE_KEY, _HISTORY_KEY, _historyHolds, _historyMakeRoom, _historyMaybeSnapshot, _historySnapshot, keptAsVersion, parseJson, _sameSession } from './versions.js';
 
 const _AUTOSAVE_DELAY = 800;
 export let _autosaveTimer = null;
 let _autosaveFailed = false;
 export let _memoryStoreWarned = false;
-export let _sessionWasRestored = false;
+export let sessionWasRestored = false;
 
 /** The session's name ('' when unnamed), as the session holds it. */
-export function _sessionName() {
+export function liveSessionName() {
   return SESSION_NAME;
 }
 
 export function autosave() {
-  _cancelAutosave();
-  if (_viewOnly) return;
-  _autosaveTimer = _later(() => { _autosaveTimer = null; _saveTelling(); }, _AUTOSAVE_DELAY);
+  cancelAutosave();
+  if (viewOnly) return;
+  _autosaveTimer = runLater(() => { _autosaveTimer = null; _saveTelling(); }, _AUTOSAVE_DELAY);
 }
 
 // Whether the last write really reached the device (used by messages that promise it).
-export function _autosaveWorking() {
-  return _store.persistent && !_autosaveFailed;
+export function autosaveWorking() {
+  return deviceStore.persistent && !_autosaveFailed;
 }
 
-export function _autosaveNow() {
-  if (_viewOnly) return;
-  const stored = _store.get(_AUTOSAVE_KEY);
+export function autosaveNow() {
+  if (viewOnly) return;
+  const stored = deviceStore.get(AUTOSAVE_KEY);
   if (!_keepOtherTabSave(stored)) return;
   try {
     _historyMaybeSnapshot();
@@ -49,12 +49,12 @@ export function _autosaveNow() {
   }
   services().keepStorage();
   const full = JSON.stringify(_withWriteIds(_sessionRecord(), stored));
-  const write = () => _store.set(_AUTOSAVE_KEY, full);
+  const write = () => deviceStore.set(AUTOSAVE_KEY, full);
   let removed = 0;
   try {
     write();
   } catch (e) {
-    if (!_storageRefused(e)) throw e;
+    if (!storageRefused(e)) throw e;
     // Earlier versions make room only for a full storage: one closed to the page has none to give.
     removed = e.name === 'QuotaExceededError' ? _historyMakeRoom(write) : -1;
   }
@@ -64,7 +64,7 @@ export function _autosaveNow() {
   }
   _wroteAutosave(full);
   _autosaveSaved(removed);
-  if (!_store.persistent) _warnMemoryStore();
+  if (!deviceStore.persistent) _warnMemoryStore();
 }
 
 // The notice that this session is not saved (while it is on screen), and whether the last write
@@ -75,7 +75,7 @@ function _autosaveUnsaved() {
   _autosaveFailed = true;
   if (_unsavedNotice && services().screen('noticeShowing', _unsavedNotice)) return;
   const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
-  _unsavedNotice = _tell('Storage is full: ' + name + _plural(mics.length, 'mic') + ', ' + _plural(INSTRUMENTS.length, 'player') +
+  _unsavedNotice = _tell('Storage is full: ' + name + plural(mics.length, 'mic') + ', ' + plural(INSTRUMENTS.length, 'player') +
     ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
   'err', 0, { label: 'Save to a file', onClick: () => services().screen('saveFile') });
 }
@@ -124,11 +124,11 @@ function _warnMemoryStore(why) {
 
 // The desktop program says at the start whether what the page stores lasts, and reports when its
 // data folder stops (or starts again) taking it; writes go on, but nothing promises that they last.
-export function _watchHostStorage() {
+export function watchHostStorage() {
   const host = services().hostStorage();
   if (!host) return;
   if (host.memoryOnly) _warnMemoryStore();
-  _watchStorageLasting((persistent, why) => {
+  watchStorageLasting((persistent, why) => {
     if (persistent) _memoryStoreWarned = false;
     else _warnMemoryStore(why);
   });
@@ -166,7 +166,7 @@ function _withWriteIds(rec, stored) {
   for (const k of Object.keys(rec)) {
     out[k] = rec[k];
     if (k !== '_savedAt') continue;
-    if (!_tabIdText) _tabIdText = services().tabId() || _randChars(12);
+    if (!_tabIdText) _tabIdText = services().tabId() || randChars(12);
     out._write = _tabIdText + '.' + (++_writeCount);
     if (over) out._over = over;
   }
@@ -175,8 +175,8 @@ function _withWriteIds(rec, stored) {
 
 // A write id of a stored session text, `which` ('_write' or '_over'; '' when it has none).
 function _writeIdOf(text, which) {
-  const v = _parseJson(text);
-  return _isObj(v) && typeof v[which] === 'string' ? v[which] : '';
+  const v = parseJson(text);
+  return isObj(v) && typeof v[which] === 'string' ? v[which] : '';
 }
 
 // This page wrote `text` to the stored session.
@@ -214,33 +214,33 @@ function _keptForTab(why, text) {
 // one before it less its oldest versions was cut on purpose (to make room for an autosave): what
 // it left out stays out.
 function _answerVersionsWrite(ev) {
-  const before = _parseJson(ev.oldValue), after = _parseJson(ev.newValue);
+  const before = parseJson(ev.oldValue), after = parseJson(ev.newValue);
   const cut = Array.isArray(before) && Array.isArray(after) && after.length < before.length &&
-    after.every((h, i) => _isObj(h) && _isObj(before[i]) && h.data === before[i].data);
+    after.every((h, i) => isObj(h) && isObj(before[i]) && h.data === before[i].data);
   for (const [text, why] of Array.from(_keptForTabs)) {
     if (cut || _historyHolds(ev.newValue, text)) { _keptForTabs.delete(text); continue; }
-    if (_sameSession(_store.get(_AUTOSAVE_KEY), text) || _historyHolds(_store.get(_HISTORY_KEY), text)) continue;
+    if (_sameSession(deviceStore.get(AUTOSAVE_KEY), text) || _historyHolds(deviceStore.get(_HISTORY_KEY), text)) continue;
     _historySnapshot(why, text);
   }
 }
 
-export function _watchOtherTabs() {
-  if (!_store.persistent) return;
-  _watchOtherTabWrites(ev => {
-    if (ev.key !== _AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
+export function watchOtherTabs() {
+  if (!deviceStore.persistent) return;
+  watchOtherTabWrites(ev => {
+    if (ev.key !== AUTOSAVE_KEY && ev.key !== _HISTORY_KEY) return;
     if (ev.key === _HISTORY_KEY) _answerVersionsWrite(ev);
     const kept = _answerOwnSave(ev);
-    if (_viewOnly) return;
+    if (viewOnly) return;
     // What is stored now, not what the event says was written: a save of this page's own may
     // have come after it.
-    const stored = _store.get(_AUTOSAVE_KEY);
-    const other = stored !== null && !_sameSession(stored, _autosaveOwn) && !_sameSession(stored, _currentSessionJson());
+    const stored = deviceStore.get(AUTOSAVE_KEY);
+    const other = stored !== null && !_sameSession(stored, _autosaveOwn) && !_sameSession(stored, currentSessionJson());
     const first = other && _otherTabText === null;
     if (other) _otherTabText = stored;
     if (kept) {
       _tell('Another tab saved over this tab’s last changes: they are kept in Settings → Earlier versions, and this tab saves them again at its next change' +
         (other ? '. Or load the other tab’s changes here.' : '.'), 'info', 15000, other ? { label: 'Load changes', onClick: () => services().loadOtherTab() } : undefined);
-    } else if (first && ev.key === _AUTOSAVE_KEY) {
+    } else if (first && ev.key === AUTOSAVE_KEY) {
       _tell('This session was changed in another tab or window. Load its changes here, or go on: they are kept among the earlier versions before this tab saves.',
         'info', 15000, { label: 'Load changes', onClick: () => services().loadOtherTab() });
     }
@@ -254,18 +254,18 @@ export function _watchOtherTabs() {
 function _answerOwnSave(ev) {
   const own = _autosaveOwn;
   if (own === null) return false;
-  if (!_sessionHasContent(_parseJson(own))) { _autosaveOwn = null; return false; }
+  if (!sessionHasContent(parseJson(own))) { _autosaveOwn = null; return false; }
   // The other tab wrote the same session, or wrote over this one knowingly (after keeping it, or
   // from a session that holds it): from here on that tab answers for it, once the versions are
   // seen to hold it (a list of versions written meanwhile from a copy that had not seen that tab's
   // may have left it out: then this page keeps it itself).
-  const held = _historyHolds(_store.get(_HISTORY_KEY), own);
-  if (ev.key === _AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || (held && _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write')))) {
+  const held = _historyHolds(deviceStore.get(_HISTORY_KEY), own);
+  if (ev.key === AUTOSAVE_KEY && (_sameSession(ev.newValue, own) || (held && _writeIdOf(ev.newValue, '_over') === _writeIdOf(own, '_write')))) {
     _autosaveOwn = null;
     return !_sameSession(ev.newValue, own) && _firstOwnKeptNotice();
   }
-  if (_sameSession(_store.get(_AUTOSAVE_KEY), own)) return false;
-  if (!_historyHolds(_store.get(_HISTORY_KEY), own)) {
+  if (_sameSession(deviceStore.get(AUTOSAVE_KEY), own)) return false;
+  if (!_historyHolds(deviceStore.get(_HISTORY_KEY), own)) {
     if (!_historySnapshot('over', own)) {
       if (!_ownStuckWarned) {
         _ownStuckWarned = true;
@@ -288,9 +288,9 @@ function _firstOwnKeptNotice() {
 // it as an earlier version. False when the storage refused that (nothing may be written then; the
 // user is told once).
 function _keepOtherTabSave(stored) {
-  const other = stored !== null && !_sameSession(stored, _autosaveKnown) && !_sameSession(stored, _currentSessionJson()) &&
-    _sessionHasContent(_parseJson(stored));
-  if (other && _keptAsVersion('tab', stored)) _keptForTab('tab', stored);
+  const other = stored !== null && !_sameSession(stored, _autosaveKnown) && !_sameSession(stored, currentSessionJson()) &&
+    sessionHasContent(parseJson(stored));
+  if (other && keptAsVersion('tab', stored)) _keptForTab('tab', stored);
   else if (other) {
     if (!_otherTabStuckWarned) {
       _otherTabStuckWarned = true;
@@ -309,14 +309,14 @@ function _keepOtherTabSave(stored) {
 // The other tab's save `text` is now this page's session: nothing to write, nothing to offer.
 export function _tookOtherTabSave(text) {
   _tookAutosave(text);
-  _cancelAutosave();
+  cancelAutosave();
   _otherTabText = null;
   _otherTabStuckWarned = false;
 }
 
-export function _flushAutosave() {
+export function flushAutosave() {
   if (!_autosaveTimer) return;
-  _cancelAutosave();
+  cancelAutosave();
   _saveTelling();
 }
 
@@ -324,7 +324,7 @@ export function _flushAutosave() {
 // is a fault: told, and the session counts as unsaved until a write works.
 function _saveTelling() {
   try {
-    _autosaveNow();
+    autosaveNow();
   } catch (e) {
     _autosaveFailed = true;
     services().report('saving the session on this device', e);
@@ -337,13 +337,13 @@ function _saveTelling() {
 
 export const autosaveSlot = {
   take: () => ({
-    timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: _sessionWasRestored, unsavedNotice: _unsavedNotice,
+    timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: sessionWasRestored, unsavedNotice: _unsavedNotice,
     known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
     otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
   }),
   put: v => {
     ({
-      timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: _sessionWasRestored, unsavedNotice: _unsavedNotice,
+      timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: sessionWasRestored, unsavedNotice: _unsavedNotice,
       known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
       otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
     } = v);
@@ -357,25 +357,25 @@ export const autosaveSlot = {
 
 
 // A pending autosave is dropped (a shared plot being closed saves nothing).
-export function _cancelAutosave() {
+export function cancelAutosave() {
   if (_autosaveTimer === null) return;
-  _cancelLater(_autosaveTimer);
+  cancelLater(_autosaveTimer);
   _autosaveTimer = null;
 }
 
 // Whether the session on screen came back from the autosave at start-up.
-export function _setSessionWasRestored(restored) {
-  _sessionWasRestored = restored;
+export function setSessionWasRestored(restored) {
+  sessionWasRestored = restored;
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireAutosave() {
+export function wireAutosave() {
   // The stored session the start finds is no other tab's save: the start restores it, or keeps it
   // among the earlier versions before a page file's session replaces it.
-  _tookAutosave(_store.get(_AUTOSAVE_KEY));
-  _whenLeaving(closing => {
-    _flushAutosave();
+  _tookAutosave(deviceStore.get(AUTOSAVE_KEY));
+  whenLeaving(closing => {
+    flushAutosave();
     // A page closing may not hear of a save over its own any more: what it reads now is answered.
-    if (closing && _store.persistent) _answerOwnSave({ key: '' });
+    if (closing && deviceStore.persistent) _answerOwnSave({ key: '' });
   });
 }

@@ -27,7 +27,7 @@
  * @property {boolean} settle     a step of a burst (nudges): the stage at once, the rest once the burst rests
  * The stage is redrawn in every case.
  */
-import { _copyPairs } from '../model/records.js';
+import { copyPairs } from '../model/records.js';
 import { autosave } from './autosave.js';
 import { seatingSlot } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
@@ -44,7 +44,7 @@ import { _applyStep, _clearUndoHistory, _entryParts, _historyState, historySlot,
  * nothing, that entry taking the whole run back. Gives the entry now on the undo stack for the
  * edit (the run's when it joined), or null.
  */
-export function _commitEdit(entry, extras = null, joins = null) {
+export function commitEdit(entry, extras = null, joins = null) {
   const joined = !!entry && !!joins && undoStack[undoStack.length - 1] === joins;
   const recorded = joined ? null : entry;
   _commit(recorded, entry, extras);
@@ -117,7 +117,7 @@ function _dropLostPairs(entry) {
   const ids = new Set(mics.map(m => m.id));
   const kept = PAIRS.filter(p => ids.has(p[0]) && ids.has(p[1]));
   if (kept.length === PAIRS.length) return false;
-  if (entry && !entry.pairs) entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(kept) };
+  if (entry && !entry.pairs) entry.pairs = { before: copyPairs(PAIRS), after: copyPairs(kept) };
   setPairs(kept);
   return true;
 }
@@ -131,7 +131,7 @@ export function applyEdit(entry, extras = null, joins = null) {
   const changed = {};
   const back = _wholeOrNothing('making your change', () => _applyStep(entry, false, changed, true), undefined);
   if (back === undefined) return null;
-  return _commitEdit(back, Object.assign(changed, extras), joins);
+  return commitEdit(back, Object.assign(changed, extras), joins);
 }
 
 /**
@@ -142,7 +142,7 @@ export function applyEdit(entry, extras = null, joins = null) {
 export function commitChange(change, extras = null, joins = null) {
   const entry = _wholeOrNothing('making your change', change, undefined);
   if (entry === undefined) return null;
-  return _commitEdit(entry, extras, joins);
+  return commitEdit(entry, extras, joins);
 }
 
 /**
@@ -156,12 +156,12 @@ export function commitChange(change, extras = null, joins = null) {
  * Options:
  *   keepEmptyName: an empty name leaves the session's name as it is (the device's own autosave)
  */
-export function _applySessionRecord(record, opts = {}) {
+export function applySessionRecord(record, opts = {}) {
   const parts = _wholeOrNothing('opening the session', () => _putSessionRecord(record, opts), null);
   if (!parts) return;
   _clearUndoHistory();
   // No undo entry: the history starts afresh with the session put on the page.
-  _commitEdit(null, parts);
+  commitEdit(null, parts);
 }
 
 export function undo() {
@@ -189,7 +189,7 @@ function _historyStep(isUndo) {
 
 // An "Undo" toast action that reverts exactly the entry it was made for: once any other
 // entry has been recorded on top of it (or it was already undone), the button does nothing.
-export function _undoAction(entry, label = 'Undo') {
+export function undoAction(entry, label = 'Undo') {
   return {
     label,
     onClick() {

@@ -3,11 +3,11 @@
 // caller to hand to `_commitEdit`, which shows what the entry changed. An edit made here cannot
 // forget its entry; undo.js applies the entries in both directions.
 
-import { _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from '../model/hearing.js';
-import { _sanitizeDynamic } from '../model/instruments.js';
-import { _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizePassage, _sanitizePassages, _sanitizeStage } from '../model/records.js';
-import { _sanitizeUnits } from '../model/units.js';
-import { _commitEdit, applyEdit } from './commit.js';
+import { sanitizeBalance, sanitizeOffstage, sanitizeRoom } from '../model/hearing.js';
+import { sanitizeDynamic } from '../model/instruments.js';
+import { copies, recordCopy, copyPairs, sanitizeDelay, sanitizeFormat, sanitizePassage, sanitizePassages, sanitizeStage } from '../model/records.js';
+import { sanitizeUnits } from '../model/units.js';
+import { commitEdit, applyEdit } from './commit.js';
 import { INSTRUMENTS, removeChair, replaceChair, _setSeating } from './sections.js';
 import { _liveSessionRecord, _putSessionRecord } from './session-record.js';
 import { appendMic, BALANCE, DELAY, DYNAMIC, FORMAT, mics, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, _putAcoustics, _putVenue, replaceMic, replacePanel, ROOM, SESSION_NAME, setDelay, setFormat, setMics, setPairs, setPanels, setSelection, setSessionName, setStage, setUnits, STAGE, UNITS, VENUE } from './state.js';
@@ -19,10 +19,10 @@ import { _putItemsAt } from './undo.js';
  */
 export function changeDelay(changes) {
   const before = DELAY;
-  const after = _sanitizeDelay(Object.assign({}, before, changes));
+  const after = sanitizeDelay(Object.assign({}, before, changes));
   if (JSON.stringify(after) === JSON.stringify(before)) return null;
   setDelay(after);
-  return { type: 'delay', before: _sanitizeDelay(before), after: _sanitizeDelay(after) };
+  return { type: 'delay', before: sanitizeDelay(before), after: sanitizeDelay(after) };
 }
 
 /**
@@ -31,7 +31,7 @@ export function changeDelay(changes) {
  */
 export function changeFormat({ rate = FORMAT.rate, bits = FORMAT.bits }) {
   const before = FORMAT;
-  const after = _sanitizeFormat({ rate, bits });
+  const after = sanitizeFormat({ rate, bits });
   if (after.rate === before.rate && after.bits === before.bits) return null;
   setFormat(after);
   return { type: 'format', before: { rate: before.rate, bits: before.bits }, after };
@@ -40,7 +40,7 @@ export function changeFormat({ rate = FORMAT.rate, bits = FORMAT.bits }) {
 /** The units the plan is written in: "m" or "ft". Entry "units"; null when they stay as they are. */
 export function changeUnits(units) {
   const before = UNITS;
-  setUnits(_sanitizeUnits(units, before));
+  setUnits(sanitizeUnits(units, before));
   return UNITS === before ? null : { type: 'units', before, after: UNITS };
 }
 
@@ -53,14 +53,14 @@ export function changeUnits(units) {
  */
 export function changeAcoustics({ room, balance, dynamic, offstage, passages, passage }, label) {
   const before = { room: ROOM, balance: BALANCE, dynamic: DYNAMIC, offstage: OFFSTAGE, passages: PASSAGES, passage: PASSAGE };
-  const list = passages === undefined ? PASSAGES : _sanitizePassages(passages);
+  const list = passages === undefined ? PASSAGES : sanitizePassages(passages);
   const after = {
-    room: room === undefined ? ROOM : _sanitizeRoom(room),
-    balance: balance === undefined ? BALANCE : _sanitizeBalance(balance),
-    dynamic: dynamic === undefined ? DYNAMIC : _sanitizeDynamic(dynamic),
-    offstage: offstage === undefined ? OFFSTAGE : _sanitizeOffstage(Object.assign({}, OFFSTAGE, offstage)),
+    room: room === undefined ? ROOM : sanitizeRoom(room),
+    balance: balance === undefined ? BALANCE : sanitizeBalance(balance),
+    dynamic: dynamic === undefined ? DYNAMIC : sanitizeDynamic(dynamic),
+    offstage: offstage === undefined ? OFFSTAGE : sanitizeOffstage(Object.assign({}, OFFSTAGE, offstage)),
     passages: list,
-    passage: _sanitizePassage(passage === undefined ? PASSAGE : passage, list),
+    passage: sanitizePassage(passage === undefined ? PASSAGE : passage, list),
   };
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
   _putAcoustics(after);
@@ -72,7 +72,7 @@ export function changeAcoustics({ room, balance, dynamic, offstage, passages, pa
  * stage stays as it is.
  */
 export function changeStage(stage) {
-  const before = { w: STAGE.w, d: STAGE.d }, after = _sanitizeStage(stage);
+  const before = { w: STAGE.w, d: STAGE.d }, after = sanitizeStage(stage);
   if (before.w === after.w && before.d === after.d) return null;
   setStage(after);
   return { type: 'stage', before, after: { w: after.w, d: after.d } };
@@ -89,9 +89,9 @@ export function changeStageWithin(stage) {
 
 /** The seating replaced by copies of `list`. Entry "layout-set" named `label`. */
 export function changeSeating(label, list) {
-  const before = _copies(INSTRUMENTS);
+  const before = copies(INSTRUMENTS);
   _setSeating(list);
-  return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
+  return { type: 'layout-set', label, before, after: copies(INSTRUMENTS) };
 }
 
 /**
@@ -101,9 +101,9 @@ export function changeSeating(label, list) {
  * Entry "mics-set" named `label`.
  */
 export function changeMics(label, list, pairs, keepSelection = false) {
-  const entry = { type: 'mics-set', label, before: _copies(mics), after: _copies(list) };
+  const entry = { type: 'mics-set', label, before: copies(mics), after: copies(list) };
   if (pairs) {
-    entry.pairs = { before: _copyPairs(PAIRS), after: _copyPairs(pairs) };
+    entry.pairs = { before: copyPairs(PAIRS), after: copyPairs(pairs) };
     setPairs(pairs);
   }
   setMics(list);
@@ -144,16 +144,16 @@ export function changeName(name) {
  * stay as they are.
  */
 export function changePairs(label, list) {
-  const before = _copyPairs(PAIRS), after = _copyPairs(list);
+  const before = copyPairs(PAIRS), after = copyPairs(list);
   if (JSON.stringify(before) === JSON.stringify(after)) return null;
-  setPairs(_copyPairs(after));
+  setPairs(copyPairs(after));
   return { type: 'pairs', label, pairs: { before, after } };
 }
 
 /** A microphone (the record itself) added at the end of the list. Entry "add-mic". */
 export function addMicEdit(mic) {
   appendMic(mic);
-  return { type: 'add-mic', mic: _copy(mic) };
+  return { type: 'add-mic', mic: recordCopy(mic) };
 }
 
 /**
@@ -163,11 +163,11 @@ export function addMicEdit(mic) {
  */
 export function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = false }) {
   const gone = new Set(micIds);
-  const delMics = _copies(mics.filter(m => gone.has(m.id)));
+  const delMics = copies(mics.filter(m => gone.has(m.id)));
   const insts = [];
   for (const id of chairIds) {
     const index = INSTRUMENTS.findIndex(c => c.id === id);
-    if (index >= 0) insts.push({ inst: _copy(INSTRUMENTS[index]), index });
+    if (index >= 0) insts.push({ inst: recordCopy(INSTRUMENTS[index]), index });
   }
   insts.sort((a, b) => b.index - a.index);
   if (!delMics.length && !insts.length) return null;
@@ -185,12 +185,12 @@ export function deleteEdit({ mics: micIds = [], chairs: chairIds = [], group = f
 export function editMicEdit(id, change) {
   const m = mics.find(x => x.id === id);
   if (!m) return null;
-  const before = _copy(m), rec = _copy(m);
+  const before = recordCopy(m), rec = recordCopy(m);
   change(rec);
   const keys = [...new Set([...Object.keys(before), ...Object.keys(rec)])];
   if (keys.some(k => before[k] !== rec[k])) replaceMic(rec);
   const changed = keys.some(k => before[k] !== rec[k] && !(before[k] === undefined && rec[k] === ''));
-  return changed ? { type: 'edit-mic', before, after: _copy(rec) } : null;
+  return changed ? { type: 'edit-mic', before, after: recordCopy(rec) } : null;
 }
 
 /**
@@ -199,17 +199,17 @@ export function editMicEdit(id, change) {
  * change is left out. Gives { entry, changed }: the entry (one microphone's "edit-mic", or a
  * "group" of them named `label`; null when nothing changed) and the records.
  */
-export function _editMicMembers(changes, label) {
+export function editMicMembers(changes, label) {
   const entries = [], changed = [];
   for (const [id, values] of changes) {
     const m = mics.find(x => x.id === id);
     if (!m) continue;
     const keys = Object.keys(values).filter(k => values[k] !== undefined && values[k] !== m[k]);
     if (!keys.length) continue;
-    const rec = _copy(m);
+    const rec = recordCopy(m);
     for (const k of keys) rec[k] = values[k];
     replaceMic(rec);
-    entries.push({ type: 'edit-mic', before: _copy(m), after: _copy(rec) });
+    entries.push({ type: 'edit-mic', before: recordCopy(m), after: recordCopy(rec) });
     changed.push(rec);
   }
   return { entry: !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries }, changed };
@@ -220,7 +220,7 @@ export function _editMicMembers(changes, label) {
  * none. `room`, the room kind the step set as well (changeVenueWithin), goes with it, or is the
  * step ("venue") when nothing else changed.
  */
-export function _oneStep(label, entries, room = null) {
+export function oneStep(label, entries, room = null) {
   let entry = !entries.length ? null : entries.length === 1 ? entries[0] : { type: 'group', label, entries };
   if (entry) entry.room = room;
   else if (room) entry = { type: 'venue', before: room.before, after: room.after };
@@ -245,7 +245,7 @@ function _moveTarget(kind, id) {
  * recorded or shown: the live steps of a drag or a touch move, whose edit endMoveGesture records
  * at its end.
  */
-export function _placeItems(moves) {
+export function placeItems(moves) {
   _putItemsAt(moves);
 }
 
@@ -253,9 +253,9 @@ export function _placeItems(moves) {
  * A gobo (a record of PANELS) put at x, z while it is dragged; its drag's end records the edit
  * (changeLayout). Gives the gobo's record from now on (the selection follows it).
  */
-export function _placePanel(panel, x, z) {
+export function placePanel(panel, x, z) {
   if (!PANELS.includes(panel) || (panel.x === x && panel.z === z)) return panel;
-  return replacePanel(panel, Object.assign(_copy(panel), { x, z }));
+  return replacePanel(panel, Object.assign(recordCopy(panel), { x, z }));
 }
 
 /**
@@ -281,14 +281,14 @@ export function endMoveGesture(from, extras = null) {
     return it && (it.x !== s.x || it.z !== s.z);
   }).map(s => ({ kind: s.kind || 'mic', id: s.id, x: s.x, z: s.z }));
   if (!starts.length) return null;
-  return _commitEdit(moveEdit(Array.isArray(from) ? starts : starts[0]), extras);
+  return commitEdit(moveEdit(Array.isArray(from) ? starts : starts[0]), extras);
 }
 
 /** One chair replaced by `chair` (the record itself; same id). Entry "layout-set" named `label`. */
 export function changeChair(label, chair) {
-  const before = _copies(INSTRUMENTS);
+  const before = copies(INSTRUMENTS);
   replaceChair(chair);
-  return { type: 'layout-set', label, before, after: _copies(INSTRUMENTS) };
+  return { type: 'layout-set', label, before, after: copies(INSTRUMENTS) };
 }
 
 /**
@@ -298,13 +298,13 @@ export function changeChair(label, chair) {
  * screen has already made (a drag).
  */
 export function changeLayout(label, { chairs, asIs = false, panels, panelsBefore } = {}) {
-  const before = _copies(INSTRUMENTS);
-  const gobosBefore = panelsBefore || _copies(PANELS);
+  const before = copies(INSTRUMENTS);
+  const gobosBefore = panelsBefore || copies(PANELS);
   if (chairs) _setSeating(chairs, { asIs });
   if (panels) setPanels(panels);
   const entry = { type: 'layout-set' };
   if (label) entry.label = label;
-  return Object.assign(entry, { before, after: _copies(INSTRUMENTS), panelsBefore: gobosBefore, panelsAfter: _copies(PANELS) });
+  return Object.assign(entry, { before, after: copies(INSTRUMENTS), panelsBefore: gobosBefore, panelsAfter: copies(PANELS) });
 }
 
 /**
@@ -314,7 +314,7 @@ export function changeLayout(label, { chairs, asIs = false, panels, panelsBefore
  * as it was counts as untouched, and the step is null when neither changed.
  */
 export function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = false, onlyChanged = false }) {
-  const micsBefore = _copies(mics), instBefore = _copies(INSTRUMENTS);
+  const micsBefore = copies(mics), instBefore = copies(INSTRUMENTS);
   if (list) setMics(list);
   if (chairs) _setSeating(chairs, { asIs });
   let touchedMics = !!list, touchedInst = !!chairs;
@@ -325,7 +325,7 @@ export function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = 
   }
   const entry = { type };
   if (label) entry.label = label;
-  return Object.assign(entry, { micsBefore, micsAfter: _copies(mics), instBefore, instAfter: _copies(INSTRUMENTS), touchedMics, touchedInst });
+  return Object.assign(entry, { micsBefore, micsAfter: copies(mics), instBefore, instAfter: copies(INSTRUMENTS), touchedMics, touchedInst });
 }
 
 /**

@@ -3,9 +3,9 @@
 // kept while the seating, the balance, the dynamic, the offstage loss, the room kind and the pairs
 // stay.
 
-import { _hearingSeating } from '../model/hearing.js';
+import { hearingSeating } from '../model/hearing.js';
 import { INSTRUMENTS, INST_SECTIONS } from './sections.js';
-import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, _frozenRecord, mics } from './state.js';
+import { BALANCE, DELAY, DYNAMIC, FORMAT, OFFSTAGE, PAIRS, PANELS, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, UNITS, VENUE, frozenRecord, mics } from './state.js';
 
 let _session = null;
 
@@ -35,7 +35,7 @@ let _seatingSeen = { players: [], sections: '', stamp: 0, frozenList: null };
 const _SEATING_READS = 8;
 
 /** A number that changes whenever a player is added, removed, replaced, moved, raised, relabelled, turned, sent offstage or moved to another section, or a section is renamed. */
-export function _seatingStamp() {
+export function seatingStamp() {
   const seen = _seatingSeen, was = seen.players, n = INSTRUMENTS.length;
   const sections = Object.keys(INST_SECTIONS).map(k => k + '\n' + INST_SECTIONS[k].label).join('\n');
   let same = sections === seen.sections && was.length === n * _SEATING_READS;
@@ -46,7 +46,7 @@ export function _seatingStamp() {
       Object.is(was[j + 3], c.riser && c.riser.h) && was[j + 4] === c.label && was[j + 5] === c.section &&
       Object.is(was[j + 6], c.facing) && was[j + 7] === c.offstage));
   }
-  seen.frozenList = Object.isFrozen(INSTRUMENTS) && INSTRUMENTS.every(_frozenRecord) ? INSTRUMENTS : null;
+  seen.frozenList = Object.isFrozen(INSTRUMENTS) && INSTRUMENTS.every(frozenRecord) ? INSTRUMENTS : null;
   if (same) return seen.stamp;
   const players = new Array(n * _SEATING_READS);
   for (let i = 0, j = 0; i < n; i++, j += _SEATING_READS) {
@@ -72,9 +72,9 @@ export function _seatingStamp() {
 let _liveSeating = { key: '', seating: null };
 
 /** The live seating as the hearing model reads it, { key, seating }: `seating` from _hearingSeating, read again only when `key` changes. */
-export function _liveHearingSeating() {
-  const key = _seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + JSON.stringify([PASSAGE, PASSAGES]) + '|' + JSON.stringify([OFFSTAGE, STAGE]) + '|' + VENUE + '|' + JSON.stringify(PAIRS);
-  if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: _hearingSeating(liveSession()) };
+export function liveHearingSeating() {
+  const key = seatingStamp() + '|' + JSON.stringify(BALANCE) + '|' + DYNAMIC + '|' + JSON.stringify([PASSAGE, PASSAGES]) + '|' + JSON.stringify([OFFSTAGE, STAGE]) + '|' + VENUE + '|' + JSON.stringify(PAIRS);
+  if (key !== _liveSeating.key || !_liveSeating.seating) _liveSeating = { key, seating: hearingSeating(liveSession()) };
   return _liveSeating;
 }
 

@@ -4,9 +4,9 @@
 
 /** The pair (its [leftId, rightId] entry of PAIRS) a microphone belongs to, or null. */
 import { useMetric } from '../00-base/units.js';
-import { _commitEdit } from './commit.js';
+import { commitEdit } from './commit.js';
 import { changePairs } from './edits.js';
-import { _liveHearingSeating } from './live.js';
+import { liveHearingSeating } from './live.js';
 import { INSTRUMENTS } from './sections.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from './state.js';
 import { pairTarget } from '../model/pair-target.js';
@@ -36,7 +36,7 @@ export function livePairs() {
 
 /** Whom the pair of microphones `L`, `R` is judged against on the live seating: the orchestra, or its own players (pairTarget). */
 export function livePairTarget(L, R) {
-  return pairTarget(L, R, _liveHearingSeating().seating);
+  return pairTarget(L, R, liveHearingSeating().seating);
 }
 
 /**
@@ -80,7 +80,7 @@ export function makeStereoPair(idA, idB) {
   const after = PAIRS.filter(p => p.indexOf(idA) < 0 && p.indexOf(idB) < 0);
   const [left, right] = stereoPairOrder(a, b, INSTRUMENTS);
   after.push([left.id, right.id]);
-  _commitEdit(changePairs('make stereo pair', after), { mics: true });
+  commitEdit(changePairs('make stereo pair', after), { mics: true });
   return 'Stereo pair made: ' + (a.name || 'mic') + ' and ' + (b.name || 'mic') + '.';
 }
 
@@ -91,7 +91,7 @@ export function makeStereoPair(idA, idB) {
 export function swapStereoPair(micId) {
   const p = pairOf(micId);
   if (!p) return 'This microphone is not part of a stereo pair.';
-  _commitEdit(changePairs('swap left and right', PAIRS.map(q => (q === p ? [q[1], q[0]] : q))), { mics: true });
+  commitEdit(changePairs('swap left and right', PAIRS.map(q => (q === p ? [q[1], q[0]] : q))), { mics: true });
   const name = id => (mics.find(m => m.id === id) || {}).name || 'mic';
   return 'Left and right swapped: ' + name(p[1]) + ' now feeds the left channel, ' + name(p[0]) + ' the right.';
 }
@@ -100,6 +100,6 @@ export function swapStereoPair(micId) {
 export function splitStereoPair(micId) {
   const p = pairOf(micId);
   if (!p) return 'This microphone is not part of a stereo pair.';
-  _commitEdit(changePairs('split stereo pair', PAIRS.filter(q => q[0] !== p[0] || q[1] !== p[1])), { mics: true });
+  commitEdit(changePairs('split stereo pair', PAIRS.filter(q => q[0] !== p[0] || q[1] !== p[1])), { mics: true });
   return 'Stereo pair split.';
 }

@@ -2,30 +2,30 @@
 // autosave (or a page file's own session) at the start, with what is damaged kept aside, and
 // another tab's newest save when the user loads it.
 
-import { _STORED_CAPS, _SESSION_CAPS, _capNote } from '../model/session-record.js';
-import { _isObj, _plural } from '../model/values.js';
-import { _storageRefused, _store } from '../00-base/store.js';
+import { STORED_CAPS, SESSION_CAPS, capNote } from '../model/session-record.js';
+import { isObj, plural } from '../model/values.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
 import { autosave, _tookOtherTabSave } from './autosave.js';
-import { _applySessionRecord } from './commit.js';
-import { _readSessionRecord } from './session-record.js';
+import { applySessionRecord } from './commit.js';
+import { readLiveSessionRecord } from './session-record.js';
 import { notify as _tell, services } from './slots.js';
 import { mics } from './state.js';
-import { _AUTOSAVE_KEY, _historySnapshot, _parseJson, _snapshotBeforeReplace, _withoutSavedAt } from './versions.js';
+import { AUTOSAVE_KEY, _historySnapshot, parseJson, snapshotBeforeReplace, _withoutSavedAt } from './versions.js';
 
 // Replaces this page's session by the other tab's newest save; this page's own session is kept
 // among the earlier versions first (when the storage refuses that, nothing changes).
 export function loadOtherTabSave() {
-  const text = _store.get(_AUTOSAVE_KEY);
-  const rec = _readSessionRecord(_parseJson(text), { requireContent: true, stored: true, caps: _STORED_CAPS });
+  const text = deviceStore.get(AUTOSAVE_KEY);
+  const rec = readLiveSessionRecord(parseJson(text), { requireContent: true, stored: true, caps: STORED_CAPS });
   if (!rec) return;
-  if (!_snapshotBeforeReplace('fromtab')) {
+  if (!snapshotBeforeReplace('fromtab')) {
     _tell('This tab’s session couldn’t be kept among the earlier versions (storage is full). Use ⬇ Save first.', 'err', 8000);
     return;
   }
-  _applySessionRecord(rec);
+  applySessionRecord(rec);
   // What is on screen now is what is stored.
   _tookOtherTabSave(text);
-  _tell('Loaded the changes made in the other tab · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted, _STORED_CAPS), 'ok', 4000);
+  _tell('Loaded the changes made in the other tab · ' + plural(mics.length, 'mic') + capNote(rec.omitted, STORED_CAPS), 'ok', 4000);
 }
 
 // Whether a session text (with `value`, its parsed value) is there but cannot be read as one: not
@@ -33,7 +33,7 @@ export function loadOtherTabSave() {
 // session, and is never dropped unseen.
 function _damagedSessionText(text, value) {
   if (typeof text !== 'string' || text === '') return false;
-  if (!_isObj(value)) return true;
+  if (!isObj(value)) return true;
   return ['mics', 'instruments', 'panels'].some(k => value[k] !== undefined && value[k] !== null && !Array.isArray(value[k]));
 }
 
@@ -42,22 +42,22 @@ function _damagedSessionText(text, value) {
 const _RECOVERY_KEY = 'quorvel_recovery';
 const _RECOVERY_MAX = 3;
 
-export function _recoveryList() {
-  const list = _parseJson(_store.get(_RECOVERY_KEY));
-  return Array.isArray(list) ? list.filter(r => _isObj(r) && typeof r.data === 'string' && typeof r.t === 'number') : [];
+export function recoveryList() {
+  const list = parseJson(deviceStore.get(_RECOVERY_KEY));
+  return Array.isArray(list) ? list.filter(r => isObj(r) && typeof r.data === 'string' && typeof r.t === 'number') : [];
 }
 
 // Keeps a damaged text aside (once). True when it is stored on the device.
 export function _keepDamaged(why, text) {
-  let list = _recoveryList();
+  let list = recoveryList();
   if (list.some(r => r.data === text)) return true;
   list = [{ t: Date.now(), why, data: text }].concat(list).slice(0, _RECOVERY_MAX);
   while (list.length) {
     try {
-      _store.set(_RECOVERY_KEY, JSON.stringify(list));
+      deviceStore.set(_RECOVERY_KEY, JSON.stringify(list));
       return true;
     } catch (e) {
-      if (!_storageRefused(e)) throw e;
+      if (!storageRefused(e)) throw e;
       if (list.length === 1) return false;
       list.pop();
     }
@@ -70,66 +70,66 @@ export function _keepDamaged(why, text) {
 //     is kept aside on the device, whether what could be read of it is on screen
 //   embedded, embeddedUsed: the page file's own session was damaged; whether what could be read
 //     of it is on screen
-export let _startDamage = null;
+export let startDamage = null;
 
 export const restoreSlot = {
-  take: () => _startDamage,
-  put: v => { _startDamage = v; },
+  take: () => startDamage,
+  put: v => { startDamage = v; },
   fresh: () => null,
 };
 
 // The stored session, read (unless `read` is false: a page file's session replaces it); null when
 // there is none worth restoring. A damaged one is kept aside first (see _startDamage).
 function _readStoredSession(storedText, read) {
-  const value = _parseJson(storedText);
+  const value = parseJson(storedText);
   let rec = null, damaged = _damagedSessionText(storedText, value);
   try {
-    if (read) rec = _readSessionRecord(value, { requireContent: true, stored: true, caps: _STORED_CAPS });
+    if (read) rec = readLiveSessionRecord(value, { requireContent: true, stored: true, caps: STORED_CAPS });
   } catch (e) {
     damaged = true;
   }
   if (damaged) {
-    _startDamage = Object.assign(_startDamage || {}, { stored: true, storedText, kept: _keepDamaged('autosave', storedText) });
+    startDamage = Object.assign(startDamage || {}, { stored: true, storedText, kept: _keepDamaged('autosave', storedText) });
   }
   return rec;
 }
 
 export function restoreAutosave() {
-  let rec = null, caps = _SESSION_CAPS;
-  const storedText = _store.get(_AUTOSAVE_KEY);
+  let rec = null, caps = SESSION_CAPS;
+  const storedText = deviceStore.get(AUTOSAVE_KEY);
   const embeddedText = services().embeddedSession();
   if (embeddedText !== null) {
     // A page file is a file like any other: its lists are capped as an opened file's are.
-    const value = _parseJson(embeddedText);
+    const value = parseJson(embeddedText);
     try {
-      rec = _readSessionRecord(value, { requireContent: true });
+      rec = readLiveSessionRecord(value, { requireContent: true });
     } catch (e) {
       rec = null;
     }
-    if (_damagedSessionText(embeddedText, value)) _startDamage = Object.assign(_startDamage || {}, { embedded: true, embeddedUsed: !!rec });
+    if (_damagedSessionText(embeddedText, value)) startDamage = Object.assign(startDamage || {}, { embedded: true, embeddedUsed: !!rec });
     // The page file replaces this device's autosave: keep that one among the earlier versions.
     if (rec && storedText && _withoutSavedAt(storedText) !== _withoutSavedAt(embeddedText)) {
       _historySnapshot('load', storedText);
     }
   }
   const own = _readStoredSession(storedText, !rec);
-  if (_startDamage && _startDamage.stored) _startDamage.storedUsed = !rec && !!own;
-  if (!rec) { rec = own; caps = _STORED_CAPS; }
+  if (startDamage && startDamage.stored) startDamage.storedUsed = !rec && !!own;
+  if (!rec) { rec = own; caps = STORED_CAPS; }
   if (!rec) return false;
-  _applySessionRecord(rec, { keepEmptyName: true });
+  applySessionRecord(rec, { keepEmptyName: true });
 
   const n = mics.length;
   // What a cap left out is always said (a page file's lists are capped, the gobos of any session).
-  const cut = _capNote(rec.omitted, caps);
+  const cut = capNote(rec.omitted, caps);
   if (rec.older) {
-    _tell('Session restored from an older build · ' + _plural(n, 'mic') + ' (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
+    _tell('Session restored from an older build · ' + plural(n, 'mic') + ' (seating reset to default)' + cut, 'info', cut ? 8000 : 4000);
     autosave();
   } else {
     const m = rec.savedAt ? Math.round((Date.now() - rec.savedAt) / 60000) : null;
     if (m === null || m >= 60 || cut) {
       let age = '';
       if (m !== null && m >= 60) age = ' · saved ' + (m < 2880 ? Math.round(m / 60) + ' h ago' : Math.round(m / 1440) + ' days ago');
-      _tell('Session restored' + age + ' · ' + _plural(n, 'mic') + cut, 'info', cut ? 8000 : 4000);
+      _tell('Session restored' + age + ' · ' + plural(n, 'mic') + cut, 'info', cut ? 8000 : 4000);
     }
   }
   return true;

@@ -1,8 +1,8 @@
 // The sample set-up a first visit starts with: a Decca tree, outriggers, surrounds and wide ambients.
 
-import { DEFAULT_STAGE, _copies, _sanitizeStage } from '../model/records.js';
+import { DEFAULT_STAGE, copies, sanitizeStage } from '../model/records.js';
 import { inRoundMetres, metricRound } from '../model/units.js';
-import { _commitEdit } from './commit.js';
+import { commitEdit } from './commit.js';
 import { UNITS, mics, setMics, setResetPoint, setSessionName, setStage } from './state.js';
 
 export const sampleMics = Object.freeze([
@@ -22,12 +22,12 @@ export const sampleMics = Object.freeze([
 // a hall, default delay settings and no name. A plan in metres (the device's units) takes the
 // table's figures in feet to round metric ones, as a template's microphones are taken
 // (inRoundMetres), on a stage of whole metres.
-export function _startSampleSession() {
+export function startSampleSession() {
   const metric = UNITS === 'm';
   setMics(sampleMics.map(m => (metric ? inRoundMetres(Object.assign({}, m)) : Object.assign({}, m))));
-  if (metric) setStage(_sanitizeStage({ w: metricRound(DEFAULT_STAGE.w, 1), d: metricRound(DEFAULT_STAGE.d, 1) }));
-  setResetPoint({ mics: _copies(mics) });
+  if (metric) setStage(sanitizeStage({ w: metricRound(DEFAULT_STAGE.w, 1), d: metricRound(DEFAULT_STAGE.d, 1) }));
+  setResetPoint({ mics: copies(mics) });
   setSessionName('');
   // No undo entry: a first visit's session starts with an empty history, like an opened one.
-  _commitEdit(null, { mics: true, seating: true, resetPoint: true, name: true, stage: metric });
+  commitEdit(null, { mics: true, seating: true, resetPoint: true, name: true, stage: metric });
 }

@@ -2,21 +2,21 @@
 // the built-in ones and those the user made.
 
 import { chairFootprint } from '../model/footprints.js';
-import { BUILTIN_SECTIONS, STRING_SHADES, _defaultSeating, _sectionIn, playerFacing } from '../model/sections.js';
+import { BUILTIN_SECTIONS, STRING_SHADES, defaultSeating, sectionIn, playerFacing } from '../model/sections.js';
 import { VENUE, _frozen } from './state.js';
-import { _copies } from '../model/records.js';
+import { copies } from '../model/records.js';
 
 // The live section table: the built-in sections, recoloured or not, and the user's own after them.
 export let INST_SECTIONS = _frozen(Object.assign({}, BUILTIN_SECTIONS));
 
 // The section entry of a key in the live table; only own keys count.
-export function _section(key) {
-  return _sectionIn(INST_SECTIONS, key);
+export function sectionEntry(key) {
+  return sectionIn(INST_SECTIONS, key);
 }
 
 // Adds or recolours a section as an own property, so that a typed name such as "__proto__"
 // or "constructor" becomes an ordinary section instead of reaching the table's prototype.
-export function _putSection(key, record) {
+export function putSection(key, record) {
   // Copied member by member as own properties: Object.assign would take a key "__proto__" for the
   // copy's prototype.
   const table = {};
@@ -27,28 +27,28 @@ export function _putSection(key, record) {
 
 export function instColor(p) {
   if (p.section === 'strings' && Object.prototype.hasOwnProperty.call(STRING_SHADES, p.label)) return STRING_SHADES[p.label];
-  return _section(p.section).color;
+  return sectionEntry(p.section).color;
 }
 
 /** The footprint a chair is drawn with on the stage and in print, { ww, wd } ft (chairFootprint in the live section table). */
-export function _drawnChairSize(p) {
+export function drawnChairSize(p) {
   return chairFootprint(p, INST_SECTIONS);
 }
 
 /** The live seating as the prints draw it: each chair with the footprint it is drawn with (a copy where that is not its record's own size). */
-export function _drawnChairs() {
+export function drawnChairs() {
   return INSTRUMENTS.map(p => {
-    const f = _drawnChairSize(p);
+    const f = drawnChairSize(p);
     return f.ww === p.ww && f.wd === p.wd ? p : Object.assign({}, p, f);
   });
 }
 
-export function _chairFacing(p) {
+export function chairFacing(p) {
   return playerFacing(p, VENUE);
 }
 
-export function _chairCorners(p, hw, hd) {
-  const a = _chairFacing(p);
+export function chairCorners(p, hw, hd) {
+  const a = chairFacing(p);
   const c = Math.cos(a), s = Math.sin(a);
   return [[-hw, hd], [hw, hd], [hw, -hd], [-hw, -hd]]
     .map(([u, v]) => [p.x + u * c + v * s, p.z - u * s + v * c]);
@@ -56,8 +56,8 @@ export function _chairCorners(p, hw, hd) {
 
 // The live chair list, frozen with its chairs (see _frozen of state.js): the seating changes by
 // a new list put in its place, so a reader holds the list of the moment it read it.
-export let INSTRUMENTS = _frozen(_defaultSeating());
-export const _instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
+export let INSTRUMENTS = _frozen(defaultSeating());
+export const instrumentsOriginal = INSTRUMENTS.map(p => Object.assign({}, p));
 
 // The folders above change the seating through edits (edits.js), which use these.
 
@@ -69,7 +69,7 @@ export function setSeating(list) {
 // Replaces the seating with copies of `list`, or with its own chairs when `asIs` (a seating put
 // back exactly as it was taken out).
 export function _setSeating(list, { asIs = false } = {}) {
-  setSeating(asIs ? (list || []).slice() : _copies(list));
+  setSeating(asIs ? (list || []).slice() : copies(list));
 }
 
 /** Puts `chair` (the record itself, frozen) at `index` of the seating, or at its end. */
@@ -95,5 +95,5 @@ export function replaceChair(chair) {
 export const seatingSlot = {
   take: () => ({ INSTRUMENTS, INST_SECTIONS }),
   put: v => { ({ INSTRUMENTS, INST_SECTIONS } = v); },
-  fresh: () => ({ INSTRUMENTS: _frozen(_defaultSeating()), INST_SECTIONS: _frozen(Object.assign({}, BUILTIN_SECTIONS)) }),
+  fresh: () => ({ INSTRUMENTS: _frozen(defaultSeating()), INST_SECTIONS: _frozen(Object.assign({}, BUILTIN_SECTIONS)) }),
 };

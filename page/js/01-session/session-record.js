@@ -3,14 +3,14 @@
 // a seating keeps the live one), and `_applySessionRecord` puts such a record on the page. Autosave,
 // restore, earlier versions, opened files, page files and links all go through these.
 
-import { _deviceUnits } from '../00-base/units.js';
-import { _copies } from '../model/records.js';
+import { deviceUnits } from '../00-base/units.js';
+import { copies } from '../model/records.js';
 import { readSessionRecord, sessionRecordOf } from '../model/session-record.js';
-import { _own } from '../model/values.js';
+import { hasOwn } from '../model/values.js';
 import { services } from './slots.js';
 import { liveSession } from './live.js';
-import { INSTRUMENTS, _putSection, _setSeating } from './sections.js';
-import { mics, _putVenue, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setPassages, setResetPoint, setRoom, setSelection, setSessionName, setStage, setUnits, _viewOnly } from './state.js';
+import { INSTRUMENTS, putSection, _setSeating } from './sections.js';
+import { mics, _putVenue, setBalance, setDelay, setDynamic, setFormat, setMics, setMultiSelection, setOffstage, setPairs, setPanels, setPassages, setResetPoint, setRoom, setSelection, setSessionName, setStage, setUnits, viewOnly } from './state.js';
 import { _viewRecord, setRecordingAngleShown } from './views.js';
 
 /**
@@ -28,8 +28,8 @@ export function _sessionRecord(opts = {}) {
  * was shown in those of the device it is opened on, and a file from elsewhere reads in the units
  * its reader works in, where its figures are read without a second thought.
  */
-export function _readSessionRecord(value, opts = {}) {
-  return readSessionRecord(value, Object.assign({ players: INSTRUMENTS, units: _deviceUnits() }, opts));
+export function readLiveSessionRecord(value, opts = {}) {
+  return readSessionRecord(value, Object.assign({ players: INSTRUMENTS, units: deviceUnits() }, opts));
 }
 
 /**
@@ -38,10 +38,10 @@ export function _readSessionRecord(value, opts = {}) {
  * the writer writes stands between them in the writer's order, so that such a form never leaves
  * a member of the session out.
  */
-export function _sessionRecordOrdered(opts, first, last = []) {
+export function sessionRecordOrdered(opts, first, last = []) {
   const r = _sessionRecord(opts);
   const rec = {};
-  const put = k => { if (_own(r, k)) rec[k] = r[k]; };
+  const put = k => { if (hasOwn(r, k)) rec[k] = r[k]; };
   first.forEach(put);
   for (const k of Object.keys(r)) if (first.indexOf(k) < 0 && last.indexOf(k) < 0) rec[k] = r[k];
   last.forEach(put);
@@ -51,12 +51,12 @@ export function _sessionRecordOrdered(opts, first, last = []) {
 // A view link's payload: the session record without camera or save time, in the link's order
 // (the seating and the version last). The shared plot and the plot sent to the browser to print
 // are both made of it.
-export function _viewPayload() {
-  return _sessionRecordOrdered({ camera: false, savedAt: false, view: true }, ['session', 'mics', 'venue', 'panels', 'delay'], ['instruments', '_v']);
+export function viewPayload() {
+  return sessionRecordOrdered({ camera: false, savedAt: false, view: true }, ['session', 'mics', 'venue', 'panels', 'delay'], ['instruments', '_v']);
 }
 
 // The live session as compact JSON text (the form kept among the earlier versions).
-export function _currentSessionJson() {
+export function currentSessionJson() {
   return JSON.stringify(_sessionRecord());
 }
 
@@ -65,15 +65,15 @@ export function _currentSessionJson() {
 // without touching the history; gives what the screen shows again. The reader sanitised every
 // value: they go into the state as they are (the lists as copies, which the state freezes).
 export function _putSessionRecord(record, opts = {}) {
-  for (const s of record.sections) _putSection(s.key, { color: s.color, label: s.label });
-  setMics(_copies(record.mics));
-  setResetPoint({ mics: _copies(mics) });
+  for (const s of record.sections) putSection(s.key, { color: s.color, label: s.label });
+  setMics(copies(record.mics));
+  setResetPoint({ mics: copies(mics) });
   if (record.seated) _setSeating(record.instruments);
   if (record.name !== '' || !opts.keepEmptyName) setSessionName(record.name);
   _putVenue(record.venue);
   setUnits(record.units);
   setStage(record.stage);
-  setPanels(_copies(record.panels));
+  setPanels(copies(record.panels));
   setDelay(record.delay);
   setFormat(record.format);
   setPairs(record.pairs);
@@ -82,7 +82,7 @@ export function _putSessionRecord(record, opts = {}) {
   setDynamic(record.dynamic);
   setOffstage(record.offstage);
   setPassages(record.passages, record.passage);
-  if (record.view) setRecordingAngleShown(record.view.recordingAngle, !_viewOnly);
+  if (record.view) setRecordingAngleShown(record.view.recordingAngle, !viewOnly);
   setSelection({ mic: null, chair: null, panel: null, editing: null });
   setMultiSelection({ mics: [], chairs: [] });
   return { units: true, stage: true, camera: record.camera, selection: true, mics: true, seating: true, resetPoint: true, name: true };
@@ -92,5 +92,5 @@ export function _putSessionRecord(record, opts = {}) {
 // stands now (the session an opened file replaces, for Undo). Made the way a saved file is written
 // and read back, so that it carries every member of the session and nothing the lists share.
 export function _liveSessionRecord() {
-  return _readSessionRecord(JSON.parse(JSON.stringify(_sessionRecord({ view: true }))), { caps: {} });
+  return readLiveSessionRecord(JSON.parse(JSON.stringify(_sessionRecord({ view: true }))), { caps: {} });
 }

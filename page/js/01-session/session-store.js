@@ -7,17 +7,17 @@
 // the page's other folders read it; each module hands its state to the store as a slot.
 
 import { toScreen } from '../00-base/screen.js';
-import { _applySessionRecord, applyEdit, commitChange, redo, undo } from './commit.js';
+import { applySessionRecord, applyEdit, commitChange, redo, undo } from './commit.js';
 import { addMicEdit, changeName, editMicEdit, moveItems } from './edits.js';
-import { _autosaveNow, _cancelAutosave, _flushAutosave, autosaveSlot } from './autosave.js';
+import { autosaveNow, cancelAutosave, flushAutosave, autosaveSlot } from './autosave.js';
 import { liveSlot } from './live.js';
 import { loadOtherTabSave, restoreAutosave, restoreSlot } from './restore.js';
 import { seatingSlot } from './sections.js';
-import { _readSessionRecord, _sessionRecord } from './session-record.js';
+import { readLiveSessionRecord, _sessionRecord } from './session-record.js';
 import { servicesSlot } from './slots.js';
 import { mics, stateSlot } from './state.js';
 import { historySlot, redoStack, undoStack } from './undo.js';
-import { _historyList, versionsSlot } from './versions.js';
+import { storedVersions, versionsSlot } from './versions.js';
 import { viewSlot } from './views.js';
 
 // Every slot of a session, in the order a new session is made: the services first, so that the
@@ -115,19 +115,19 @@ export function createSessionStore(opts = {}) {
     undo: () => store.run(undo),
     redo: () => store.run(redo),
     /** Writes the session to the storage now when a write is pending. */
-    saveNow: () => store.run(_flushAutosave),
+    saveNow: () => store.run(flushAutosave),
     /** Writes the session to the storage now, pending or not. */
-    writeNow: () => store.run(_autosaveNow),
+    writeNow: () => store.run(autosaveNow),
     /** Drops a pending write. */
-    dropPendingSave: () => store.run(_cancelAutosave),
+    dropPendingSave: () => store.run(cancelAutosave),
     /** The session as its stored record (a plain value, as a saved file holds it). */
     record: () => store.run(() => JSON.parse(JSON.stringify(_sessionRecord()))),
     /** Puts a parsed session value (a saved file's) in place of this session; the history starts afresh. */
-    open: value => store.run(() => _applySessionRecord(_readSessionRecord(value, { caps: {} }))),
+    open: value => store.run(() => applySessionRecord(readLiveSessionRecord(value, { caps: {} }))),
     /** Puts the stored autosave (or a page file's session) in place, as the page's start does; true when there was one. */
     restore: () => store.run(restoreAutosave),
     /** The earlier versions kept in the storage, newest first. */
-    versions: () => store.run(_historyList),
+    versions: () => store.run(storedVersions),
   };
   services.screen = screen || toScreen;
   services.report = opts.report || ((what, error) => {

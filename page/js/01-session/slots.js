@@ -6,9 +6,9 @@
 // put(values), fresh() }: its values now, those values put back, and a new session's (made with
 // the new store's services in place). session-store.js lists the slots.
 
-import { _putStorage, _storageBackend } from '../00-base/store.js';
-import { _putTimer, _timer } from '../00-base/later.js';
-import { _putScreen, _screenOverride } from '../00-base/screen.js';
+import { putStorage, storageBackend } from '../00-base/store.js';
+import { putTimer, baseTimer } from '../00-base/later.js';
+import { putScreen, screenOverride } from '../00-base/screen.js';
 
 // The services in place. The page's own store passes none of the storage, the clock and the
 // screen: then the page's own (the device's storage, the page's timer, the screen's parts) serve.
@@ -21,15 +21,15 @@ export function services() {
 }
 
 export const servicesSlot = {
-  take: () => ({ services: _services, storage: _storageBackend(), timer: _timer(), screen: _screenOverride() }),
+  take: () => ({ services: _services, storage: storageBackend(), timer: baseTimer(), screen: screenOverride() }),
   put: v => {
     _services = v.services;
-    _putStorage(v.storage);
-    _putTimer(v.timer);
-    _putScreen(v.screen);
+    putStorage(v.storage);
+    putTimer(v.timer);
+    putScreen(v.screen);
   },
   // The services are put in place by the store itself before the other slots are made.
-  fresh: () => ({ services: _services, storage: _storageBackend(), timer: _timer(), screen: _screenOverride() }),
+  fresh: () => ({ services: _services, storage: storageBackend(), timer: baseTimer(), screen: screenOverride() }),
 };
 
 /** Tells the user (the screen's part "notice"); gives the notice shown. */

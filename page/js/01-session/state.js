@@ -4,10 +4,10 @@
 // folder's state). Nothing here records a change: an edit's commit (commit.js) saves the session
 // and tells the screen what changed; setSelection alone tells the screen of a new selection.
 
-import { _deviceUnits, _showUnits } from '../00-base/units.js';
-import { DEFAULT_OFFSTAGE, _sanitizeOffstage } from '../model/hearing.js';
-import { _sanitizeDynamic } from '../model/instruments.js';
-import { DEFAULT_FORMAT, DEFAULT_STAGE, _sanitizePassage, _sanitizePassages } from '../model/records.js';
+import { deviceUnits, showUnits } from '../00-base/units.js';
+import { DEFAULT_OFFSTAGE, sanitizeOffstage } from '../model/hearing.js';
+import { sanitizeDynamic } from '../model/instruments.js';
+import { DEFAULT_FORMAT, DEFAULT_STAGE, sanitizePassage, sanitizePassages } from '../model/records.js';
 import { services } from './slots.js';
 
 // The session's records are frozen as they enter the state, and so are its lists: a write from
@@ -24,7 +24,7 @@ export function _frozen(value) {
 // Whether a record is held as the state holds its records: frozen, with the records it holds
 // (a chair's riser) frozen too, so that what is worked out from it may be kept with it. Anything
 // but an object counts as frozen.
-export function _frozenRecord(value) {
+export function frozenRecord(value) {
   if (value === null || typeof value !== 'object') return true;
   if (!Object.isFrozen(value)) return false;
   for (const k of Object.keys(value)) {
@@ -59,35 +59,35 @@ export let multiMicIds = new Set();    // group selection of microphones
 export let multiInstIds = new Set();   // group selection of chairs
 
 // Reset points of the stage-plot tab: the microphones and the seating as last loaded.
-export let _micsLoadedSnapshot = [];
-export let _instrumentsSnapshot = [];
+export let micsLoadedSnapshot = [];
+export let instrumentsSnapshot = [];
 
 // True while a shared plot is viewed: nothing is autosaved.
-export let _viewOnly = false;
+export let viewOnly = false;
 
 // A new session: the device's units, everything else empty or as a new plan has it.
 function _freshState() {
   return {
     mics: _frozen([]), PANELS: _frozen([]), VENUE: 'hall', STAGE: _frozen({ w: DEFAULT_STAGE.w, d: DEFAULT_STAGE.d }),
     DELAY: _frozen({ ref: [], tempC: 20 }), FORMAT: _frozen({ rate: DEFAULT_FORMAT.rate, bits: DEFAULT_FORMAT.bits }),
-    UNITS: _deviceUnits(), PAIRS: _frozen([]), ROOM: null, BALANCE: _frozen({}), DYNAMIC: 'ff', OFFSTAGE: DEFAULT_OFFSTAGE,
+    UNITS: deviceUnits(), PAIRS: _frozen([]), ROOM: null, BALANCE: _frozen({}), DYNAMIC: 'ff', OFFSTAGE: DEFAULT_OFFSTAGE,
     PASSAGES: _frozen([]), PASSAGE: '', SESSION_NAME: '',
     selectedId: null, selectedInstId: null, selectedPanel: null, editingId: null, multiMicIds: new Set(), multiInstIds: new Set(),
-    _micsLoadedSnapshot: [], _instrumentsSnapshot: [], _viewOnly: false,
+    micsLoadedSnapshot: [], instrumentsSnapshot: [], viewOnly: false,
   };
 }
 
 export const stateSlot = {
   take: () => ({
     mics, PANELS, VENUE, STAGE, DELAY, FORMAT, UNITS, PAIRS, ROOM, BALANCE, DYNAMIC, OFFSTAGE, PASSAGES, PASSAGE, SESSION_NAME,
-    selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, _micsLoadedSnapshot, _instrumentsSnapshot, _viewOnly,
+    selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, micsLoadedSnapshot, instrumentsSnapshot, viewOnly,
   }),
   put: v => {
     ({
       mics, PANELS, VENUE, STAGE, DELAY, FORMAT, UNITS, PAIRS, ROOM, BALANCE, DYNAMIC, OFFSTAGE, PASSAGES, PASSAGE, SESSION_NAME,
-      selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, _micsLoadedSnapshot, _instrumentsSnapshot, _viewOnly,
+      selectedId, selectedInstId, selectedPanel, editingId, multiMicIds, multiInstIds, micsLoadedSnapshot, instrumentsSnapshot, viewOnly,
     } = v);
-    _showUnits(UNITS === 'm');
+    showUnits(UNITS === 'm');
   },
   fresh: _freshState,
 };
@@ -126,7 +126,7 @@ export function getStageD() {
  */
 export function setUnits(units) {
   UNITS = units === 'm' ? 'm' : 'ft';
-  _showUnits(UNITS === 'm');
+  showUnits(UNITS === 'm');
 }
 
 /** The recording format from now on ({ rate, bits }, as _sanitizeFormat gives it). */
@@ -201,10 +201,10 @@ export function setPassages(list, chosen) {
 export function _putAcoustics(v) {
   setRoom(v.room);
   setBalance(v.balance);
-  setDynamic(_sanitizeDynamic(v.dynamic));
-  setOffstage(_sanitizeOffstage(v.offstage));
-  const passages = _sanitizePassages(v.passages);
-  setPassages(passages, _sanitizePassage(v.passage, passages));
+  setDynamic(sanitizeDynamic(v.dynamic));
+  setOffstage(sanitizeOffstage(v.offstage));
+  const passages = sanitizePassages(v.passages);
+  setPassages(passages, sanitizePassage(v.passage, passages));
 }
 
 /** The gobos and diffusers from now on (the list itself, frozen with its records). */
@@ -267,11 +267,11 @@ export function setMultiSelection(sel) {
 
 /** The stage-plot tab's reset point: `mics` and `seating` as loaded (each when given). */
 export function setResetPoint({ mics: micsNow, seating }) {
-  if (micsNow !== undefined) _micsLoadedSnapshot = micsNow;
-  if (seating !== undefined) _instrumentsSnapshot = seating;
+  if (micsNow !== undefined) micsLoadedSnapshot = micsNow;
+  if (seating !== undefined) instrumentsSnapshot = seating;
 }
 
 /** A shared plot is viewed (true): nothing is autosaved until it is closed. */
 export function setViewOnly(on) {
-  _viewOnly = !!on;
+  viewOnly = !!on;
 }

@@ -2,8 +2,8 @@
 // stage's size, the hall's acoustics, the time-alignment settings and the session's name, and of
 // opened files put in place of the session.
 
-import { _channelOf, _copies, _copy, _copyPairs, _sanitizeDelay, _sanitizeFormat, _sanitizeStage } from '../model/records.js';
-import { _plural } from '../model/values.js';
+import { channelOf, copies, recordCopy, copyPairs, sanitizeDelay, sanitizeFormat, sanitizeStage } from '../model/records.js';
+import { plural } from '../model/values.js';
 import { notify as _tell, services } from './slots.js';
 import { addChair, INSTRUMENTS, removeChair, _setSeating, setSeating } from './sections.js';
 import { _putSessionRecord } from './session-record.js';
@@ -37,7 +37,7 @@ export function _clearUndoHistory() {
   services().screen('history', _historyState());
 }
 
-function _chOrder(m) { const c = _channelOf(m); return Number.isFinite(c) ? c : 0; }
+function _chOrder(m) { const c = channelOf(m); return Number.isFinite(c) ? c : 0; }
 function _sortMicsByChannel() {
   // Array.prototype.sort is stable, so equal channels keep their order.
   sortMics((a, b) => _chOrder(a) - _chOrder(b));
@@ -55,7 +55,7 @@ export function _putItemsAt(moves) {
   for (const mv of moves) to[mv.kind === 'inst' ? 'inst' : 'mic'].set(mv.id, mv);
   const placed = (list, at) => list.map(it => {
     const mv = at.get(it.id);
-    return mv && (it.x !== mv.x || it.z !== mv.z) ? Object.assign(_copy(it), { x: mv.x, z: mv.z }) : it;
+    return mv && (it.x !== mv.x || it.z !== mv.z) ? Object.assign(recordCopy(it), { x: mv.x, z: mv.z }) : it;
   });
   if (to.mic.size) setMics(placed(mics, to.mic));
   if (to.inst.size) setSeating(placed(INSTRUMENTS, to.inst));
@@ -68,7 +68,7 @@ function _setSeatingKeeping(from, to) {
   const known = new Set((from || []).concat(to || []).map(c => c.id));
   const extras = [];
   INSTRUMENTS.forEach((c, i) => { if (!known.has(c.id)) extras.push([i, c]); });
-  const list = _copies(to);
+  const list = copies(to);
   for (const [i, c] of extras) list.splice(Math.min(i, list.length), 0, c);
   setSeating(list);
 }
@@ -107,7 +107,7 @@ function _applyMoveGroup(e) {
 // "sketch-import", "view-reset": the microphones and the seating, each side the entry touched.
 function _applyReplace(e, { isUndo, say }) {
   if (e.touchedMics) {
-    setMics(_copies(isUndo ? e.micsBefore : e.micsAfter));
+    setMics(copies(isUndo ? e.micsBefore : e.micsAfter));
     setSelection({ mic: null });
   }
   if (e.touchedInst) {
@@ -129,14 +129,14 @@ function _applyGroup(e, step) {
 function _applyLayout(e, { isUndo, parts, say }) {
   _setSeatingKeeping(isUndo ? e.after : e.before, isUndo ? e.before : e.after);
   const panels = isUndo ? e.panelsBefore : e.panelsAfter;
-  if (panels) { setPanels(_copies(panels)); setSelection({ panel: null }); parts.bar = true; }
+  if (panels) { setPanels(copies(panels)); setSelection({ panel: null }); parts.bar = true; }
   setSelection({ chair: null });
   say('Undo: seating restored', null);
   return e;
 }
 
 function _applyMicsSet(e, { isUndo, say }) {
-  setMics(_copies(isUndo ? e.before : e.after));
+  setMics(copies(isUndo ? e.before : e.after));
   setSelection({ mic: null });
   say('Undo: mic setup restored', null);
   return e;
@@ -167,7 +167,7 @@ const _applySetting = (put, what) => (e, { isUndo, say }) => {
   return e;
 };
 
-const _applyStageSize = _applySetting(v => setStage(_sanitizeStage(v)), 'stage size');
+const _applyStageSize = _applySetting(v => setStage(sanitizeStage(v)), 'stage size');
 
 function _applyAcoustics(e, { isUndo, say }) {
   _putAcoustics(isUndo ? e.before : e.after);
@@ -176,8 +176,8 @@ function _applyAcoustics(e, { isUndo, say }) {
   return e;
 }
 
-const _applyDelay = _applySetting(v => setDelay(_sanitizeDelay(v)), 'time alignment');
-const _applyFormat = _applySetting(v => setFormat(_sanitizeFormat(v)), 'recording format');
+const _applyDelay = _applySetting(v => setDelay(sanitizeDelay(v)), 'time alignment');
+const _applyFormat = _applySetting(v => setFormat(sanitizeFormat(v)), 'recording format');
 
 // "units": the plan's units.
 function _applyUnits(e, { isUndo, say }) {
@@ -198,14 +198,14 @@ function _applyName(e, { isUndo, say }) {
 
 function _applyEditMic(e, { isUndo, parts, say }) {
   const rec = isUndo ? e.before : e.after;
-  if (rec) replaceMic(_copy(rec));
+  if (rec) replaceMic(recordCopy(rec));
   if (rec && selectedId === rec.id) parts.refill = rec.id;
   say('Undo: edit ' + _nameOf(rec, 'mic') + ' reverted', 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 2000);
   return e;
 }
 
 function _putMicBack(mic) {
-  appendMic(_copy(mic));
+  appendMic(recordCopy(mic));
   _sortMicsByChannel();
 }
 
@@ -228,7 +228,7 @@ function _applyDeleteMic(e, { isUndo, say }) {
 }
 
 function _applyDeleteInst(e, { isUndo, say }) {
-  if (isUndo) addChair(_copy(e.inst), e.index);
+  if (isUndo) addChair(recordCopy(e.inst), e.index);
   else removeChair(e.inst.id);
   say('Undo: restored ' + (e.inst.label || ''), 'Redo: removed ' + (e.inst.label || ''), 2000);
   return { type: 'delete-inst', inst: e.inst, index: e.index };
@@ -237,17 +237,17 @@ function _applyDeleteInst(e, { isUndo, say }) {
 function _applyDeleteGroup(e, { isUndo, say }) {
   const n = (e.mics || []).length + (e.insts || []).length;
   if (isUndo) {
-    for (const m of e.mics || []) appendMic(_copy(m));
+    for (const m of e.mics || []) appendMic(recordCopy(m));
     _sortMicsByChannel();
     const asc = (e.insts || []).slice().sort((a, b) => a.index - b.index);
-    for (const { inst, index } of asc) addChair(_copy(inst), index);
+    for (const { inst, index } of asc) addChair(recordCopy(inst), index);
   } else {
     const ids = new Set((e.mics || []).map(m => m.id));
     setMics(mics.filter(m => !ids.has(m.id)));
     const desc = (e.insts || []).slice().sort((a, b) => b.index - a.index);
     for (const { inst } of desc) removeChair(inst.id);
   }
-  say('Undo: restored ' + _plural(n, 'item'), 'Redo: deleted ' + _plural(n, 'item'), 2000);
+  say('Undo: restored ' + plural(n, 'item'), 'Redo: deleted ' + plural(n, 'item'), 2000);
   return { type: 'delete-group', mics: e.mics, insts: e.insts };
 }
 
@@ -334,7 +334,7 @@ export function _applyStep(e, isUndo, parts, quiet = false) {
 // entry for the opposite stack keeps them.
 function _applyPairs(e, next, isUndo, quiet) {
   if (!e || !e.pairs) return;
-  setPairs(_copyPairs(isUndo ? e.pairs.before : e.pairs.after));
+  setPairs(copyPairs(isUndo ? e.pairs.before : e.pairs.after));
   if (next && next !== e) next.pairs = e.pairs;
   if (e.type === 'pairs' && !quiet) _tell((isUndo ? 'Undo: ' : 'Redo: ') + (e.label || 'stereo pair'), 'info', 1800);
 }
@@ -351,7 +351,7 @@ function _applyRoom(e, next, isUndo) {
 // { before, after }, put back the same way.
 function _applyStage(e, next, isUndo) {
   if (!e || !e.stage) return;
-  setStage(_sanitizeStage(isUndo ? e.stage.before : e.stage.after));
+  setStage(sanitizeStage(isUndo ? e.stage.before : e.stage.after));
   if (next && next !== e) next.stage = e.stage;
 }
 
@@ -362,7 +362,7 @@ export function _undoDesc(e) {
   switch (e.type) {
     case 'delete-mic': return 'delete ' + _nameOf(e.mic, 'mic');
     case 'delete-inst': return 'delete ' + ((e.inst && e.inst.label) || 'inst');
-    case 'move-group': return 'move ' + _plural((e.moves || []).length, 'item');
+    case 'move-group': return 'move ' + plural((e.moves || []).length, 'item');
     case 'add-mic': return 'add ' + _nameOf(e.mic, 'mic');
     case 'edit-mic': return 'edit ' + _nameOf(e.after, 'mic');
     case 'layout-set': return 'seating template';

@@ -1,16 +1,16 @@
 // Earlier versions: up to 12 copies of the session kept on the device.
 
-import { _storageRefused, _store } from '../00-base/store.js';
-import { _sessionHasContent } from '../model/session-record.js';
-import { _isObj, num } from '../model/values.js';
-import { _currentSessionJson } from './session-record.js';
-import { _viewOnly, mics } from './state.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
+import { sessionHasContent } from '../model/session-record.js';
+import { isObj, num } from '../model/values.js';
+import { currentSessionJson } from './session-record.js';
+import { viewOnly, mics } from './state.js';
 
-export const _AUTOSAVE_KEY = 'quorvel_autosave';
+export const AUTOSAVE_KEY = 'quorvel_autosave';
 export const _HISTORY_KEY = 'quorvel_history';
 const _HISTORY_MAX = 12;
 const _HISTORY_GAP = 600000;
-export const _HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
+export const HISTORY_WHY = { load: 'before opening a file', restore: 'before a restore', shared: 'before keeping a shared plot', tab: 'saved in another tab', fromtab: 'before loading another tab’s changes',
   over: 'saved over by another tab' };
 let _histLastAt = null;
 
@@ -20,10 +20,10 @@ export const versionsSlot = {
   fresh: () => null,
 };
 
-export function _historyList() {
-  const list = _parseJson(_store.get(_HISTORY_KEY));
+export function storedVersions() {
+  const list = parseJson(deviceStore.get(_HISTORY_KEY));
   if (!Array.isArray(list)) return [];
-  return list.filter(h => _isObj(h) && typeof h.data === 'string' && typeof h.t === 'number');
+  return list.filter(h => isObj(h) && typeof h.data === 'string' && typeof h.t === 'number');
 }
 
 // Stores the list, dropping the oldest versions until it fits. When not even the newest
@@ -32,10 +32,10 @@ function _historyWrite(list) {
   list = list.slice();
   while (list.length) {
     try {
-      _store.set(_HISTORY_KEY, JSON.stringify(list));
+      deviceStore.set(_HISTORY_KEY, JSON.stringify(list));
       return true;
     } catch (e) {
-      if (!_storageRefused(e)) throw e;
+      if (!storageRefused(e)) throw e;
       list.pop();
     }
   }
@@ -49,36 +49,36 @@ function _historyWrite(list) {
  * even without them (the versions then stay as they were).
  */
 export function _historyMakeRoom(write) {
-  const text = _store.get(_HISTORY_KEY);
-  const list = _historyList();
+  const text = deviceStore.get(_HISTORY_KEY);
+  const list = storedVersions();
   if (!list.length) return -1;
   try {
-    _store.del(_HISTORY_KEY);
+    deviceStore.del(_HISTORY_KEY);
   } catch (e) {
-    if (!_storageRefused(e)) throw e;
+    if (!storageRefused(e)) throw e;
     return -1;
   }
   try {
     write();
   } catch (e) {
-    if (!_storageRefused(e)) throw e;
+    if (!storageRefused(e)) throw e;
     try {
-      _store.set(_HISTORY_KEY, text);
+      deviceStore.set(_HISTORY_KEY, text);
     } catch (e2) {
-      if (!_storageRefused(e2)) throw e2;   // it fitted before the write was tried
+      if (!storageRefused(e2)) throw e2;   // it fitted before the write was tried
     }
     return -1;
   }
   _historyWrite(list);
-  return list.length - _historyList().length;
+  return list.length - storedVersions().length;
 }
 
 export function _historySnapshot(why, text) {
-  if (text === undefined || text === null) text = _store.get(_AUTOSAVE_KEY);
+  if (text === undefined || text === null) text = deviceStore.get(AUTOSAVE_KEY);
   if (!text) return false;
-  const rec = _parseJson(text);
-  if (!_sessionHasContent(rec)) return false;
-  const list = _historyList();
+  const rec = parseJson(text);
+  if (!sessionHasContent(rec)) return false;
+  const list = storedVersions();
   if (list.length && _withoutSavedAt(list[0].data) === _withoutSavedAt(text)) return false;
   const now = Date.now();
   list.unshift({
@@ -95,7 +95,7 @@ export function _historySnapshot(why, text) {
 
 export function _historyMaybeSnapshot() {
   if (_histLastAt === null) {
-    const newest = _historyList()[0];
+    const newest = storedVersions()[0];
     _histLastAt = newest ? num(newest.at, newest.t) : 0;
   }
   if (Date.now() - _histLastAt >= _HISTORY_GAP) _historySnapshot('', undefined);
@@ -103,31 +103,31 @@ export function _historyMaybeSnapshot() {
 
 // Whether a stored list of earlier versions (its text) holds the session of `text`.
 export function _historyHolds(listText, text) {
-  const list = _parseJson(listText);
-  return Array.isArray(list) && list.some(h => _isObj(h) && _sameSession(h.data, text));
+  const list = parseJson(listText);
+  return Array.isArray(list) && list.some(h => isObj(h) && _sameSession(h.data, text));
 }
 
 // Keeps `text`, a session about to be replaced, as the newest earlier version. True when it is
 // kept (now, or it already was the newest), false when the storage refused it.
-export function _keptAsVersion(why, text) {
+export function keptAsVersion(why, text) {
   if (_historySnapshot(why, text)) return true;
-  const newest = _historyList()[0];
+  const newest = storedVersions()[0];
   return !!newest && _withoutSavedAt(newest.data) === _withoutSavedAt(text);
 }
 
 // Keeps the session that a file, a restore or a shared plot is about to replace: while a shared
 // plot is viewed the device's stored one, else the one on screen when it has microphones.
 // False when it had to be kept and the storage refused it: then nothing may replace it unasked.
-export function _snapshotBeforeReplace(why) {
-  if (_viewOnly) {
-    const stored = _store.get(_AUTOSAVE_KEY);
-    return !_sessionHasContent(_parseJson(stored)) || _keptAsVersion(why, stored);
+export function snapshotBeforeReplace(why) {
+  if (viewOnly) {
+    const stored = deviceStore.get(AUTOSAVE_KEY);
+    return !sessionHasContent(parseJson(stored)) || keptAsVersion(why, stored);
   }
-  return mics.length === 0 || _keptAsVersion(why, _currentSessionJson());
+  return mics.length === 0 || keptAsVersion(why, currentSessionJson());
 }
 
 // The parsed value of a JSON text; undefined for no text or text that does not parse.
-export function _parseJson(text) {
+export function parseJson(text) {
   if (typeof text !== 'string' || !text) return undefined;
   try {
     return JSON.parse(text);

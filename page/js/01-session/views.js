@@ -5,7 +5,7 @@
 // whoever opens one sees and prints the same. The device's own autosave and earlier versions
 // leave it out: there the preference rules.
 
-import { _storageRefused, _store } from '../00-base/store.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
 
 const _RECORDING_ANGLE_KEY = 'quorvel_recording_angle';
 
@@ -16,7 +16,7 @@ export let showRecordingAngle = false;
 export const viewSlot = {
   take: () => showRecordingAngle,
   put: v => { showRecordingAngle = v; },
-  fresh: () => _store.get(_RECORDING_ANGLE_KEY) === '1',
+  fresh: () => deviceStore.get(_RECORDING_ANGLE_KEY) === '1',
 };
 
 /**
@@ -27,9 +27,9 @@ export function setRecordingAngleShown(on, keep = true) {
   showRecordingAngle = !!on;
   if (!keep) return;
   try {
-    _store.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0');
+    deviceStore.set(_RECORDING_ANGLE_KEY, showRecordingAngle ? '1' : '0');
   } catch (e) {
-    if (!_storageRefused(e)) throw e;   // refused: the preference lasts until the page closes
+    if (!storageRefused(e)) throw e;   // refused: the preference lasts until the page closes
   }
 }
 

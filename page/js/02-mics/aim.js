@@ -3,13 +3,13 @@
 // 0 upstage and positive toward +x (the right as seen from the audience); see micAim.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
-import { _editMicMembers } from '../01-session/edits.js';
+import { commitEdit } from '../01-session/commit.js';
+import { editMicMembers } from '../01-session/edits.js';
 import { editingId, multiMicIds, selectedId } from '../01-session/state.js';
-import { _wrapDegrees, micAim, micTilt } from '../model/patterns.js';
-import { _plural } from '../model/values.js';
-import { _chShown, _fv, _setFv } from './form.js';
-import { _micById } from './state.js';
+import { wrapDegrees, micAim, micTilt } from '../model/patterns.js';
+import { plural } from '../model/values.js';
+import { channelShown, fieldValue, setFieldValue } from './form.js';
+import { micById } from './state.js';
 
 export const AIM_STEP = 15;             // degrees per ⟲/⟳ press or turning key
 
@@ -27,7 +27,7 @@ export function _tiltText(v) {
 
 // Degrees typed in the aim field: a number with or without "°" or "deg" after it (a comma may
 // stand for the decimal point, "−" for the minus); NaN for any other text.
-export function _parseAim(text) {
+export function parseAim(text) {
   const t = String(text == null ? '' : text).trim()
     .replace(/\u2212/g, '-')
     .replace(/\s*(°|deg|degrees?)$/i, '')
@@ -37,8 +37,8 @@ export function _parseAim(text) {
 
 // The microphones the selection holds: the group's, else the selected one (ids of existing ones).
 export function selectedMicIds() {
-  if (multiMicIds.size) return Array.from(multiMicIds).filter(id => !!_micById(id));
-  return selectedId != null && _micById(selectedId) ? [selectedId] : [];
+  if (multiMicIds.size) return Array.from(multiMicIds).filter(id => !!micById(id));
+  return selectedId != null && micById(selectedId) ? [selectedId] : [];
 }
 
 /**
@@ -49,30 +49,30 @@ export function selectedMicIds() {
 function _setMicAims(aims, label) {
   const changes = [];
   for (const [id, deg] of aims) {
-    const m = _micById(id);
-    const aim = _wrapDegrees(deg);
+    const m = micById(id);
+    const aim = wrapDegrees(deg);
     if (m && aim !== micAim(m)) changes.push([id, { aim }]);
   }
-  const { entry, changed } = _editMicMembers(changes, label);
+  const { entry, changed } = editMicMembers(changes, label);
   if (!entry) return changed;
-  _commitEdit(entry, { mics: true });
+  commitEdit(entry, { mics: true });
   const shown = changed.find(m => m.id === editingId);
-  if (shown) _setFv('f_aim', _aimText(shown.aim));
+  if (shown) setFieldValue('f_aim', _aimText(shown.aim));
   return changed;
 }
 
 /** Turns microphones (ids) by `deg` degrees, each about its own centre, as one undoable edit. */
 function turnMics(ids, deg) {
-  const list = ids.map(id => _micById(id)).filter(Boolean);
-  return _setMicAims(list.map(m => [m.id, micAim(m) + deg]), 'turn ' + _plural(list.length, 'mic'));
+  const list = ids.map(id => micById(id)).filter(Boolean);
+  return _setMicAims(list.map(m => [m.id, micAim(m) + deg]), 'turn ' + plural(list.length, 'mic'));
 }
 
 // The form's ⟲/⟳: turns the microphone in the form from the aim its field shows (the record's when
 // the field holds no angle). Only the aim is written; the other fields keep what is typed in them.
 export function turnEditingMic(deg) {
-  const m = _micById(editingId);
+  const m = micById(editingId);
   if (!m) return;
-  const typed = _parseAim(_fv('f_aim'));
+  const typed = parseAim(fieldValue('f_aim'));
   _setMicAims([[m.id, (Number.isFinite(typed) ? typed : micAim(m)) + deg]], 'turn mic');
 }
 
@@ -87,8 +87,8 @@ export function turnSelectedMics(deg) {
   const turned = turnMics(selectedMicIds(), deg);
   if (turned.length === 1) {
     const m = turned[0];
-    toast('CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' aimed at ' + _aimText(m.aim) + '°', 'ok', 2000);
+    toast('CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ' aimed at ' + _aimText(m.aim) + '°', 'ok', 2000);
   } else if (turned.length > 1) {
-    toast(_plural(turned.length, 'mic') + ' turned ' + Math.abs(deg) + '° toward the ' + (deg < 0 ? 'left' : 'right'), 'ok', 2000);
+    toast(plural(turned.length, 'mic') + ' turned ' + Math.abs(deg) + '° toward the ' + (deg < 0 ? 'left' : 'right'), 'ok', 2000);
   }
 }

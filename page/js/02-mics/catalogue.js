@@ -58,7 +58,7 @@ export function _setGainHint(text) {
 }
 
 /** Typing in the gain field: the figure is the user's own now. */
-export function _gainTyped() {
+export function gainTyped() {
   _setGainHint('');
 }
 

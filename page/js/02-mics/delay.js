@@ -8,19 +8,19 @@
 
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeDelay, changeFormat } from '../01-session/edits.js';
-import { _liveHearingSeating, _seatingStamp, liveSession } from '../01-session/live.js';
+import { liveHearingSeating, seatingStamp, liveSession } from '../01-session/live.js';
 import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, mics } from '../01-session/state.js';
-import { _msFigure, delayDistText } from '../model/channels.js';
+import { msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
-import { RECORDING_BITS, RECORDING_RATES, _channelOf } from '../model/records.js';
+import { RECORDING_BITS, RECORDING_RATES, channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _plural, figureNote, typedFigure, typedNumber } from '../model/values.js';
+import { plural, figureNote, typedFigure, typedNumber } from '../model/values.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
 
 // The live seating as the delays read it (kept while the seating stays).
-const _delayLiveSeating = () => _liveHearingSeating().seating;
+const _delayLiveSeating = () => liveHearingSeating().seating;
 
 /** The automatic reference of the live session: named main microphones, else named pairs, else the two lowest channels. */
 export function _delayAutoRefIds() {
@@ -28,7 +28,7 @@ export function _delayAutoRefIds() {
 }
 
 /** The time alignment's reference of the live session (see delayRefPoint), or null; `autoIds`: the automatic reference when the caller has found it already. */
-export function _delayRefPoint(autoIds) {
+export function liveDelayRefPoint(autoIds) {
   return delayRefPoint(liveSession(), autoIds, _delayLiveSeating);
 }
 
@@ -36,29 +36,29 @@ export function _delayRefPoint(autoIds) {
 // seating's reading, the pairs, and the offstage door and the stage its path is read against. The lists keep a row's markup while it stays the same
 // (_rowContext).
 export function _delayContext(ref) {
-  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + _seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
 }
 
 /** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */
 export function micDelay(mic, ref) {
-  return micDelayOf(mic, ref === undefined ? _delayRefPoint() : ref, delayTiming(liveSession()));
+  return micDelayOf(mic, ref === undefined ? liveDelayRefPoint() : ref, delayTiming(liveSession()));
 }
 
 // What a delay means, as a tooltip: its capsule's distance to the reference; then whose sound it
 // brings in line and its samples at the rate, or how late the microphone hears them already.
 export function _delayTip(d) {
-  const from = _delayDistLabel(d) + ' from the reference';
-  const players = (d.of === 'orchestra' ? 'the orchestra' : d.label) + ' (' + _plural(d.players, 'player') + ')';
-  if (d.after) return from + '; hears ' + players + ' ' + _msFigure(d.after) + ' ms after it already: no delay';
-  const samples = d.samples + ' samples at ' + _rateText(FORMAT.rate);
+  const from = delayDistLabel(d) + ' from the reference';
+  const players = (d.of === 'orchestra' ? 'the orchestra' : d.label) + ' (' + plural(d.players, 'player') + ')';
+  if (d.after) return from + '; hears ' + players + ' ' + msFigure(d.after) + ' ms after it already: no delay';
+  const samples = d.samples + ' samples at ' + rateText(FORMAT.rate);
   return d.players ? from + '; brings ' + players + ' in line with it · ' + samples : from + ' · ' + samples;
 }
 
-export function _delayDistLabel(result) {
+export function delayDistLabel(result) {
   return delayDistText(result, useMetric);
 }
 
-export function _delayTempLabel() {
+export function delayTempLabel() {
   return _tempText(DELAY.tempC);
 }
 
@@ -74,7 +74,7 @@ function _tempFigure(c) {
 
 function _delayOptionOrder(list) {
   const keyed = list.map(function (m, i) {
-    const c = _channelOf(m);
+    const c = channelOf(m);
     return { m: m, i: i, c: Number.isFinite(c) ? c : 999 };
   });
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
@@ -104,7 +104,7 @@ export function renderDelayControls(autoIds) {
   const html = ['<option value="">' + escHtml('Auto — ' + (autoNames.length ? autoNames.join(' + ') : 'none yet')) + '</option>'];
   const keys = [''];
   if (stored.length > 1) {
-    html.push('<option value="__multi__">' + escHtml('Centre of ' + _plural(stored.length, 'mic')) + '</option>');
+    html.push('<option value="__multi__">' + escHtml('Centre of ' + plural(stored.length, 'mic')) + '</option>');
     keys.push('__multi__');
   }
   let found = want === '' || want === '__multi__';
@@ -127,21 +127,21 @@ export function renderDelayControls(autoIds) {
   }
   const unit = document.getElementById('delayTempUnit');
   if (unit) unit.textContent = useMetric ? '°C' : '°F';
-  _showFormatChoices(document.getElementById('delayRate'), document.getElementById('delayBits'));
+  showFormatChoices(document.getElementById('delayRate'), document.getElementById('delayBits'));
   const note = document.getElementById('delayNote');
   if (note) {
     const fpm = soundFtPerMs(DELAY.tempC);
     const speed = useMetric ? Math.round(304.8 * fpm) + ' m/s' : Math.round(1000 * fpm) + ' ft/s';
     note.textContent = 'Delay = (paths from its players to the reference − paths from them to the capsule) ÷ speed of sound (' + speed +
-      ' at ' + _delayTempLabel() + '): the orchestra on the stage for mains and hall mics, its own players for a spot (the part or desk its name names, else its nearest chair’s); with no players, the capsule’s ' +
+      ' at ' + delayTempLabel() + '): the orchestra on the stage for mains and hall mics, its own players for a spot (the part or desk its name names, else its nearest chair’s); with no players, the capsule’s ' +
       'distance to the reference. Add it to the channel to line it up with the mains; a mic already after the reference takes none. ' +
-      'Samples at ' + _rateText(FORMAT.rate) + '.';
+      'Samples at ' + rateText(FORMAT.rate) + '.';
   }
 }
 
 // An edit of the time alignment or the format, committed when something changed.
 function _delayChanged(entry) {
-  if (entry) _commitEdit(entry);
+  if (entry) commitEdit(entry);
 }
 
 export function setDelayRef(value) {
@@ -156,7 +156,7 @@ export function setDelayTemp(text) {
   const toC = t => (useMetric ? t : (t - 32) * 5 / 9);
   const reading = typedFigure(text, { read: t => toC(typedNumber(t, ['°c', '°f', 'c', 'f', '°'])), range: [-30, 50] });
   if (reading.blank) { renderDelayControls(); return; }
-  const note = figureNote('Air temperature', reading, { shown: _tempText, range: [-30, 50], kept: 'kept ' + _delayTempLabel() });
+  const note = figureNote('Air temperature', reading, { shown: _tempText, range: [-30, 50], kept: 'kept ' + delayTempLabel() });
   if (!reading.refused) _delayChanged(changeDelay({ tempC: reading.value }));
   if (note) {
     toast(note, 'info', 5000);
@@ -165,7 +165,7 @@ export function setDelayTemp(text) {
 }
 
 /** A sample rate as the page writes it: "96 kHz", "44.1 kHz". */
-export function _rateText(rate) {
+export function rateText(rate) {
   return rate / 1000 + ' kHz';
 }
 
@@ -178,8 +178,8 @@ function _bitsText(bits) {
  * Shows the plan's recording format in a choice of its sample rate and one of its bit depth (each
  * when given; their options made from the model's tables the first time).
  */
-export function _showFormatChoices(rateSel, bitsSel) {
-  for (const [sel, values, text, now] of [[rateSel, RECORDING_RATES, _rateText, FORMAT.rate], [bitsSel, RECORDING_BITS, _bitsText, FORMAT.bits]]) {
+export function showFormatChoices(rateSel, bitsSel) {
+  for (const [sel, values, text, now] of [[rateSel, RECORDING_RATES, rateText, FORMAT.rate], [bitsSel, RECORDING_BITS, _bitsText, FORMAT.bits]]) {
     if (!sel) continue;
     if (sel.options.length !== values.length) {
       sel.textContent = '';

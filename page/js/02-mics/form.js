@@ -6,32 +6,32 @@
 // field of a member the form has no rule of its own for (_MIC_FORM_RULES) shows the member's text
 // and writes back what is typed; a text field takes at most the characters the record keeps, so
 // that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
-import { _holdPastLoad, _renderUnlessHeld } from '../00-base/held.js';
+import { holdPastLoad, renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { editingId, setSelection, VENUE } from '../01-session/state.js';
 import { MIC_STANDS, catalogueModel, catalogueStand, micPatternSource, standName } from '../model/catalogue.js';
-import { _patternText, _wrapDegrees, micTilt } from '../model/patterns.js';
-import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _micMember, _rangeText, micGainRange } from '../model/records.js';
-import { _own, figureNote, typedFigure, typedNumber } from '../model/values.js';
-import { _aimText, _parseAim, _tiltText } from './aim.js';
+import { patternText, wrapDegrees, micTilt } from '../model/patterns.js';
+import { RECORD_RANGES, MIC_DEFAULT_COLOR, micMember, rangeText, micGainRange } from '../model/records.js';
+import { hasOwn, figureNote, typedFigure, typedNumber } from '../model/values.js';
+import { _aimText, parseAim, _tiltText } from './aim.js';
 import { _modelChoiceReady, _modelLabel, _setGainHint } from './catalogue.js';
 import { renderInputTable } from './input-table.js';
-import { _disarmDelete, _syncMicListSelection, renderMicList } from './list.js';
-import { _posFieldText, _syncEditPosFields, updatePosNote } from './position.js';
-import { MIC_STAND, _editModelInitial, _micById, _setEditModelInitial } from './state.js';
+import { _disarmDelete, syncMicListSelection, renderMicList } from './list.js';
+import { posFieldText, syncEditPosFields, updatePosNote } from './position.js';
+import { MIC_STAND, _editModelInitial, micById, _setEditModelInitial } from './state.js';
 
 function _micFormFields() {
   return document.querySelectorAll('#editForm [data-member]');
 }
 
-export function _limitMicForm() {
+export function limitMicForm() {
   for (const el of _micFormFields()) {
-    const d = _micMember(el.getAttribute('data-member'));
+    const d = micMember(el.getAttribute('data-member'));
     if (d && d.holds === 'text') el.maxLength = d.max;
   }
 }
@@ -41,26 +41,26 @@ let _editStandFilled = '';       // what the stand choice and its "Other…" fie
 let _micFormFilled = null;       // the fields' texts as last filled or saved
 
 function _micFormTexts() {
-  return [..._micFormFields()].map(el => el.value).concat(_fv('f_color'));
+  return [..._micFormFields()].map(el => el.value).concat(fieldValue('f_color'));
 }
 
 // What the question says when closing or opening would drop the form's typing (see _micFormUnsaved).
-export const _MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
+export const MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
 
 // Whether the open form holds typed text that no save has taken.
-export function _micFormUnsaved() {
+export function micFormUnsaved() {
   const form = document.getElementById('editForm');
   if (!form || form.style.display === 'none' || !editingId || !_micFormFilled) return false;
   const now = _micFormTexts();
   return now.some((v, i) => v !== _micFormFilled[i]);
 }
 
-export function _fv(id) {
+export function fieldValue(id) {
   const el = document.getElementById(id);
   return el ? el.value : '';
 }
 
-export function _setFv(id, v) {
+export function setFieldValue(id, v) {
   const el = document.getElementById(id);
   if (el) el.value = v;
 }
@@ -115,18 +115,18 @@ function _fillStand(stand) {
 
 // The stand choice and the text of its "Other…" field, as one text.
 function _standFormState() {
-  return _fv('f_stand') + '\n' + _fv('f_stand_other');
+  return fieldValue('f_stand') + '\n' + fieldValue('f_stand_other');
 }
 
 // The colour picker holds only #rrggbb; shorter and longer hex forms are widened or
 // cut to the nearest colour it can show.
 function _pickerColor(c) {
   const m = /^#([0-9a-f]{3,8})$/i.exec(String(c || ''));
-  if (!m) return _MIC_DEFAULT_COLOR;
+  if (!m) return MIC_DEFAULT_COLOR;
   const h = m[1].toLowerCase();
   if (h.length === 3 || h.length === 4) return '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
   if (h.length === 6 || h.length === 8) return '#' + h.slice(0, 6);
-  return _MIC_DEFAULT_COLOR;
+  return MIC_DEFAULT_COLOR;
 }
 
 function _fillModel(model) {
@@ -150,7 +150,7 @@ function _fillModel(model) {
 // '' for none.
 function _patternChoice(v) {
   const t = typeof v === 'string' ? v : (v == null ? '' : String(v));
-  return t.trim() ? _patternText(t) : '';
+  return t.trim() ? patternText(t) : '';
 }
 
 // The pattern choice lists the pattern texts; a record's text of its own that names none of them
@@ -180,9 +180,9 @@ export function selectMic(id) {
   guarded('showing the side panel', () => toScreen('sidePanelDock', false));
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
-  const m = _micById(id);
+  const m = micById(id);
   if (!m) return;
-  toScreen('selectionBar', true, 'Microphone', 'CH' + _chShown(m) + ' — ' + (m.name || 'Mic'));
+  toScreen('selectionBar', true, 'Microphone', 'CH' + channelShown(m) + ' — ' + (m.name || 'Mic'));
 
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'block';
@@ -194,21 +194,21 @@ export function selectMic(id) {
     if (rule && rule.fill) rule.fill(m[member], el, m);
     else el.value = rule && rule.shown ? rule.shown(m[member]) : _formText(m[member]);
   }
-  guarded('showing the height hint', _syncHeightHint);
+  guarded('showing the height hint', syncHeightHint);
   guarded('showing the position note', () => updatePosNote(m.x, m.z));
   _setGainHint('');
   _setSavedNote('');
-  _editColorFilled = _pickerColor(m.color || _MIC_DEFAULT_COLOR);
-  _setFv('f_color', _editColorFilled);
+  _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
+  setFieldValue('f_color', _editColorFilled);
   _micFormFilled = _micFormTexts();
 
-  if (!_syncMicListSelection()) renderMicList();
+  if (!syncMicListSelection()) renderMicList();
   toScreen('stage');
   toScreen('tab', 'mics');
 }
 
 // A microphone's channel as the form's notices show it: "?" when it has none.
-export function _chShown(m) {
+export function channelShown(m) {
   return (m.ch === '' || m.ch == null) ? '?' : String(m.ch);
 }
 
@@ -217,7 +217,7 @@ export function _chShown(m) {
 // `what` names it in the notice.
 function _posRule(member, limits, what) {
   return {
-    shown: _posFieldText,
+    shown: posFieldText,
     save(m, text, warn) {
       const range = limits();
       const reading = typedFigure(text, lengthRule(range));
@@ -237,13 +237,13 @@ function _degreesRule(member, shown, fit) {
     save(m, text, warn) {
       const t = text.trim();
       if (t === shown(m[member])) return;
-      const v = t ? _parseAim(t) : 0;
+      const v = t ? parseAim(t) : 0;
       if (!Number.isFinite(v)) {
         warn.push(member + ' "' + t + '" not understood — kept ' + shown(m[member]) + '°');
         return;
       }
       const d = fit(v, t, warn);
-      if (d !== 0 || _own(m, member)) m[member] = d;
+      if (d !== 0 || hasOwn(m, member)) m[member] = d;
     },
   };
 }
@@ -254,14 +254,14 @@ function _degreesRule(member, shown, fit) {
 // its preamp's, the preamp field being saved before it), is refused with the range named, and the
 // record keeps what it had, held within the range where that is outside it too.
 function _numberRule(member, what, unit, blankAdds = false, limits = () => {
-  const range = _micMember(member).range;
-  return { range, words: 'a ' + what + ' is ' + _rangeText(range) + ' ' + unit };
+  const range = micMember(member).range;
+  return { range, words: 'a ' + what + ' is ' + rangeText(range) + ' ' + unit };
 }) {
   return {
     shown: _formText,
     save(m, text, warn) {
       const t = text.trim();
-      if (!t) { if (blankAdds || _own(m, member)) m[member] = ''; return; }
+      if (!t) { if (blankAdds || hasOwn(m, member)) m[member] = ''; return; }
       const had = _hasNumber(m[member]) ? Number(m[member]) : null;
       const { range, words } = limits(m);
       const held = had === null ? null : Math.max(range[0], Math.min(range[1], had));
@@ -308,7 +308,7 @@ const _MIC_FORM_RULES = {
   model: {
     fill: v => _fillModel(v),
     save(m, text) {
-      const modelSel = _fv('f_model');
+      const modelSel = fieldValue('f_model');
       if (modelSel === '__other__') {
         const typed = text.trim();
         if (typed) m.model = typed;
@@ -325,7 +325,7 @@ const _MIC_FORM_RULES = {
     },
   },
   // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
-  aim: _degreesRule('aim', _aimText, _wrapDegrees),
+  aim: _degreesRule('aim', _aimText, wrapDegrees),
   // Typed degrees beyond ±90 are held at ±90; a field left as it was filled keeps the record's tilt.
   tilt: _degreesRule('tilt', _tiltText, (v, typed, warn) => {
     const tilt = micTilt({ tilt: v });
@@ -337,7 +337,7 @@ const _MIC_FORM_RULES = {
   // The stage-box input: a blank adds no member to a record without one.
   input: {
     save(m, text) {
-      if (text !== '' || _own(m, 'input')) m.input = text;
+      if (text !== '' || hasOwn(m, 'input')) m.input = text;
     },
   },
   // The input's phantom power: on, off, or not said (the member dropped).
@@ -355,7 +355,7 @@ const _MIC_FORM_RULES = {
   stand: {
     fill: v => _fillStand(v),
     save(m) {
-      if (_own(m, 'stand') && _standFormState() === _editStandFilled) return;
+      if (hasOwn(m, 'stand') && _standFormState() === _editStandFilled) return;
       m.stand = getStandValue();
     },
   },
@@ -379,7 +379,7 @@ function _saveMicFields(m, warn) {
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
-    if (rule && rule.shown && _own(m, member) && el.value === rule.shown(m[member])) continue;
+    if (rule && rule.shown && hasOwn(m, member) && el.value === rule.shown(m[member])) continue;
     if (rule && rule.save) rule.save(m, el.value, warn);
     else m[member] = el.value;
   }
@@ -394,43 +394,43 @@ function _saveMicFields(m, warn) {
   }
 
   // An untouched picker keeps the record's colour (a lower-case #rrggbb of it when it has one).
-  const picked = _fv('f_color');
+  const picked = fieldValue('f_color');
   if (picked && picked !== _editColorFilled) m.color = picked;
   else if (/^#[0-9a-f]{6}$/i.test(String(m.color || ''))) m.color = String(m.color).toLowerCase();
-  else if (!m.color) m.color = picked || _MIC_DEFAULT_COLOR;
+  else if (!m.color) m.color = picked || MIC_DEFAULT_COLOR;
 }
 
 export function saveMic() {
-  const was = _micById(editingId);
+  const was = micById(editingId);
   if (!was) return;
   const warn = [];
   // null: the form changed nothing of the microphone (only the form is closed and shown again).
   const entry = editMicEdit(was.id, rec => _saveMicFields(rec, warn));
-  const m = _micById(was.id);
+  const m = micById(was.id);
 
   // The fields show what was kept: a figure refused or held is said once, by this save, and the
   // next save finds the field as the record has it.
-  _setFv('f_ch', _formText(m.ch));
-  _setFv('f_name', m.name == null ? '' : m.name);
+  setFieldValue('f_ch', _formText(m.ch));
+  setFieldValue('f_name', m.name == null ? '' : m.name);
   for (const el of _micFormFields()) {
     const rule = _MIC_FORM_RULES[el.getAttribute('data-member')];
     if (rule && rule.shown && !rule.fill) el.value = rule.shown(m[el.getAttribute('data-member')]);
   }
   const patternField = document.getElementById('f_pattern');
   if (patternField) _fillPattern(m.pattern, patternField, m);
-  guarded('showing the height hint', _syncHeightHint);
-  _syncEditPosFields(m);
+  guarded('showing the height hint', syncHeightHint);
+  syncEditPosFields(m);
   _micFormFilled = _micFormTexts();
 
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   guarded('showing the position note', () => updatePosNote(m.x, m.z));
-  _commitEdit(entry, { mics: true });
+  commitEdit(entry, { mics: true });
 
   // The selection bar and the form follow what was saved: a rename shows at once.
-  toScreen('selectionBar', true, 'Microphone', 'CH' + _chShown(m) + ' — ' + (m.name || 'Mic'));
+  toScreen('selectionBar', true, 'Microphone', 'CH' + channelShown(m) + ' — ' + (m.name || 'Mic'));
   _setSavedNote(warn.length ? 'Saved, with notes' : 'Saved');
-  const head = 'CH' + _chShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
+  const head = 'CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
   else toast(head, 'ok', 2000);
 }
@@ -442,12 +442,12 @@ function _setSavedNote(text) {
 }
 
 /** Typing in the form: the word of the last save goes. */
-export function _micFormTyped() {
+export function micFormTyped() {
   _setSavedNote('');
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).
-export function _hideEditForm() {
+export function hideEditForm() {
   const f = document.getElementById('editForm');
   if (f) f.style.display = 'none';
 }
@@ -458,12 +458,12 @@ export function cancelEdit() {
   toScreen('selectionBar', false);
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
-  if (!_syncMicListSelection()) renderMicList();
+  if (!syncMicListSelection()) renderMicList();
   toScreen('stage');
 }
 
 // HSL (h in degrees, s and l in 0..1) to "#rrggbb".
-export function _hslHex(h, s, l) {
+export function hslHex(h, s, l) {
   const a = s * Math.min(l, 1 - l);
   const f = function (n) {
     const k = (n + h / 30) % 12;
@@ -477,11 +477,11 @@ export function randomMicColor() {
   const h = Math.floor(Math.random() * 360);
   const s = 55 + Math.floor(Math.random() * 30);
   const l = 55 + Math.floor(Math.random() * 20);
-  _setFv('f_color', _hslHex(h, s / 100, l / 100));
+  setFieldValue('f_color', hslHex(h, s / 100, l / 100));
 }
 
 // The unit-dependent labels of the form, the read-out and Settings, then the lists and the stage.
-export function _syncHeightHint() {
+export function syncHeightHint() {
   const hint = document.getElementById('f_height_hint');
   if (!hint) return;
   const field = document.getElementById('f_height');
@@ -491,15 +491,15 @@ export function _syncHeightHint() {
 }
 
 export function applyMetricUI() {
-  _applyMetricLabels();
+  applyMetricLabels();
   renderMicList();
-  _renderUnlessHeld(renderInputTable, 'tab-export');
+  renderUnlessHeld(renderInputTable, 'tab-export');
   toScreen('stage');
 }
 
 // What says the units and the room kind outside the lists and the stage: the read-out at rest,
 // the form's labels and hints, the settings' toggle (the last two drawn by their own folders).
-export function _applyMetricLabels() {
+export function applyMetricLabels() {
   guarded('showing the stage read-out', () => toScreen('coordIdle'));
   const studio = VENUE === 'studio';
   const lx = document.getElementById('label_x');
@@ -519,7 +519,7 @@ export function _applyMetricLabels() {
   if (lh) {
     lh.innerHTML = (useMetric ? 'Height (m)' : 'Height (ft / ft\'in")') + ' <span class="lbl-hint" id="f_height_hint"></span>';
   }
-  guarded('showing the height hint', _syncHeightHint);
+  guarded('showing the height hint', syncHeightHint);
   toScreen('unitsTick');
   const stand = document.getElementById('f_stand');
   if (stand && _standChoicesMade) {
@@ -540,6 +540,6 @@ function getStandValue() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireForm() {
-  _holdPastLoad('filling the mic form\'s choices', () => { _modelChoiceReady(); _standChoicesReady(); });
+export function wireForm() {
+  holdPastLoad('filling the mic form\'s choices', () => { _modelChoiceReady(); _standChoicesReady(); });
 }

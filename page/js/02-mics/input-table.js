@@ -2,16 +2,16 @@
 // columns, and the print option.
 
 import { reportFault } from '../00-base/faults.js';
-import { _renderUnlessHeld } from '../00-base/held.js';
-import { _keepPrintPaper, printPaper } from '../00-base/paper.js';
-import { _store } from '../00-base/store.js';
+import { renderUnlessHeld } from '../00-base/held.js';
+import { keepPrintPaper, printPaper } from '../00-base/paper.js';
+import { deviceStore } from '../00-base/store.js';
 import { liveSession } from '../01-session/live.js';
 import { mics } from '../01-session/state.js';
-import { _channelCells, _channelColumns, _channelHead, _channelReads, channelOptionalColumns } from '../model/channels.js';
+import { channelCells, channelColumns, channelHead, channelReads, channelOptionalColumns } from '../model/channels.js';
 import { channelContext, channelTable } from '../model/input-list.js';
-import { _MIC_DEFAULT_COLOR, _sortByChannel } from '../model/records.js';
+import { MIC_DEFAULT_COLOR, sortByChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _delayAutoRefIds, _delayRefPoint, _delayTip, renderDelayControls } from './delay.js';
+import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, renderDelayControls } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 
@@ -25,7 +25,7 @@ let _channelShown = _storedChannelShown();
 function _storedChannelShown() {
   let ids = [];
   try {
-    ids = JSON.parse(_store.get(_CHANNEL_SHOWN_KEY) || '[]');
+    ids = JSON.parse(deviceStore.get(_CHANNEL_SHOWN_KEY) || '[]');
   } catch (e) {
     if (!(e instanceof SyntaxError)) throw e;   // a damaged choice: none turned on
   }
@@ -33,7 +33,7 @@ function _storedChannelShown() {
 }
 
 /** The optional columns turned on, a Set of their ids (for the column table's _channelColumns and the cells' context). */
-export function _shownColumns() {
+export function shownColumns() {
   return _channelShown;
 }
 
@@ -48,14 +48,14 @@ export function setChannelColumnShown(id, on) {
   const shown = new Set(_channelShown);
   if (on) shown.add(id); else shown.delete(id);
   _channelShown = shown;
-  _store.trySet(_CHANNEL_SHOWN_KEY, JSON.stringify([...shown]));   // refused: the choice lasts until the page closes
+  deviceStore.trySet(_CHANNEL_SHOWN_KEY, JSON.stringify([...shown]));   // refused: the choice lasts until the page closes
 }
 
 // What the input list's cells read besides their microphone (see channels.js), for the session on
 // the page: `ref` is the time alignment's reference (_delayRefPoint, or null); `opts` may give the
 // room in place of the session's. Lengths are in the plan's units and delays in samples at its
 // recording format's rate; the columns are those turned on.
-export function _channelAt(ref, opts = {}) {
+export function channelAt(ref, opts = {}) {
   return channelContext(liveSession(), ref, { studio: opts.studio, place: posLabel, shown: _channelShown });
 }
 
@@ -72,13 +72,13 @@ function _delayCellHtml(cell, at) {
 
 // What a row shows of its microphone (besides the delay reference and the units): its id and
 // colour, and what its cells read.
-const _INPUT_ROW_FIELDS = ['id', 'color'].concat(_channelReads('screen').filter(k => k !== 'id'));
+const _INPUT_ROW_FIELDS = ['id', 'color'].concat(channelReads('screen').filter(k => k !== 'id'));
 
 // One row of the table: its markup, the same cells in a bare row (`ghost`, see below) and, per
 // column, a guess of how wide its text makes the column (`fit`: the whole text of each column,
 // then its longest word).
 function _inputRow(m, at) {
-  const cells = _channelCells(m, 'screen', at);
+  const cells = channelCells(m, 'screen', at);
   const n = cells.length;
   const fit = new Float64Array(2 * n);
   let html = '';
@@ -92,7 +92,7 @@ function _inputRow(m, at) {
       fit[n + c] = wraps ? _longestWordGuess(t) : t.length;
       continue;
     }
-    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || _MIC_DEFAULT_COLOR) + ';font-weight:600">'
+    html += (cell.col.id === 'ch' ? '<td role="cell" style="color:' + escHtml(m.color || MIC_DEFAULT_COLOR) + ';font-weight:600">'
       : '<td role="cell">') + escHtml(t) + '</td>';
     fit[c] = _textWidthGuess(t);
     fit[n + c] = _longestWordGuess(t);
@@ -172,9 +172,9 @@ export function renderInputTable() {
   if (empty) empty.style.display = 'none';
   const autoIds = _delayAutoRefIds();
   if (body) {
-    const ref = _delayRefPoint(autoIds);
-    const at = _channelAt(ref);
-    const sorted = _sortByChannel(mics, 999);
+    const ref = liveDelayRefPoint(autoIds);
+    const at = channelAt(ref);
+    const sorted = sortByChannel(mics, 999);
     const rows = _rowMarkup(body, _rowContext(ref));
     let made = null;
     const make = function (m) { made = _inputRow(m, at); return made.html; };
@@ -209,11 +209,11 @@ function _fillInputHead() {
   const cols = head && head.querySelector('colgroup');
   const tr = head && head.querySelector('thead tr');
   if (!cols || !tr || tr.cells.length) return;
-  const list = _channelColumns('screen', _channelShown);
+  const list = channelColumns('screen', _channelShown);
   cols.innerHTML = list.map(col => '<col class="' + (_INPUT_COL_CLASS[col.id] || 'col-' + col.id) + '">').join('');
   tr.innerHTML = list.map(col => {
     const tip = col.tips && col.tips.screen;
-    return '<th role="columnheader"' + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' + escHtml(_channelHead(col, 'screen')) + '</th>';
+    return '<th role="columnheader"' + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' + escHtml(channelHead(col, 'screen')) + '</th>';
   }).join('');
 }
 
@@ -257,14 +257,14 @@ function _patchBlocks(container, keys, html, ghostKeys, ghostHtml) {
   }
 }
 
-export function _spotPageChanged(box) {
-  _store.trySet('quorvel_print_spotpage', box.checked ? '1' : '0');   // refused: the box keeps the choice until the page closes
+export function spotPageChanged(box) {
+  deviceStore.trySet('quorvel_print_spotpage', box.checked ? '1' : '0');   // refused: the box keeps the choice until the page closes
 }
 
 function _syncSpotPageBox() {
   const box = document.getElementById('optSpotPage');
   if (!box) return;
-  box.checked = _store.get('quorvel_print_spotpage') !== '0';
+  box.checked = deviceStore.get('quorvel_print_spotpage') !== '0';
   const paper = document.getElementById('optPaper');
   if (paper) paper.value = printPaper();
 }
@@ -272,7 +272,7 @@ function _syncSpotPageBox() {
 /** The paper chosen beside the print buttons: every document prints on it from now on, on this device. */
 export function pickPrintPaper(value) {
   try {
-    _keepPrintPaper(value);
+    keepPrintPaper(value);
   } catch (e) {
     reportFault('keeping the paper for printing', e);
   }
@@ -284,8 +284,8 @@ function _fillInputColumnChoice() {
   const box = document.getElementById('inputColumns');
   if (!box) return;
   box.innerHTML = '<span>More columns</span>' + channelOptionalColumns().map(col =>
-    '<label><input type="checkbox" data-change="_inputColumnChanged" data-arg="' + escHtml(col.id) + '"' +
-    (channelColumnShown(col.id) ? ' checked' : '') + '> ' + escHtml(_channelHead(col, 'screen')) + '</label>').join('');
+    '<label><input type="checkbox" data-change="inputColumnChanged" data-arg="' + escHtml(col.id) + '"' +
+    (channelColumnShown(col.id) ? ' checked' : '') + '> ' + escHtml(channelHead(col, 'screen')) + '</label>').join('');
   _syncInputWide();
 }
 
@@ -297,7 +297,7 @@ function _syncInputWide() {
 // A box of the column choice changed: the column shows, or no longer does, in the table, the
 // prints and the exports. The table's columns are made afresh: its header, and its blocks, which
 // carry the header's columns.
-export function _inputColumnChanged(box) {
+export function inputColumnChanged(box) {
   setChannelColumnShown(box.dataset.arg, box.checked);
   _syncInputWide();
   const head = document.querySelector('.input-list-head');
@@ -319,13 +319,13 @@ function _syncInputTab() {
 
 // What this file sets going while the page loads (called from start.js): the tab's choices are
 // shown when it first shows.
-export function _wireInputTable() {
-  _renderUnlessHeld(_syncInputTab, 'tab-export');
+export function wireInputTable() {
+  renderUnlessHeld(_syncInputTab, 'tab-export');
 }
 
 // The channel table of microphones `list` (see channelTable of the model's input list) with the
 // time alignment's reference `ref` (or null), as the page's exports write it: in the plan's units
 // and at its recording format's sample rate.
-export function _channelTable(list, ref) {
-  return channelTable(list, _channelAt(ref));
+export function liveChannelTable(list, ref) {
+  return channelTable(list, channelAt(ref));
 }

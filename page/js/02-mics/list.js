@@ -1,28 +1,28 @@
 // The Mic List tab: cards in channel order with a filter, the tab count and the stage
 // legend; the stage's microphone context menu; the edit form's two-press Delete; and
 
-import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
+import { confirmPress, disarmPress } from '../00-base/confirm.js';
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _commitEdit, _undoAction } from '../01-session/commit.js';
+import { commitEdit, undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
 import { micPatternSource, standName } from '../model/catalogue.js';
 import { delayWhoseText, fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
-import { _MIC_DEFAULT_COLOR, _hasGain, _sortByChannel, isFlownStand } from '../model/records.js';
+import { MIC_DEFAULT_COLOR, hasGain, sortByChannel, isFlownStand } from '../model/records.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
-import { _delayRefPoint, _delayTip, micDelay } from './delay.js';
+import { liveDelayRefPoint, _delayTip, micDelay } from './delay.js';
 import { cancelEdit } from './form.js';
 import { posLabelShort } from './position.js';
 import { _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
-import { MIC_FLOWN_COLOR, _deleteConfirm, _micById, micFilter, setMicFilterValue } from './state.js';
+import { MIC_FLOWN_COLOR, _deleteConfirm, micById, micFilter, setMicFilterValue } from './state.js';
 
 function _micCardColor(m) {
   if (isFlownStand(m.stand)) return MIC_FLOWN_COLOR;
-  return m.color || _MIC_DEFAULT_COLOR;
+  return m.color || MIC_DEFAULT_COLOR;
 }
 
 function _micMatchesFilter(m, f) {
@@ -78,7 +78,7 @@ function _micCardHtml(m, ref, pairText) {
   const id = escHtml(String(m.id));
   const sel = m.id === selectedId || multiMicIds.has(m.id) ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
-  const gain = _hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
+  const gain = hasGain(m) ? escHtml(String(m.gain)) + 'dB' : '—';
   // A card is one item of the list, reached by Tab and named by its channel and name; Enter opens it.
   const named = (hasCh ? 'CH ' + m.ch + ' ' : '') + (m.name || 'Unnamed') + (m.model ? ', ' + m.model : '');
   let h = '<div class="mic-card' + sel + '" role="listitem" tabindex="0" aria-label="' + escHtml(named) + '" data-mic-id="' + id +
@@ -135,7 +135,7 @@ export function renderMicList() {
     if (lg) lg.innerHTML = '';
     return;
   }
-  const sorted = _sortByChannel(mics, 0);
+  const sorted = sortByChannel(mics, 0);
   const kept = micFilter ? sorted.filter(function (m) { return _micMatchesFilter(m, micFilter); }) : sorted;
   const count = document.getElementById('micFilterCount');
   if (count) count.textContent = micFilter ? kept.length + '/' + mics.length : '';
@@ -144,7 +144,7 @@ export function renderMicList() {
     if (list) list.innerHTML = '<div class="empty-state">' + escHtml('No mics match “' + micFilter + '”') + '</div>';
   } else if (list) {
     // The reference is found once for the whole list.
-    const ref = mics.length >= 2 ? _delayRefPoint() : null;
+    const ref = mics.length >= 2 ? liveDelayRefPoint() : null;
     const rows = _rowMarkup(list, _rowContext(ref));
     const pairs = _micPairTexts();
     const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id)); };
@@ -163,7 +163,7 @@ export function renderMicList() {
       if (b.height !== height) { b.el.style.containIntrinsicHeight = height; b.height = height; }
     }
     // Cards the selection marked since the last render may hold a stale mark.
-    _syncMicListSelection();
+    syncMicListSelection();
   }
   _micTabCount(mics.length);
   _micLegend(kept);
@@ -177,7 +177,7 @@ export function setMicFilter(text) {
 // Moves the selection mark to the cards of `selectedId` and of the group selection; false when the
 // card of `selectedId` (or any card while there are microphones) is missing. Only the marked cards
 // and the ones to mark are visited, so a selection does not walk a long list.
-export function _syncMicListSelection() {
+export function syncMicListSelection() {
   const list = document.getElementById('micList');
   if (!list) return false;
   if (mics.length && !list.querySelector('.mic-card[data-mic-id]')) return false;
@@ -197,17 +197,17 @@ export function _syncMicListSelection() {
 // ── The form's two-press Delete ──
 
 export function _disarmDelete() {
-  _disarmPress(_deleteConfirm);
+  disarmPress(_deleteConfirm);
 }
 
 export function deleteMic() {
   // Armed for another microphone (the form or the selection changed since): start over.
-  if (!_confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
-  const m = _micById(editingId);
+  if (!confirmPress(_deleteConfirm, document.getElementById('btnDeleteMic'), editingId + '\n' + selectedId)) return;
+  const m = micById(editingId);
   if (!m) return;
   const entry = deleteEdit({ mics: [m.id] });
   cancelEdit();
-  _commitEdit(entry, { mics: true });
-  toast((m.name || 'mic') + ' deleted', 'info', 5000, _undoAction(entry));
+  commitEdit(entry, { mics: true });
+  toast((m.name || 'mic') + ' deleted', 'info', 5000, undoAction(entry));
 }
 

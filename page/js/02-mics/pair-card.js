@@ -7,11 +7,11 @@
 
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _commitEdit, _undoAction } from '../01-session/commit.js';
-import { _editMicMembers } from '../01-session/edits.js';
-import { _liveHearingSeating } from '../01-session/live.js';
+import { commitEdit, undoAction } from '../01-session/commit.js';
+import { editMicMembers } from '../01-session/edits.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { liveArrayOf, livePairAnalysis, livePairTarget, pairMics, selectedPair } from '../01-session/pairs.js';
-import { INSTRUMENTS, INST_SECTIONS, _section, instColor } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, sectionEntry, instColor } from '../01-session/sections.js';
 import { ROOM, selectedId, selectedInstId } from '../01-session/state.js';
 import { fitPairToHall } from '../model/hearing-fit.js';
 import { pairAgainstHall, pairHeardText } from '../model/pair-target.js';
@@ -19,10 +19,10 @@ import { sourceOf } from '../model/paths.js';
 import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { fitPairAngle, fitPairDistance, fitPairSpacing, pairBar, tiltPair } from '../model/stereo-fit.js';
-import { _micLabel, ensembleSpan, stereoImager } from '../model/stereo.js';
+import { micLabel, ensembleSpan, stereoImager } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
-import { _plural, num } from '../model/values.js';
+import { plural, num } from '../model/values.js';
 import { MIC_STAND } from './state.js';
 
 const _PAIR_FIT_MARGIN = 5;      // degrees: width and recording angle this close read as a fit
@@ -39,7 +39,7 @@ function _pairSelectionKey() {
 }
 
 /** The selection changed: the card follows it once the change is over (several calls, one render). */
-export function _pairCardFollowSelection() {
+export function pairCardFollowSelection() {
   if (_pairCardQueued) return;
   _pairCardQueued = true;
   queueMicrotask(() => {
@@ -235,13 +235,13 @@ function _stereoStripHtml(sum) {
   }
   for (const s of sum.sections) {
     const desk = Object.prototype.hasOwnProperty.call(STRING_SHADES, s.key) && s.section === 'strings';
-    const sec = _section(s.key);
+    const sec = sectionEntry(s.key);
     const label = desk ? s.key : Object.prototype.hasOwnProperty.call(INST_SECTIONS, s.key) ? sec.label : s.key;
     lanes.push(_stripLane('', label, desk ? STRING_SHADES[s.key] : sec.color,
       '<span class="strip-spread" style="left:' + _stripPercent(s.lo) + ';right:' + _stripPercent(-s.hi) + '"></span>' +
       '<span class="strip-dot" data-section="' + escHtml(s.key) + '" data-position="' + s.mean.toFixed(3) + '" style="left:' +
       _stripPercent(s.mean) + '"></span>',
-      label + ' (' + _plural(s.n, 'player') + '): ' + _stripPositionWords(s.mean)));
+      label + ' (' + plural(s.n, 'player') + '): ' + _stripPositionWords(s.mean)));
   }
   return '<div class="strip-lane strip-base"><span class="strip-label"></span><div class="strip-track">' +
     '<span class="strip-speaker" style="left:0%">L</span><span class="strip-speaker" style="left:100%">R</span></div></div>' +
@@ -289,7 +289,7 @@ export function renderPairCard() {
         : Math.round(span.width) + '° (' + _sidesText(-span.left, span.right) + ')'));
   }
   if (!a.problem && ROOM) {
-    const hall = pairAgainstHall(L, R, ROOM, _liveHearingSeating().seating, target);
+    const hall = pairAgainstHall(L, R, ROOM, liveHearingSeating().seating, target);
     figs.push(_pairFigure('hall', 'Against the hall', hall.problem || hall.sentence));
   }
   set('pairFigures', figs.join(''));
@@ -315,7 +315,7 @@ export function renderPairCard() {
   // or mirrored, then what the capsules' heights or the pair's wiring do.
   const notes = [];
   const warn = (what, list) => {
-    if (list.length) notes.push('<span class="pair-warn">' + escHtml(what + ': ' + _plural(list.length, 'player') + ' (' + _playerNames(list) + ').') + '</span>');
+    if (list.length) notes.push('<span class="pair-warn">' + escHtml(what + ': ' + plural(list.length, 'player') + ' (' + _playerNames(list) + ').') + '</span>');
   };
   if (sum && sum.selected) notes.push('<span>' + escHtml(_selectedPlayerWords(sum.selected)) + '</span>');
   if (sum) {
@@ -353,8 +353,8 @@ function _pairChanges(m, to) {
 // and says what it did, with its undo.
 function _commitPairEdit(list, entry, said) {
   const shown = list.some(m => m.id === selectedId) ? selectedId : null;
-  _commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
-  toast(said, 'ok', 5000, _undoAction(entry));
+  commitEdit(entry, shown ? { mics: true, refill: shown } : { mics: true });
+  toast(said, 'ok', 5000, undoAction(entry));
 }
 
 const _PAIR_FITS = Object.freeze({ distance: fitPairDistance, angle: fitPairAngle, spacing: fitPairSpacing });
@@ -378,7 +378,7 @@ export function fitSelectedPair(kind) {
   const fit = solve(two[0], two[1], target.players, MIC_STAND, { metric: useMetric });
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
   const result = _fitAngleWords(fit.angle) + ', ' + _pairPlayersWords(target.title).spans + ' ' + Math.round(fit.width) + '°.';
-  const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
+  const { entry } = editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, fit.mics[i])]), 'fit the pair’s ' + kind);
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
   _commitPairEdit(two, entry, _fitChange(kind, fit) + ': ' + result);
 }
@@ -391,13 +391,13 @@ export function fitSelectedPairToHall() {
   const want = pick ? Number(pick.value) : 3;
   // The microphones rigged with the pair (a Decca tree's centre) move with it.
   const more = liveArrayOf(two[0], two[1]), all = two.concat(more);
-  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND, _liveHearingSeating().seating, more);
+  const fit = fitPairToHall(two[0], two[1], ROOM, Number.isFinite(want) ? want : 3, MIC_STAND, liveHearingSeating().seating, more);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const { entry } = _editMicMembers(all.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
+  const { entry } = editMicMembers(all.map((m, i) => [m.id, { x: fit.mics[i].x, z: fit.mics[i].z }]), 'fit the pair to the hall');
   const result = pairHeardText(fit.db, fit.target) + '.';
   if (!entry) { toast('The pair already fits: ' + result, 'info', 4000); return; }
   _commitPairEdit(all, entry, 'Pair moved ' + ftIn(Math.abs(fit.move)) + (fit.move >= 0 ? ' forward' : ' back') + ' along its axis' +
-    (more.length ? ', with ' + more.map(_micLabel).join(' and ') : '') + ': ' + result);
+    (more.length ? ', with ' + more.map(micLabel).join(' and ') : '') + ': ' + result);
 }
 
 /**
@@ -419,7 +419,7 @@ export function tiltSelectedPair() {
   const [L, R] = t.mics;
   const result = 'aims ' + aimLabel(L.aim) + ' / ' + aimLabel(R.aim) + ', capsules ' +
     (L.tilt === R.tilt ? tiltLabel(L) + ' both' : tiltLabel(L) + ' / ' + tiltLabel(R)) + ' (' + pairOpeningText(L, R) + ' apart).';
-  const { entry } = _editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, t.mics[i])]), 'tilt the pair');
+  const { entry } = editMicMembers(two.map((m, i) => [m.id, _pairChanges(m, t.mics[i])]), 'tilt the pair');
   if (!entry) { toast('The pair is already tilted so: ' + result, 'info', 4000); return; }
   _commitPairEdit(two, entry, (t.tilt ? 'Pair tilted ' + tiltLabel({ tilt: t.tilt }) : 'Pair set level') + ' as a bar: ' + result);
 }

@@ -1,17 +1,17 @@
 // New microphones and their ids, duplicating with left/right mirroring, and the two-press clear
 // of the whole list (placing one on the stage is the stage's: js/03-stage/placing.js).
 
-import { _confirmPress, _disarmPress } from '../00-base/confirm.js';
-import { _store } from '../00-base/store.js';
+import { confirmPress, disarmPress } from '../00-base/confirm.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, _undoAction } from '../01-session/commit.js';
+import { commitEdit, undoAction } from '../01-session/commit.js';
 import { addMicEdit, changeMics } from '../01-session/edits.js';
 import { getStageW, mics } from '../01-session/state.js';
-import { _wrapDegrees, micAim } from '../model/patterns.js';
-import { _copy, _highestChannel } from '../model/records.js';
-import { _inRange } from '../model/values.js';
+import { wrapDegrees, micAim } from '../model/patterns.js';
+import { recordCopy, highestChannel } from '../model/records.js';
+import { inRange } from '../model/values.js';
 import { selectMic } from './form.js';
-import { MIC_COLORS, MIC_STAND, _clearAllConfirm, _micById, _micRound01 } from './state.js';
+import { MIC_COLORS, MIC_STAND, _clearAllConfirm, micById, _micRound01 } from './state.js';
 
 export function nextColor() {
   return MIC_COLORS[mics.length % MIC_COLORS.length];
@@ -19,16 +19,16 @@ export function nextColor() {
 
 // A fresh id from the clock; two microphones made within the same millisecond
 // must still get different ids.
-export function _newMicId(suffix) {
+export function newMicId(suffix) {
   let t = Date.now();
   let id = String(t) + suffix;
-  while (_micById(id)) id = String(++t) + suffix;
+  while (micById(id)) id = String(++t) + suffix;
   return id;
 }
 
 // Clamp a stage point to where microphones may stand and round it to 0.1 ft.
-export function _clampMicPoint(x, z) {
-  return { x: _micRound01(_inRange(x, MIC_STAND.x)), z: _micRound01(_inRange(z, MIC_STAND.z)) };
+export function clampMicPoint(x, z) {
+  return { x: _micRound01(inRange(x, MIC_STAND.x)), z: _micRound01(inRange(z, MIC_STAND.z)) };
 }
 
 // Mirror rule: a trimmed name ending in a capital L or R names one side of a pair;
@@ -59,24 +59,24 @@ export function _duplicatePlacement(src) {
     x = Math.min(_micRound01(sx + 2), Math.max(getStageW() / 2, sx));
   }
   if (x === sx) x = _micRound01(sx - 2);
-  const aim = mirrored !== null && src.aim !== undefined ? _wrapDegrees(-micAim(src)) : undefined;
+  const aim = mirrored !== null && src.aim !== undefined ? wrapDegrees(-micAim(src)) : undefined;
   return { name: newName, x: x, aim: aim, mirror: mirrored !== null, sourceName: name };
 }
 
 export function duplicateMic(id) {
-  const src = _micById(id);
+  const src = micById(id);
   if (!src) return;
   const p = _duplicatePlacement(src);
-  const copy = _copy(src);
-  copy.id = _newMicId('_d');
+  const copy = recordCopy(src);
+  copy.id = newMicId('_d');
   copy.name = p.name;
   copy.x = p.x;
   if (p.aim !== undefined) copy.aim = p.aim;
   copy.z = src.z;
-  copy.ch = _highestChannel(mics) + 1;
+  copy.ch = highestChannel(mics) + 1;
   const entry = addMicEdit(copy);
   selectMic(copy.id);
-  _commitEdit(entry, { mics: true });
+  commitEdit(entry, { mics: true });
   if (p.mirror) toast('Mirrored ' + p.sourceName + ' → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
   else toast('Duplicated → ' + copy.name + ' (CH ' + copy.ch + ')', 'ok', 2200);
 }
@@ -84,7 +84,7 @@ export function duplicateMic(id) {
 export function clearAllMics(control) {
   if (!mics.length) return;
   const btn = (control && control.nodeType === 1) ? control : document.getElementById('clearBtn');
-  if (!_confirmPress(_clearAllConfirm, btn)) return;
+  if (!confirmPress(_clearAllConfirm, btn)) return;
   _clearMics();
 }
 
@@ -92,7 +92,7 @@ export function clearAllMics(control) {
 // the second press the page's own clear buttons ask for (a half-armed button is set back).
 export function clearAllMicsNow() {
   if (!mics.length) return;
-  _disarmPress(_clearAllConfirm);
+  disarmPress(_clearAllConfirm);
   _clearMics();
 }
 
@@ -100,7 +100,7 @@ function _clearMics() {
   const entry = changeMics('clear all mics', []);
   const form = document.getElementById('editForm');
   if (form) form.style.display = 'none';
-  _store.del('quorvel_autosave');
-  _commitEdit(entry, { mics: true, bar: true });
-  toast('All mics cleared', 'info', 6000, _undoAction(entry));
+  deviceStore.del('quorvel_autosave');
+  commitEdit(entry, { mics: true, bar: true });
+  toast('All mics cleared', 'info', 6000, undoAction(entry));
 }

@@ -72,17 +72,17 @@ export function onXCentreChange(text) {
   updatePosNote(fromDisp(x), Number.isFinite(z) ? fromDisp(z) : NaN);
 }
 
-export function _posFieldText(ft) {
+export function posFieldText(ft) {
   if (typeof ft !== 'number' || !Number.isFinite(ft)) return '';
   return toDisp(ft).toFixed(useMetric ? 2 : 1);
 }
 
-export function _syncEditPosFields(mic) {
+export function syncEditPosFields(mic) {
   if (!mic) return;
   const fx = document.getElementById('f_x');
   const fz = document.getElementById('f_z');
-  if (fx) fx.value = _posFieldText(mic.x);
-  if (fz) fz.value = _posFieldText(mic.z);
+  if (fx) fx.value = posFieldText(mic.x);
+  if (fz) fz.value = posFieldText(mic.z);
   guarded('showing the position note', () => updatePosNote(mic.x, mic.z));
 }
 

@@ -4,20 +4,20 @@
 
 // The column the table is sorted by and its direction (1 up, -1 down); what the box shows above
 // the rows (its heading and any problem with the room) and the table's heading row, as written.
-import { _renderWhenSeen } from '../00-base/held.js';
+import { renderWhenSeen } from '../00-base/held.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, _undoAction } from '../01-session/commit.js';
-import { _editMicMembers } from '../01-session/edits.js';
-import { _liveHearingSeating, liveSession } from '../01-session/live.js';
+import { commitEdit, undoAction } from '../01-session/commit.js';
+import { editMicMembers } from '../01-session/edits.js';
+import { liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
 import { micPattern } from '../model/catalogue.js';
 import { fitNullToNeighbour } from '../model/hearing-fit.js';
-import { _dbText, hearingTable, nullAngle, roomProblem, unreadText } from '../model/hearing.js';
-import { _wrapDegrees } from '../model/patterns.js';
+import { dbText, hearingTable, nullAngle, roomProblem, unreadText } from '../model/hearing.js';
+import { wrapDegrees } from '../model/patterns.js';
 import { escHtml } from '../model/text.js';
 import { _signedDeg } from './pair-card.js';
 import { _keptRowHtml, _patchRows, _rowMarkup } from './rows.js';
-import { _micById } from './state.js';
+import { micById } from './state.js';
 
 export let _spillSort = { key: 'mic', dir: 1 };
 let _spillShown = { top: '', head: '' };
@@ -98,7 +98,7 @@ export function sortSpillTable(key) {
 
 // "+4 dB" with a true minus sign; "—" for none.
 function _spillDb(db) {
-  return db === null || db === undefined ? '—' : _dbText(db);
+  return db === null || db === undefined ? '—' : dbText(db);
 }
 
 // What every row reads beyond its microphone, as one text (see _rowMarkup): the room, the pairs
@@ -159,7 +159,7 @@ export function renderSpillTable() {
   box.hidden = !ROOM || !mics.length;
   if (box.hidden) { box.innerHTML = ''; _spillShown = { top: '', head: '' }; _spillLast = null; return; }
   const body = _spillFrame(box);
-  const live = _liveHearingSeating();
+  const live = liveHearingSeating();
   const store = _rowMarkup(body, _spillContext(live));
   let made = null;
   const make = m => {
@@ -192,7 +192,7 @@ export function showSpillTable() {
     return;
   }
   box.hidden = false;
-  _renderWhenSeen(renderSpillTable, box);
+  renderWhenSeen(renderSpillTable, box);
 }
 
 /**
@@ -200,12 +200,12 @@ export function showSpillTable() {
  * of on-axis: one undoable edit and a notice of what it did, or a notice of why it cannot.
  */
 export function aimNullAtNeighbour(micId) {
-  const fit = fitNullToNeighbour(liveSession(), micId, _liveHearingSeating().seating);
+  const fit = fitNullToNeighbour(liveSession(), micId, liveHearingSeating().seating);
   if (fit.problem) { toast(fit.problem, 'info', 6000); return; }
-  const m = _micById(micId);
-  const { entry } = _editMicMembers([[micId, { aim: _wrapDegrees(fit.aim) }]], 'aim the null at the ' + fit.neighbour.many);
-  const said = fit.neighbour.abbr + ' now ' + _dbText(fit.after) + ' against the ' + fit.target + ' (was ' + _dbText(fit.before) + ')';
+  const m = micById(micId);
+  const { entry } = editMicMembers([[micId, { aim: wrapDegrees(fit.aim) }]], 'aim the null at the ' + fit.neighbour.many);
+  const said = fit.neighbour.abbr + ' now ' + dbText(fit.after) + ' against the ' + fit.target + ' (was ' + dbText(fit.before) + ')';
   if (!entry) { toast('“' + (m.name || 'Mic') + '” already points its null at the ' + fit.neighbour.many + ': ' + said + '.', 'info', 4000); return; }
-  _commitEdit(entry, micId === editingId ? { mics: true, refill: micId } : { mics: true });
-  toast('“' + (m.name || 'Mic') + '” aimed ' + _signedDeg(fit.aim) + ' (was ' + _signedDeg(fit.was) + '): ' + said + '.', 'ok', 5000, _undoAction(entry));
+  commitEdit(entry, micId === editingId ? { mics: true, refill: micId } : { mics: true });
+  toast('“' + (m.name || 'Mic') + '” aimed ' + _signedDeg(fit.aim) + ' (was ' + _signedDeg(fit.was) + '): ' + said + '.', 'ok', 5000, undoAction(entry));
 }

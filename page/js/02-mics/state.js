@@ -2,11 +2,11 @@
 // list filter and the edit form's model choice. The live list `mics`, the selection (`selectedId`,
 // `editingId`) and `DELAY` are the session's (js/01-session/state.js).
 
-import { _twoPress } from '../00-base/confirm.js';
+import { twoPress } from '../00-base/confirm.js';
 import { RECORD_RANGES } from '../model/records.js';
 import { mics } from '../01-session/state.js';
 
-export const _clearAllConfirm = _twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone
+export const _clearAllConfirm = twoPress(3000, '⚠ Confirm Clear?');   // clearing every microphone
 
 export const MIC_COLORS = ['#c8a96e', '#7eb8c9', '#c97e7e', '#8ec97e', '#b07ec9', '#c9b87e', '#7ec9b8', '#c97ea8'];
 export const MIC_FLOWN_COLOR = '#5599ff';
@@ -19,7 +19,7 @@ export let micFilter = '';
 export function setMicFilterValue(v) { micFilter = v; return v; }              // active list filter, trimmed, lower case
 
 
-export const _deleteConfirm = _twoPress(2500, '⚠ Confirm?');   // the form's Delete
+export const _deleteConfirm = twoPress(2500, '⚠ Confirm?');   // the form's Delete
 
 export let _editModelInitial = '';
 export function _setEditModelInitial(v) { _editModelInitial = v; return v; }      // the model choice's value when the form was last filled
@@ -29,7 +29,7 @@ export function _micRound01(v) {
   return Math.round(v * 10) / 10;
 }
 
-export function _micById(id) {
+export function micById(id) {
   if (id == null) return null;
   for (let i = 0; i < mics.length; i++) if (mics[i].id === id) return mics[i];
   return null;

@@ -2,13 +2,13 @@
 // auto-orbit, and the view reset.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { replaceMicsAndSeating } from '../01-session/edits.js';
-import { _instrumentsOriginal } from '../01-session/sections.js';
-import { clearSelection, _instrumentsSnapshot, _micsLoadedSnapshot, VENUE } from '../01-session/state.js';
-import { _copies } from '../model/records.js';
+import { instrumentsOriginal } from '../01-session/sections.js';
+import { clearSelection, instrumentsSnapshot, micsLoadedSnapshot, VENUE } from '../01-session/state.js';
+import { copies } from '../model/records.js';
 import { _setActiveTool, _setCameraUserSet, _setSlider, _toolCursor, activeTool, azimuth, canvas, setAzimuth } from './camera.js';
-import { _applyDefaultView } from './framing.js';
+import { applyDefaultView } from './framing.js';
 import { clearMultiSelect, hideSelectionBar } from './select.js';
 import { draw } from './view.js';
 
@@ -57,13 +57,13 @@ export function toggleRotate() {
 // The seating and microphones it replaces go into one undo entry.
 export function resetCamera() {
   _setCameraUserSet(false);
-  _applyDefaultView();
-  const snap = VENUE === 'studio' && _instrumentsSnapshot.length ? _instrumentsSnapshot : _instrumentsOriginal;
+  applyDefaultView();
+  const snap = VENUE === 'studio' && instrumentsSnapshot.length ? instrumentsSnapshot : instrumentsOriginal;
   const entry = replaceMicsAndSeating('view-reset', 'view reset', {
-    mics: _micsLoadedSnapshot.length ? _copies(_micsLoadedSnapshot) : null, chairs: snap, onlyChanged: true,
+    mics: micsLoadedSnapshot.length ? copies(micsLoadedSnapshot) : null, chairs: snap, onlyChanged: true,
   });
   clearSelection();
   clearMultiSelect();
-  _commitEdit(entry, { mics: true, seating: true, selection: true });
+  commitEdit(entry, { mics: true, seating: true, selection: true });
   toast('View, layout and mic positions reset', 'info', 2000);
 }

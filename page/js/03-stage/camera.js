@@ -1,14 +1,14 @@
 // Stage view: the canvas and its size, the orbiting camera and its parallel projection, the
 // pointer tool chosen and the camera sliders.
 
-import { _commitEdit } from '../01-session/commit.js';
-import { _clampTo, _isObj, num } from '../model/values.js';
+import { commitEdit } from '../01-session/commit.js';
+import { clampTo, isObj, num } from '../model/values.js';
 
 // The stage's canvas and the context drawn on, found once the page runs (_wireCanvas, the first
 // thing start.js wires).
 export let canvas = null;
 export let ctx = null;
-export function _wireCanvas() {
+export function wireCanvas() {
   canvas = document.getElementById('stage3d');
   try { ctx = canvas && canvas.getContext ? canvas.getContext('2d') : null; } catch (e) { ctx = null; }
 }
@@ -24,7 +24,7 @@ export function _drawingInto(g, paint) {
 // What the projection of a frame depends on, as a text: two frames with the same one project
 // every point alike.
 export function _viewKey() {
-  return azimuth + ',' + elevation + ',' + zoom + ',' + panX + ',' + panY + ',' + _dpr + ',' +
+  return azimuth + ',' + elevation + ',' + zoom + ',' + panX + ',' + panY + ',' + canvasPixelRatio + ',' +
     (canvas ? canvas.width + 'x' + canvas.height : '');
 }
 
@@ -39,12 +39,12 @@ export let panX = 0;
 export function setPanX(v) { panX = v; return v; }
 export let panY = 0;
 export function setPanY(v) { panY = v; return v; }
-export let _viewInitialized = false;
-export function _setViewInitialized(v) { _viewInitialized = v; return v; }
+export let viewInitialized = false;
+export function _setViewInitialized(v) { viewInitialized = v; return v; }
 export let activeTool = 'orbit';
 export function _setActiveTool(v) { activeTool = v; return v; }
-export let _cameraUserSet = false;
-export function _setCameraUserSet(v) { _cameraUserSet = v; return v; }
+export let cameraUserSet = false;
+export function _setCameraUserSet(v) { cameraUserSet = v; return v; }
 export let _restoredCamVp = null;
 
 // Projection cache: sines and cosines are recomputed only when an angle changes.
@@ -70,7 +70,7 @@ export function project(x, y, z) {
   const depth = x * _pSinAz + z * _pCosAz;
   const v = depth * _pSinEl + y * _pCosEl;
   const k = 2 * zoom;
-  return { sx: _vw() / 2 + panX + xr * k, sy: 0.42 * _vh() + panY - v * k, depth: depth };
+  return { sx: viewWidth() / 2 + panX + xr * k, sy: 0.42 * viewHeight() + panY - v * k, depth: depth };
 }
 
 // The frame's projection as an affine map (the camera is orthographic): a stage point (x, y, z)
@@ -80,14 +80,14 @@ export function _affineMap() {
   _syncProjection();
   const k = 2 * zoom;
   return {
-    ax: _pCosAz * k, bx: -_pSinAz * k, cx: _vw() / 2 + panX,
-    ay: -_pSinAz * _pSinEl * k, by: -_pCosAz * _pSinEl * k, gy: -_pCosEl * k, cy: 0.42 * _vh() + panY,
+    ax: _pCosAz * k, bx: -_pSinAz * k, cx: viewWidth() / 2 + panX,
+    ay: -_pSinAz * _pSinEl * k, by: -_pCosAz * _pSinEl * k, gy: -_pCosEl * k, cy: 0.42 * viewHeight() + panY,
   };
 }
 
 // Rounds to the nearest multiple of step, a half going toward +∞. Works on the step count so that
 // binary fractions do not decide the tie: 10.25 → 10.3 and −10.25 → −10.2 for a step of 0.1.
-export function _snapTo(v, step) {
+export function snapTo(v, step) {
   const q = Math.round(v / step * 1e6) / 1e6;   // 102.49999999 counts as 102.5
   const n = Math.floor(q + 0.5);
   return Number((n * step).toFixed(6));
@@ -98,14 +98,14 @@ export function _snapTo(v, step) {
 // behind the start stays at the start. A zero step leaves the value alone.
 export function _stepToward(v, d, lo, hi, step) {
   if (!d) return v;
-  const n = _snapTo(_clampTo(v + d, lo, hi), step);
+  const n = snapTo(clampTo(v + d, lo, hi), step);
   return d > 0 ? Math.max(v, n) : Math.min(v, n);
 }
 
-export function _cameraState() {
+export function cameraState() {
   return {
     azimuth: azimuth, elevation: elevation, zoom: zoom,
-    vw: Math.round(_vw()), vh: Math.round(_vh())
+    vw: Math.round(viewWidth()), vh: Math.round(viewHeight())
   };
 }
 
@@ -126,7 +126,7 @@ export function _toolCursor() {
 }
 
 export function updateCamera() {
-  _cameraUserSet = true;
+  cameraUserSet = true;
   const a = document.getElementById('azimuth');
   const e = document.getElementById('elevation');
   const z = document.getElementById('zoomSlider');
@@ -134,24 +134,24 @@ export function updateCamera() {
   if (e) elevation = parseFloat(e.value);
   if (z) zoom = parseFloat(z.value);
   // No undo entry: the view changed, not the plan (the stored camera only follows it).
-  _commitEdit(null, {});
+  commitEdit(null, {});
 }
 
 // The user's own framing is dropped: the default framing applies again at the next layout.
-export function _dropUserFraming() {
-  _cameraUserSet = false;
+export function dropUserFraming() {
+  cameraUserSet = false;
 }
 
 export function _sanitizeCamera(value) {
-  if (!_isObj(value)) return { azimuth, elevation, zoom };
+  if (!isObj(value)) return { azimuth, elevation, zoom };
   const az = ((num(value.azimuth, azimuth) % 360) + 360) % 360;
-  const el = _clampTo(num(value.elevation, elevation), 10, 85);
+  const el = clampTo(num(value.elevation, elevation), 10, 85);
   let z = num(value.zoom, zoom);
   if (z === 0) z = zoom;
-  return { azimuth: az, elevation: el, zoom: _clampTo(z, 2, 30) };
+  return { azimuth: az, elevation: el, zoom: clampTo(z, 2, 30) };
 }
 
-export let _dpr = 1;
-export function _setDpr(v) { _dpr = v; return v; }
-export function _vw() { return canvas ? canvas.width / _dpr : 0; }
-export function _vh() { return canvas ? canvas.height / _dpr : 0; }
+export let canvasPixelRatio = 1;
+export function setCanvasPixelRatio(v) { canvasPixelRatio = v; return v; }
+export function viewWidth() { return canvas ? canvas.width / canvasPixelRatio : 0; }
+export function viewHeight() { return canvas ? canvas.height / canvasPixelRatio : 0; }

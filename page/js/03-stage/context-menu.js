@@ -8,7 +8,7 @@ import { duplicateMic } from '../02-mics/place.js';
 import { deleteSelected } from './delete.js';
 import { hitTestMic } from './pick.js';
 import { _stagePointOf } from './placing.js';
-import { _pairToMake, _tellPairEdit } from './select.js';
+import { pairToMake, _tellPairEdit } from './select.js';
 
 export let _ctxMicId = null;            // microphone the open context menu acts on
 export let _lpTimer = null;
@@ -39,7 +39,7 @@ export function hideMicCtxMenu() {
 // The two microphones the menu's "Make stereo pair" pairs: the two selected, the one under the
 // menu among them; else null.
 function _ctxPairToMake(id) {
-  const ids = _pairToMake();
+  const ids = pairToMake();
   return ids && ids.indexOf(id) >= 0 ? ids : null;
 }
 
@@ -67,7 +67,7 @@ function _cancelLongPress() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireContextMenu() {
+export function wireContextMenu() {
   document.addEventListener('contextmenu', function (ev) {
     const cv = ev.target;
     if (!cv || cv.id !== 'stage3d') return;

@@ -2,18 +2,18 @@
 // each deletion one undo entry whose notice can take it back.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit, _undoAction } from '../01-session/commit.js';
+import { commitEdit, undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
 import { clearSelection, multiInstIds, multiMicIds, selectedId, selectedInstId, setMultiSelection, setSelection } from '../01-session/state.js';
-import { _plural } from '../model/values.js';
+import { plural } from '../model/values.js';
 import { removePanel } from './gobos.js';
-import { _selPanel, clearMultiSelect, hideSelectionBar, multiCount } from './select.js';
+import { selPanel, clearMultiSelect, hideSelectionBar, multiCount } from './select.js';
 import { draw } from './view.js';
 
 // A deletion notice whose "Undo" takes back that deletion only: once another entry has been
 // recorded (or this one undone) the button does nothing.
 function _undoToast(text, entry) {
-  toast(text, 'info', 5000, _undoAction(entry));
+  toast(text, 'info', 5000, undoAction(entry));
 }
 
 export function deleteSelected() {
@@ -28,11 +28,11 @@ export function deleteSelected() {
     }
     clearMultiSelect();
     clearSelection();
-    _commitEdit(entry, { mics: true, seating: true, selection: true });
-    _undoToast(_plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
+    commitEdit(entry, { mics: true, seating: true, selection: true });
+    _undoToast(plural(entry.mics.length + entry.insts.length, 'item') + ' deleted', entry);
     return;
   }
-  const gob = _selPanel();
+  const gob = selPanel();
   if (gob) { removePanel(gob); return; }
   if (selectedInstId != null) {
     removeInstrumentFromPlot(selectedInstId);
@@ -43,7 +43,7 @@ export function deleteSelected() {
   if (selectedId != null) {
     const entry = deleteEdit({ mics: [selectedId] });
     setSelection({ mic: null, editing: null });
-    _commitEdit(entry, { mics: true, selection: true });
+    commitEdit(entry, { mics: true, selection: true });
     if (entry) _undoToast((entry.mic.name || 'Mic') + ' deleted', entry);
   }
 }
@@ -56,8 +56,8 @@ export function removeInstrumentFromPlot(id) {
     hideSelectionBar();
   }
   setMultiSelection({ chairs: [...multiInstIds].filter(x => x !== id) });
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
   // The toast's Undo brings back this chair only: after a later edit it does nothing rather
   // than revert that edit.
-  toast('Instrument removed', 'info', 5000, _undoAction(entry));
+  toast('Instrument removed', 'info', 5000, undoAction(entry));
 }

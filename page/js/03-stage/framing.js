@@ -4,7 +4,7 @@
 
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _restoredCamFrom, _restoredCamVp, _sanitizeCamera, _setCameraUserSet, _setSlider, _vh, _viewInitialized, _vw, azimuth, elevation, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _restoredCamFrom, _restoredCamVp, _sanitizeCamera, _setCameraUserSet, _setSlider, viewHeight, viewInitialized, viewWidth, azimuth, elevation, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 
 const _FIT_ZFRONT_HALL = -8;
 const _FIT_HEADROOM = 10;
@@ -12,7 +12,7 @@ const _SIN50 = Math.sin(50 * Math.PI / 180);
 
 // The vertical pan that, at zoom 5, puts the back of the framed floor less the headroom (the
 // stage's back edge, unless players stand behind it) at 17 % of the canvas height from the top.
-export function _defaultPanY() { return -0.25 * _vh() + (_fitFrame().z1 - _FIT_HEADROOM) * _SIN50 * 10; }
+export function _defaultPanY() { return -0.25 * viewHeight() + (_fitFrame().z1 - _FIT_HEADROOM) * _SIN50 * 10; }
 
 export function _fitZFront() {
   if (VENUE === 'studio' && mics.length) {
@@ -48,7 +48,7 @@ function _fitFrame() {
 
 export function _fitZoom(limit) {
   if (limit === undefined) limit = 5;
-  const vw = _vw(), vh = _vh();
+  const vw = viewWidth(), vh = viewHeight();
   const f = _fitFrame();
   const zv = 0.86 * vh / ((f.z1 - f.z0) * _SIN50 * 2);
   const zh = (vw - 70) / (2 * (f.x1 - f.x0));
@@ -74,19 +74,19 @@ export function _studioFrame() {
   if (n < 2) return null;
   x0 -= 4; x1 += 4; z0 -= 4; z1 += 8;
   const reserve = _narrowWindow() ? 76 : 0;
-  const vw = _vw(), vh = _vh();
+  const vw = viewWidth(), vh = viewHeight();
   const c = Math.max(2, Math.min(14, 0.82 * (vh - reserve) / ((z1 - z0) * _SIN50 * 2), (vw - 70) / (2 * (x1 - x0))));
   return { zoom: Math.round(c * 4) / 4, cx: (x0 + x1) / 2, cz: (z0 + z1) / 2, reserve: reserve };
 }
 
 // The vertical pan that puts the middle of the framed floor's depth at the middle of the canvas at zoom z.
-export function _bandPanY(z) { const f = _fitFrame(); return 0.08 * _vh() + ((f.z1 + f.z0) / 2) * _SIN50 * z * 2; }
+export function _bandPanY(z) { const f = _fitFrame(); return 0.08 * viewHeight() + ((f.z1 + f.z0) / 2) * _SIN50 * z * 2; }
 
 // The horizontal pan that puts the middle of the framed floor's width at the middle of the canvas at zoom z.
 function _bandPanX(z) { const f = _fitFrame(); return 0 - ((f.x0 + f.x1) / 2) * z * 2; }
 
-export function _applyDefaultView() {
-  const vw = _vw(), vh = _vh();
+export function applyDefaultView() {
+  const vw = viewWidth(), vh = viewHeight();
   setAzimuth(0); setElevation(50); setPanX(0);
   const fr = _studioFrame();
   if (fr) {
@@ -115,7 +115,7 @@ export function _applyDefaultView() {
 }
 
 export function _cameraFitsHere() {
-  const vw = _vw(), vh = _vh();
+  const vw = viewWidth(), vh = viewHeight();
   if (_restoredCamVp) {
     const s = _restoredCamVp;
     return (s.vw > s.vh) === (vw > vh) && Math.abs(Math.log(s.vw / vw)) < 0.6;
@@ -127,7 +127,7 @@ export function _cameraFitsHere() {
 export function _refitKeepingAngles() {
   const az = azimuth, el = elevation;
   _setCameraUserSet(false);
-  _applyDefaultView();
+  applyDefaultView();
   setAzimuth(az); setElevation(el);
   _setSlider('azimuth', az);
   _setSlider('elevation', el);
@@ -135,12 +135,12 @@ export function _refitKeepingAngles() {
 
 // Puts a saved camera on the view: the user's camera from now on, refitted when it does not
 // suit this canvas.
-export function _applyCameraRecord(cam) {
+export function applyCameraRecord(cam) {
   const c = _sanitizeCamera(cam);
   setAzimuth(c.azimuth); setElevation(c.elevation); setZoom(c.zoom);
   _setCameraUserSet(true);
   _restoredCamFrom(cam);
-  if (_viewInitialized && _vh() > 100 && !_cameraFitsHere()) _refitKeepingAngles();
+  if (viewInitialized && viewHeight() > 100 && !_cameraFitsHere()) _refitKeepingAngles();
   for (const [id, v] of [['azimuth', azimuth], ['elevation', elevation], ['zoomSlider', zoom]]) {
     const el = document.getElementById(id);
     if (el) el.value = v;

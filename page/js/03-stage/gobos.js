@@ -3,13 +3,13 @@
 // seating it carries is the same on both sides, so undoing it leaves the players alone.
 
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeLayout } from '../01-session/edits.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { clearSelection, getStageD, PANELS, selectedPanel, setSelection } from '../01-session/state.js';
-import { _hideEditForm } from '../02-mics/form.js';
+import { hideEditForm } from '../02-mics/form.js';
 import { posLabelShort } from '../02-mics/position.js';
-import { _sanitizePanel } from '../model/gobos.js';
+import { sanitizePanel } from '../model/gobos.js';
 import { escHtml } from '../model/text.js';
 import { _panelsBeforeDrag, _setPanelsBeforeDrag, draggingPanel, panelDragStart, setDraggingPanel, setPanelDragStart } from './gestures.js';
 import { clearMultiSelect, hideSelectionBar, showSelectionBar } from './select.js';
@@ -18,7 +18,7 @@ import { draw } from './view.js';
 export function selectPanel(panel) {
   clearMultiSelect();
   clearSelection();
-  _hideEditForm();
+  hideEditForm();
   setSelection({ panel: panel });
   showSelectionBar('Gobo / diffuser', (panel.label || 'panel') + ' — ' + ftIn(panel.w, { bareFeet: true }) + ' wide');
   draw();
@@ -31,8 +31,8 @@ export function addPanel() {
     for (const c of INSTRUMENTS) if (c.z > deepest) deepest = c.z;
     z = Math.min(deepest + 4, getStageD() - 2);
   }
-  const p = _sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
-  _commitEdit(changeLayout('add gobo', { panels: PANELS.concat([p]) }), { seating: true });
+  const p = sanitizePanel({ x: 0, z: z, w: 4, d: 0.8, a: 0, h: 6.5, label: 'gobo' });
+  commitEdit(changeLayout('add gobo', { panels: PANELS.concat([p]) }), { seating: true });
   selectPanel(p);
 }
 
@@ -41,7 +41,7 @@ export function removePanel(panel) {
   if (i < 0) return;
   const entry = changeLayout('remove gobo', { panels: PANELS.filter(p => p !== panel) });
   if (selectedPanel === panel) { setSelection({ panel: null }); hideSelectionBar(); }
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
 }
 
 export function _panelDragReadout(p) {
@@ -52,7 +52,7 @@ export function _endPanelDrag() {
   if (!draggingPanel) return;
   const p = draggingPanel, s = panelDragStart;
   if (s && (p.x !== s.x || p.z !== s.z)) {
-    _commitEdit(changeLayout('move gobo', { panelsBefore: _panelsBeforeDrag }), { seating: true });
+    commitEdit(changeLayout('move gobo', { panelsBefore: _panelsBeforeDrag }), { seating: true });
   }
   setDraggingPanel(null); setPanelDragStart(null); _setPanelsBeforeDrag(null);
 }

@@ -6,16 +6,16 @@
 // `_draw` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
 
 import { ftIn } from '../00-base/units.js';
-import { _liveHearingSeating } from '../01-session/live.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PAIRS, ROOM, mics, selectedId } from '../01-session/state.js';
 import { micPattern } from '../model/catalogue.js';
-import { _spillOfMic, acousticCentre, distanceFactor, hearsOrchestra, roomCriticalDistance, roomProblem } from '../model/hearing.js';
-import { _FT_M } from '../model/units.js';
+import { spillOfMic, acousticCentre, distanceFactor, hearsOrchestra, roomCriticalDistance, roomProblem } from '../model/hearing.js';
+import { FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 import { ctx, project } from './camera.js';
 import { _measure } from './labels.js';
-import { _MONO, _finitePt, _rrect, _strokePoly } from './paint.js';
+import { MONO_FONT, _finitePt, _rrect, _strokePoly } from './paint.js';
 import { _rampFills, stereoRampColor } from './stereo-view.js';
 
 const _RING_STEPS = 72;           // points of a ring over a whole turn
@@ -33,10 +33,10 @@ let _hearingCache = { seating: null, centre: null, spillKey: '', spill: null };
 export function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
-  const { seating: live } = _liveHearingSeating();
+  const { seating: live } = liveHearingSeating();
   if (live !== _hearingCache.seating) _hearingCache = { seating: live, centre: acousticCentre(live), spillKey: '', spill: null };
   const { seating, centre: c } = _hearingCache;
-  const dcFt = roomCriticalDistance(ROOM) / _FT_M;
+  const dcFt = roomCriticalDistance(ROOM) / FT_M;
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
   const m = selectedId ? mics.find(x => x.id === selectedId) : null;
   const df = m ? distanceFactor(micPattern(m)) : null;
@@ -44,7 +44,7 @@ export function _prepareHearingView() {
   if (m && df && !hearsOrchestra(m, seating)) {
     const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, JSON.stringify(PAIRS)].join('|');
     if (spillKey !== _hearingCache.spillKey) {
-      const s = _spillOfMic(m, seating);
+      const s = spillOfMic(m, seating);
       _hearingCache.spillKey = spillKey;
       _hearingCache.spill = s.problem ? null : {
         parts: new Map(s.list.map(e => [e.part, e])),
@@ -79,7 +79,7 @@ export function _drawHearingRings() {
     const front = project(ring.x, 0, ring.z - ring.r);
     if (!_finitePt(front)) continue;
     ctx.save();
-    ctx.font = '600 10px ' + _MONO;
+    ctx.font = '600 10px ' + MONO_FONT;
     ctx.textAlign = 'center';
     ctx.textBaseline = 'middle';
     const tw = _measure(ctx.font, ring.label) + 8;

@@ -6,13 +6,13 @@
 
 import { moveItems } from '../01-session/edits.js';
 import { editingId, multiInstIds, multiMicIds, selectedId, selectedInstId } from '../01-session/state.js';
-import { _syncEditPosFields } from '../02-mics/position.js';
-import { _micById } from '../02-mics/state.js';
-import { _plural } from '../model/values.js';
+import { syncEditPosFields } from '../02-mics/position.js';
+import { micById } from '../02-mics/state.js';
+import { plural } from '../model/values.js';
 import { _stepToward } from './camera.js';
 import { _STAND_BOUNDS, _groupMoves, _instReadout, _limitGroupStep, _micReadout } from './mouse.js';
 import { setCoordDisplay } from './overlays.js';
-import { _instById, multiCount } from './select.js';
+import { instById, multiCount } from './select.js';
 
 let _nudgeKey = null;
 let _nudgeAt = 0;
@@ -40,7 +40,7 @@ function _nudgeOne(it, kind, dx, dz, t) {
     z: _stepToward(it.z, dz, _STAND_BOUNDS.z[0], _STAND_BOUNDS.z[1], 0.1),
   };
   const at = Object.assign({}, it, { x: to.x, z: to.z });
-  if (kind === 'mic' && it.id === editingId) _syncEditPosFields(at);
+  if (kind === 'mic' && it.id === editingId) syncEditPosFields(at);
   setCoordDisplay(kind === 'inst' ? _instReadout(at) : _micReadout(at));
   if (to.x !== it.x || to.z !== it.z) _nudgeMove(kind + '_' + it.id, t, to);
 }
@@ -49,8 +49,8 @@ function _nudgeOne(it, kind, dx, dz, t) {
 // selected microphone (what nudgeSelection moves).
 export function canNudge() {
   if (multiCount() > 0) return true;
-  if (selectedInstId != null) return !!_instById(selectedInstId);
-  return selectedId != null && !!_micById(selectedId);
+  if (selectedInstId != null) return !!instById(selectedInstId);
+  return selectedId != null && !!micById(selectedId);
 }
 
 export function nudgeSelection(event) {
@@ -62,18 +62,18 @@ export function nudgeSelection(event) {
     const st = _limitGroupStep(dx, dz);
     if (st.sx === 0 && st.sz === 0) return true;
     const key = 'multi:' + Array.from(multiMicIds).join(',') + '|' + Array.from(multiInstIds).join(',');
-    setCoordDisplay('<b>Nudged ' + _plural(multiCount(), 'item') + '</b>');
+    setCoordDisplay('<b>Nudged ' + plural(multiCount(), 'item') + '</b>');
     _nudgeMove(key, t, _groupMoves(st.sx, st.sz, true));
     return true;
   }
   if (selectedInstId != null) {
-    const c = _instById(selectedInstId);
+    const c = instById(selectedInstId);
     if (!c) return false;
     _nudgeOne(c, 'inst', dx, dz, t);
     return true;
   }
   if (selectedId != null) {
-    const m = _micById(selectedId);
+    const m = micById(selectedId);
     if (!m) return false;
     _nudgeOne(m, 'mic', dx, dz, t);
     return true;

@@ -8,10 +8,10 @@
 // answers are visited in insertion order, so both choose exactly the same positions.
 
 import { mics } from '../01-session/state.js';
-import { _MIC_DEFAULT_COLOR } from '../model/records.js';
-import { _vw, ctx, project, zoom } from './camera.js';
+import { MIC_DEFAULT_COLOR } from '../model/records.js';
+import { viewWidth, ctx, project, zoom } from './camera.js';
 import { getActionBarBox } from './overlays.js';
-import { _MONO, _hex6, _rrect } from './paint.js';
+import { MONO_FONT, hexColor6, _rrect } from './paint.js';
 import { _micHeight } from './pick.js';
 
 export let _secRects = [];
@@ -21,7 +21,7 @@ export const _pillDy = new Map();
 // A frame whose pills moved so far that the section labels would move asks the painter (view.js)
 // for one more frame; true from that frame until the one asked for is drawn.
 export let _relayoutFrame = false;
-export let _labelIndexOff = false;
+export let labelIndexOff = false;
 
 export const _SEC_FONT = '700 12px -apple-system, "Helvetica Neue", Arial, sans-serif';
 const _PILL_OFFS = [0, -17, 17, -34, 34, -51, 51];
@@ -29,7 +29,7 @@ const _GRID_CELL = 48;
 const _KIND_SEC = 0, _KIND_HEAD = 1, _KIND_PILL = 2, _KIND_BAR = 3;
 
 function _obsStore() {
-  return { x: [], y: [], w: [], h: [], kind: [], owner: [], grid: _labelIndexOff ? null : new Map(), stamp: [], q: 0 };
+  return { x: [], y: [], w: [], h: [], kind: [], owner: [], grid: labelIndexOff ? null : new Map(), stamp: [], q: 0 };
 }
 
 function _cellOf(v) {
@@ -226,7 +226,7 @@ export function _placeSectionLabels(counts) {
     ctx.beginPath();
     _rrect(p.left, p.top, p.bw, p.bh, 10);
     ctx.fill();
-    ctx.strokeStyle = _hex6(p.color || _MIC_DEFAULT_COLOR) + 'cc';
+    ctx.strokeStyle = hexColor6(p.color || MIC_DEFAULT_COLOR) + 'cc';
     ctx.stroke();
     ctx.fillStyle = '#ffffff';
     ctx.fillText(p.label, p.sx, p.top + p.bh / 2 + 0.5);
@@ -288,7 +288,7 @@ export function _prepareNamePills(sortedMics) {
   _pillStore = s;
   _pillRectsNow = [];
   _pillCrowd = mics.length > 80;
-  _pillSparse = mics.length > 24 && _vw() < 640 && zoom < 8;
+  _pillSparse = mics.length > 24 && viewWidth() < 640 && zoom < 8;
 }
 
 // The obstacle that met the last place a pill tried: the places of one pill lie 17 px apart and a
@@ -369,7 +369,7 @@ export function _placeNamePill(m, head, r, c, hi) {
   const text = m.name || 'Unnamed';
   const font = hi ? _PILL_FONT_HI : _PILL_FONT;
   const g = _measure(font, text);
-  const cand = _choosePill(m, head, r, g, _vw());
+  const cand = _choosePill(m, head, r, g, viewWidth());
   if (!cand.free && _pillCrowd && !hi) return null;
   _pillDy.set(m.id, cand.key);
   const top = Math.max(2, cand.y);
@@ -379,7 +379,7 @@ export function _placeNamePill(m, head, r, c, hi) {
   return { rect, text, font, c, hi, tx: cand.tx };
 }
 
-const _PILL_FONT = '10px ' + _MONO, _PILL_FONT_HI = 'bold 11px ' + _MONO;
+const _PILL_FONT = '10px ' + MONO_FONT, _PILL_FONT_HI = 'bold 11px ' + MONO_FONT;
 
 // Paints a pill of _placeNamePill; `font`: the context's font now, not set again when the same.
 export function _paintNamePill(p, font) {

@@ -6,24 +6,24 @@
 // one edit (endMoveGesture), which shows everything else that follows from the move.
 
 import { toScreen } from '../00-base/screen.js';
-import { _placeItems, _placePanel, endMoveGesture } from '../01-session/edits.js';
-import { _section } from '../01-session/sections.js';
+import { placeItems, placePanel, endMoveGesture } from '../01-session/edits.js';
+import { sectionEntry } from '../01-session/sections.js';
 import { editingId, getStageD, getStageW, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, setSelection } from '../01-session/state.js';
-import { _hideEditForm, selectMic } from '../02-mics/form.js';
-import { _syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
-import { _micById } from '../02-mics/state.js';
-import { RECORD_RANGES, _MIC_DEFAULT_COLOR, _copies } from '../model/records.js';
-import { _clampTo, _inRange } from '../model/values.js';
+import { hideEditForm, selectMic } from '../02-mics/form.js';
+import { syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
+import { micById } from '../02-mics/state.js';
+import { RECORD_RANGES, MIC_DEFAULT_COLOR, copies } from '../model/records.js';
+import { clampTo, inRange } from '../model/values.js';
 import { _stopAutoRotate } from './camera-tools.js';
-import { _setCameraUserSet, _setSlider, _snapTo, _stepToward, _toolCursor, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
+import { _setCameraUserSet, _setSlider, snapTo, _stepToward, _toolCursor, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _setPanelsBeforeDrag, dragStartPos, draggingInst, draggingMic, draggingPanel, instDragStart, isDragging, isPanning, lastMX, lastMY, marqueeActive, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setIsDragging, setIsPanning, setLastMX, setLastMY, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart } from './gestures.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
 import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
-import { _hex6 } from './paint.js';
+import { hexColor6 } from './paint.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
-import { _instBarName, _instById, _selPanel, clearMultiSelect, finishMarquee, hideSelectionBar, multiCount, showSelectionBar, snapshotGroupDragStart, toggleInSelection } from './select.js';
+import { _instBarName, instById, selPanel, clearMultiSelect, finishMarquee, hideSelectionBar, multiCount, showSelectionBar, snapshotGroupDragStart, toggleInSelection } from './select.js';
 import { draw } from './view.js';
 
 let _dragGrab = null;   // floor point under the pointer when a single drag started
@@ -37,8 +37,8 @@ function _panelBounds() {
   return { x: [Math.max(lo, -half), Math.min(hi, half)], z: [Math.max(lo, -40), Math.min(hi, getStageD())] };
 }
 
-export function _micReadout(m) { return _itemReadout(_hex6(m.color || _MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
-export function _instReadout(c) { return _itemReadout(_hex6(_section(c.section).color), c.label, c.x, c.z); }
+export function _micReadout(m) { return _itemReadout(hexColor6(m.color || MIC_DEFAULT_COLOR), m.name || '', m.x, m.z); }
+export function _instReadout(c) { return _itemReadout(hexColor6(sectionEntry(c.section).color), c.label, c.x, c.z); }
 
 // The common step of a group, limited so that no member leaves its range and never reversed:
 // a member already beyond a bound stops the group on that side instead of pulling it back.
@@ -51,8 +51,8 @@ export function _limitGroupStep(dx, dz) {
     if (dz < 0) lowZ = Math.max(lowZ, Math.min(0, z0 - z));
     if (dz > 0) highZ = Math.min(highZ, Math.max(0, z1 - z));
   }
-  for (const id of multiMicIds) { const m = _micById(id); if (m) limit(m.x, m.z); }
-  for (const id of multiInstIds) { const c = _instById(id); if (c) limit(c.x, c.z); }
+  for (const id of multiMicIds) { const m = micById(id); if (m) limit(m.x, m.z); }
+  for (const id of multiInstIds) { const c = instById(id); if (c) limit(c.x, c.z); }
   return { sx: dx < 0 ? Math.max(dx, lowX) : Math.min(dx, highX), sz: dz < 0 ? Math.max(dz, lowZ) : Math.min(dz, highZ) };
 }
 
@@ -65,8 +65,8 @@ export function _groupMoves(sx, sz, snap) {
     x: snap ? _stepToward(it.x, sx, -Infinity, Infinity, grid) : it.x + sx,
     z: snap ? _stepToward(it.z, sz, -Infinity, Infinity, grid) : it.z + sz,
   });
-  for (const id of multiMicIds) { const m = _micById(id); if (m) to('mic', m, 0.1); }
-  for (const id of multiInstIds) { const c = _instById(id); if (c) to('inst', c, 0.5); }
+  for (const id of multiMicIds) { const m = micById(id); if (m) to('mic', m, 0.1); }
+  for (const id of multiInstIds) { const c = instById(id); if (c) to('inst', c, 0.5); }
   return moves;
 }
 
@@ -75,7 +75,7 @@ function _groupStep(p, snap) {
   if (snap && !(Math.abs(dx) > 0.02 || Math.abs(dz) > 0.02)) return;
   if (snap) setMultiDragActive(true);
   const st = _limitGroupStep(dx, dz);
-  _placeItems(_groupMoves(st.sx, st.sz, snap));
+  placeItems(_groupMoves(st.sx, st.sz, snap));
   setMultiDragLastPos(p);
   draw();
   if (snap) {
@@ -111,20 +111,20 @@ function _armGroupDrag(floor) {
 function _setCursor(c) { if (canvas) canvas.style.cursor = c; }
 
 function _anythingSelected() {
-  return multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel();
+  return multiCount() > 0 || selectedInstId != null || selectedId != null || !!selPanel();
 }
 
 function _deselectAll() {
   setSelection({ chair: null, mic: null });
   clearMultiSelect();
   hideSelectionBar();
-  _hideEditForm();
+  hideEditForm();
   toScreen('stagePlotRows');
   draw();
 }
 
 export function _placeAtFloor(f) {
-  placeMicAt(_snapTo(_inRange(f.x, _STAND_BOUNDS.x), 0.1), _snapTo(_inRange(f.z, _STAND_BOUNDS.z), 0.1));
+  placeMicAt(snapTo(inRange(f.x, _STAND_BOUNDS.x), 0.1), snapTo(inRange(f.z, _STAND_BOUNDS.z), 0.1));
 }
 
 function _stageMouseDown(e) {
@@ -163,7 +163,7 @@ function _stageMouseDown(e) {
     } else {
       clearMultiSelect();
       setSelection({ chair: c.id, mic: null });
-      _hideEditForm();
+      hideEditForm();
       showSelectionBar('Instrument', _instBarName(c));
       setDraggingInst(c); setInstDragStart({ x: c.x, z: c.z }); _dragGrab = floor;
       _setCursor('grabbing');
@@ -177,7 +177,7 @@ function _stageMouseDown(e) {
     if (g) {
       _stopAutoRotate();
       selectPanel(g);
-      setDraggingPanel(g); setPanelDragStart({ x: g.x, z: g.z }); _setPanelsBeforeDrag(_copies(PANELS)); _dragGrab = floor;
+      setDraggingPanel(g); setPanelDragStart({ x: g.x, z: g.z }); _setPanelsBeforeDrag(copies(PANELS)); _dragGrab = floor;
       _setCursor('grabbing');
       return;
     }
@@ -231,23 +231,23 @@ function _stageMouseMove(e) {
   if (multiCount() > 0 && e.buttons === 0) setMultiDragLastPos(null);
   if (draggingPanel) {
     const to = _dragTo(panelDragStart, _dragGrab, floor, _panelBounds(), 0.25);
-    setDraggingPanel(_placePanel(draggingPanel, to.x, to.z));
+    setDraggingPanel(placePanel(draggingPanel, to.x, to.z));
     setCoordDisplay(_panelDragReadout(draggingPanel));
     draw();
     return;
   }
   if (draggingInst) {
-    _placeItems([Object.assign({ kind: 'inst', id: draggingInst.id }, _dragTo(instDragStart, _dragGrab, floor, _STAND_BOUNDS, 0.5))]);
-    setDraggingInst(_instById(draggingInst.id) || draggingInst);
+    placeItems([Object.assign({ kind: 'inst', id: draggingInst.id }, _dragTo(instDragStart, _dragGrab, floor, _STAND_BOUNDS, 0.5))]);
+    setDraggingInst(instById(draggingInst.id) || draggingInst);
     setCoordDisplay(_instReadout(draggingInst));
     draw();
     return;
   }
   if (draggingMic) {
-    _placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
-    setDraggingMic(_micById(draggingMic.id) || draggingMic);
+    placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
+    setDraggingMic(micById(draggingMic.id) || draggingMic);
     setCoordDisplay(_micReadout(draggingMic));
-    if (draggingMic.id === editingId) _syncEditPosFields(draggingMic);
+    if (draggingMic.id === editingId) syncEditPosFields(draggingMic);
     draw();
     return;
   }
@@ -261,7 +261,7 @@ function _stageMouseMove(e) {
   if (isDragging) {
     _setCameraUserSet(true);
     setAzimuth(((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360);
-    setElevation(_clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85));
+    setElevation(clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85));
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
     setLastMX(e.clientX); setLastMY(e.clientY);
@@ -349,14 +349,14 @@ function _pageMouseUp() {
 
 function _stageWheel(e) {
   _setCameraUserSet(true);
-  setZoom(_clampTo(zoom - 0.008 * e.deltaY, 2, 30));
+  setZoom(clampTo(zoom - 0.008 * e.deltaY, 2, 30));
   _setSlider('zoomSlider', zoom);
   draw();
   e.preventDefault();
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireMouse() {
+export function wireMouse() {
   if (canvas) {
     canvas.addEventListener('mousedown', _stageMouseDown);
     canvas.addEventListener('mousemove', _stageMouseMove);

@@ -5,7 +5,7 @@ import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { escHtml } from '../model/text.js';
-import { _vh, _vw, canvas } from './camera.js';
+import { viewHeight, viewWidth, canvas } from './camera.js';
 import { draggingInst, draggingMic } from './gestures.js';
 
 let _canvasRect = null;
@@ -30,7 +30,7 @@ export function getActionBarBox() {
     const br = bar.getBoundingClientRect();
     if (br.width > 0) {
       const cr = getCanvasRect();
-      const sx = _vw() / (cr.width || 1), sy = _vh() / (cr.height || 1);
+      const sx = viewWidth() / (cr.width || 1), sy = viewHeight() / (cr.height || 1);
       _barBox = { x: (br.left - cr.left) * sx, y: (br.top - cr.top) * sy, w: br.width * sx, h: br.height * sy };
     }
   }
@@ -117,11 +117,11 @@ export function _itemReadout(color, name, x, z) {
 }
 
 // The read-out's idle text (start-up, units switch).
-export function _coordIdle() { setCoordDisplay(idleCoordHTML()); }
+export function coordIdle() { setCoordDisplay(idleCoordHTML()); }
 
 // The idle text again where the read-out rests (empty, or the stage's own text), not over an
 // item's read-out: the screen part `coordIdle`.
-export function _coordIdleAtRest() {
+export function coordIdleAtRest() {
   const cd = document.getElementById('coordDisplay');
-  if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) _coordIdle();
+  if (cd && (!cd.textContent || cd.textContent.startsWith('Stage '))) coordIdle();
 }

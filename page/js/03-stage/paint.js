@@ -2,10 +2,10 @@
 // "#rrggbb", rounded rectangles, and polygons and segments between projected points (left out
 // when a point is not finite).
 
-import { _MIC_DEFAULT_COLOR } from '../model/records.js';
+import { MIC_DEFAULT_COLOR } from '../model/records.js';
 import { ctx } from './camera.js';
 
-export const _MONO = 'DM Mono, monospace';
+export const MONO_FONT = 'DM Mono, monospace';
 
 // Any colour the microphone sanitiser accepts ("#" and 3 to 8 hex digits) as "#rrggbb", so that
 // alpha digits can be appended and channels read. Six digits come back unchanged; three and four
@@ -13,13 +13,13 @@ export const _MONO = 'DM Mono, monospace';
 // and eight keep their first six. Anything else gives the default accent.
 const _hex6Cache = new Map();
 
-export function _hex6(c) {
-  if (typeof c !== 'string') return _MIC_DEFAULT_COLOR;
+export function hexColor6(c) {
+  if (typeof c !== 'string') return MIC_DEFAULT_COLOR;
   if (c.length === 7 && /^#[0-9a-fA-F]{6}$/.test(c)) return c;
   let r = _hex6Cache.get(c);
   if (r) return r;
   const m = /^#([0-9a-fA-F]{3,8})$/.exec(c);
-  if (!m) r = _MIC_DEFAULT_COLOR;
+  if (!m) r = MIC_DEFAULT_COLOR;
   else {
     const h = m[1];
     if (h.length <= 4) r = '#' + h[0] + h[0] + h[1] + h[1] + h[2] + h[2];
@@ -60,7 +60,7 @@ export function _strokePoly(pts, stroke, width) {
   ctx.stroke();
 }
 
-export function _seg(a, b, stroke, width) {
+export function strokeSegment(a, b, stroke, width) {
   if (!Number.isFinite(a.sx) || !Number.isFinite(b.sx)) return;
   ctx.beginPath();
   ctx.moveTo(a.sx, a.sy);

@@ -3,23 +3,23 @@
 
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, mics } from '../01-session/state.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _vh, _vw, azimuth, elevation, panX, panY, project, toRad, zoom } from './camera.js';
+import { panelCorners } from '../model/gobos.js';
+import { viewHeight, viewWidth, azimuth, elevation, panX, panY, project, toRad, zoom } from './camera.js';
 import { getCanvasRect } from './overlays.js';
 
 // Client position of a pointer → view coordinates (canvas CSS pixels).
 export function _viewPoint(clientX, clientY) {
   const r = getCanvasRect();
   return {
-    sx: (clientX - r.left) * _vw() / (r.width || 1),
-    sy: (clientY - r.top) * _vh() / (r.height || 1)
+    sx: (clientX - r.left) * viewWidth() / (r.width || 1),
+    sy: (clientY - r.top) * viewHeight() / (r.height || 1)
   };
 }
 
 export function stageCoordFromMouse(sx, sy) {
   const t = toRad(azimuth), f = toRad(elevation), k = 2 * zoom;
-  const a = (sx - (_vw() / 2 + panX)) / k;
-  const s = (0.42 * _vh() + panY - sy) / (k * Math.sin(f));
+  const a = (sx - (viewWidth() / 2 + panX)) / k;
+  const s = (0.42 * viewHeight() + panY - sy) / (k * Math.sin(f));
   return { x: a * Math.cos(t) + s * Math.sin(t), z: -a * Math.sin(t) + s * Math.cos(t) };
 }
 
@@ -61,7 +61,7 @@ function _pointInPoly(x, y, poly) {
 export function hitTestPanel(sx, sy) {
   for (let i = PANELS.length - 1; i >= 0; i--) {
     const p = PANELS[i];
-    const cs = _panelCorners(p);
+    const cs = panelCorners(p);
     const bot = cs.map(function (c) { return project(c[0], 0, c[1]); });
     if (_pointInPoly(sx, sy, bot)) return p;
     if (p.h > 0) {

@@ -1,12 +1,12 @@
 // Placing a microphone on the stage by hand: placing mode, then a press on the stage, or a
 // double-click on an empty spot of the stage; by the keyboard, on a free spot by the stage's centre.
 
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { addMicEdit } from '../01-session/edits.js';
 import { getStageD, mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { _clampMicPoint, _newMicId, nextColor } from '../02-mics/place.js';
-import { _vh, _vw, canvas } from './camera.js';
+import { clampMicPoint, newMicId, nextColor } from '../02-mics/place.js';
+import { viewHeight, viewWidth, canvas } from './camera.js';
 import { showInstruments } from './layers.js';
 import { hitTestInstrument, hitTestMic, stageCoordFromMouse } from './pick.js';
 import { hideSelectionBar } from './select.js';
@@ -44,7 +44,7 @@ export function _freeMicSpot(list, depth) {
     for (let i = -r; i <= r; i++) {
       for (const [dx, dz] of [[i, -r], [i, r], [-r, i], [r, i]]) {
         const x = centre.x + dx * 2, z = centre.z + dz * 2;
-        if (free(x, z)) return _clampMicPoint(x, z);
+        if (free(x, z)) return clampMicPoint(x, z);
       }
     }
   }
@@ -69,7 +69,7 @@ function _setPlacing(on) {
 export function placeMicAt(x, z) {
   const n = mics.length;
   const mic = {
-    id: _newMicId(''),
+    id: newMicId(''),
     ch: n + 1,
     name: 'Mic ' + (n + 1),
     model: '', preamp: '', gain: '', stand: '', notes: '',
@@ -80,14 +80,14 @@ export function placeMicAt(x, z) {
   const entry = addMicEdit(mic);
   cancelPlacing();
   selectMic(mic.id);
-  _commitEdit(entry, { mics: true });
+  commitEdit(entry, { mics: true });
 }
 
 // Canvas units of a pointer event on the stage canvas.
 export function _stagePointOf(ev, cv) {
   const r = cv.getBoundingClientRect();
-  const vw = _vw();
-  const vh = _vh();
+  const vw = viewWidth();
+  const vh = viewHeight();
   return {
     sx: (ev.clientX - r.left) * vw / (r.width || 1),
     sy: (ev.clientY - r.top) * vh / (r.height || 1),
@@ -95,7 +95,7 @@ export function _stagePointOf(ev, cv) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wirePlacing() {
+export function wirePlacing() {
   document.addEventListener('dblclick', function (ev) {
     const cv = ev.target;
     if (!cv || cv.id !== 'stage3d' || placingMode) return;
@@ -104,7 +104,7 @@ export function _wirePlacing() {
     if (showInstruments && hitTestInstrument(p.sx, p.sy)) return;
     const s = stageCoordFromMouse(p.sx, p.sy);
     if (!s || !Number.isFinite(s.x) || !Number.isFinite(s.z)) return;
-    const c = _clampMicPoint(s.x, s.z);
+    const c = clampMicPoint(s.x, s.z);
     placeMicAt(c.x, c.z);
   });
 }

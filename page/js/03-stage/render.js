@@ -3,19 +3,19 @@
 // microphones with their polar outlines and labels, then the marquee, back to front.
 
 import { ftIn, useMetric } from '../00-base/units.js';
-import { INST_SECTIONS, INSTRUMENTS, _chairCorners, _drawnChairSize, instColor } from '../01-session/sections.js';
-import { PANELS, VENUE, _frozenRecord, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
-import { _delayDistLabel, _delayRefPoint, micDelay } from '../02-mics/delay.js';
+import { INST_SECTIONS, INSTRUMENTS, chairCorners, drawnChairSize, instColor } from '../01-session/sections.js';
+import { PANELS, VENUE, frozenRecord, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
+import { delayDistLabel, liveDelayRefPoint, micDelay } from '../02-mics/delay.js';
 import { fmtDelay } from '../model/channels.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
+import { panelCorners } from '../model/gobos.js';
+import { MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { _affineMap, _dpr, _drawingInto, _vh, _vw, _viewKey, ctx, project, toRad } from './camera.js';
+import { _affineMap, canvasPixelRatio, _drawingInto, viewHeight, viewWidth, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills, _projectHeads } from './labels.js';
 import { showInstruments } from './layers.js';
-import { _MONO, _fillPoly, _finitePt, _hex6, _pathPoly, _rrect, _seg, _strokePoly } from './paint.js';
+import { MONO_FONT, _fillPoly, _finitePt, hexColor6, _pathPoly, _rrect, strokeSegment, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 
@@ -24,7 +24,7 @@ const _sortBufMics = [];
 const _FONT_SANS = '-apple-system, "Helvetica Neue", Arial, sans-serif';
 
 function lighten(c, amt) {
-  const n = parseInt(_hex6(c).slice(1), 16);
+  const n = parseInt(hexColor6(c).slice(1), 16);
   const d = Math.round(255 * amt);
   const r = Math.min(255, (n >> 16) + d), g = Math.min(255, ((n >> 8) & 255) + d), b = Math.min(255, (n & 255) + d);
   return 'rgb(' + r + ',' + g + ',' + b + ')';
@@ -41,7 +41,7 @@ function radGrad(x0, y0, r0, x1, y1, r1) {
 // Rounded rectangles where the engine has none.
 
 function _seg3(x0, y0, z0, x1, y1, z1, stroke, width) {
-  _seg(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
+  strokeSegment(project(x0, y0, z0), project(x1, y1, z1), stroke, width);
 }
 
 // Lines of one style, which never cross or touch, stroked as one path (the same pixels as each
@@ -144,7 +144,7 @@ function _drawStageFloor(hall, H, D) {
   for (let i = 1; i * 1.5 < D; i++) _line3(i % 4 === 0 ? joints : boards, -H, 0, i * 1.5, H, 0, i * 1.5);
   _strokeLines(boards, 'rgba(80,52,12,0.13)', 0.5);
   _strokeLines(joints, 'rgba(80,52,12,0.32)', 1);
-  const vw = _vw(), vh = _vh();
+  const vw = viewWidth(), vh = viewHeight();
   if (hall) {
     const cx = (fl.sx + fr.sx) / 2, cy = (fl.sy + bl.sy) / 2 - 8;
     const g = radGrad(cx, cy, 0, cx, cy, Math.max(0.72 * Math.abs(fr.sx - fl.sx), 30));
@@ -172,8 +172,8 @@ function _drawFront(hall, L, H) {
   if (hall) {
     const face = _quad(-H, 0, 0, H, 0, 0, H, L, 0, -H, L, 0);
     _fillPoly(face, _faceGrad(_mid(face, 0, 1), _mid(face, 3, 2), face, [0, '#c49848', 1, '#5a4018']));
-    _seg(face[0], face[1], 'rgba(255,238,185,1.0)', 3);
-    _seg(face[3], face[2], 'rgba(0,0,0,0.9)', 1.5);
+    strokeSegment(face[0], face[1], 'rgba(255,238,185,1.0)', 3);
+    strokeSegment(face[3], face[2], 'rgba(0,0,0,0.9)', 1.5);
   }
   const fl = _quad(-H, L, 0, H, L, 0, H, L, -43.5, -H, L, -43.5);
   if (hall) {
@@ -243,7 +243,7 @@ function _drawSeats(L, H) {
 // The grid's figures along the back edge (from the left edge) and the right edge (from the front).
 function _drawRulersAndCaptions(hall, L, H, D) {
   ctx.fillStyle = 'rgba(155,115,48,0.78)';
-  ctx.font = '9px ' + _MONO;
+  ctx.font = '9px ' + MONO_FONT;
   ctx.textAlign = 'center';
   const grid = _stageGrid();
   for (let i = 0; i * grid.ft <= 2 * H - grid.ft / 2; i++) {
@@ -255,7 +255,7 @@ function _drawRulersAndCaptions(hall, L, H, D) {
     const p = project(H, 0, i * grid.ft);
     if (_finitePt(p)) ctx.fillText(gridFigure(i, grid), p.sx + 5, p.sy);
   }
-  ctx.font = '10px ' + _MONO;
+  ctx.font = '10px ' + MONO_FONT;
   ctx.textAlign = 'center';
   let p = project(0, L, -20.25);
   ctx.fillStyle = 'rgba(175,130,75,0.45)';
@@ -312,13 +312,13 @@ function _drawSideFaces(bot, top, evenFill, oddFill, edgeStroke, opaque) {
     const face = [bot[k], bot[k1], top[k1], top[k]];
     if (opaque && !(_turn(face) * floorTurn > 0)) continue;
     _fillPoly(face, k % 2 ? oddFill : evenFill);
-    if (edgeStroke) _seg(top[k], top[k1], edgeStroke, 0.8);
+    if (edgeStroke) strokeSegment(top[k], top[k1], edgeStroke, 0.8);
   }
 }
 
 function _drawPanels() {
   for (const p of PANELS) {
-    const cs = _panelCorners(p);
+    const cs = panelCorners(p);
     const bot = cs.map(function (c) { return project(c[0], 0, c[1]); });
     if (!bot.every(_finitePt)) continue;
     _fillPoly(bot, 'rgba(20,14,10,0.55)');
@@ -358,7 +358,7 @@ function _drawRisers(sorted) {
     const px = c.x + 0.85 * (cs[2][0] - c.x), pz = c.z + 0.85 * (cs[2][1] - c.z);
     const p = project(px, r.h, pz);
     if (!_finitePt(p)) continue;
-    ctx.font = '600 9px ' + _MONO;
+    ctx.font = '600 9px ' + MONO_FONT;
     ctx.textAlign = 'right';
     ctx.fillStyle = 'rgba(160,220,160,0.85)';
     ctx.fillText(riserHeightText(r.h, useMetric, false) + ' riser', p.sx, p.sy - 3);
@@ -378,9 +378,9 @@ function _chairLooks(sorted, counts) {
   for (const c of sorted) {
     let b = _chairBase.get(c);
     if (!b) {
-      const size = _drawnChairSize(c);
-      b = { n: _hex6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: _chairCorners(c, size.ww / 2, size.wd / 2) };
-      if (_frozenRecord(c)) _chairBase.set(c, b);
+      const size = drawnChairSize(c);
+      b = { n: hexColor6(instColor(c)), H: c.riser && c.riser.h > 0 ? c.riser.h : 0, cs: chairCorners(c, size.ww / 2, size.wd / 2) };
+      if (frozenRecord(c)) _chairBase.set(c, b);
     }
     const sel = c.id === selectedInstId;
     const tint = _chairTint(c) || _chairSpillTint(c);
@@ -448,25 +448,25 @@ function _drawChairs(looks) {
 }
 
 function _micColor(m) {
-  return isFlownStand(m.stand) ? '#5599ff' : _hex6(m.color || _MIC_DEFAULT_COLOR);
+  return isFlownStand(m.stand) ? '#5599ff' : hexColor6(m.color || MIC_DEFAULT_COLOR);
 }
 
 function _drawDelayLine(m, head) {
-  const R = _delayRefPoint();
+  const R = liveDelayRefPoint();
   const res = R ? micDelay(m, R) : null;
   if (!res) return;
   const rp = project(R.x, R.y, R.z);
   if (!_finitePt(rp)) return;
   ctx.save();
   ctx.setLineDash([4, 4]);
-  _seg(rp, head, 'rgba(240,216,136,0.55)', 1);
+  strokeSegment(rp, head, 'rgba(240,216,136,0.55)', 1);
   ctx.setLineDash([]);
   ctx.fillStyle = 'rgba(240,216,136,0.9)';
   ctx.beginPath();
   ctx.arc(rp.sx, rp.sy, 3, 0, Math.PI * 2);
   ctx.fill();
-  const text = _delayDistLabel(res) + ' · ' + fmtDelay(res, false);
-  ctx.font = '9px ' + _MONO;
+  const text = delayDistLabel(res) + ' · ' + fmtDelay(res, false);
+  ctx.font = '9px ' + MONO_FONT;
   ctx.textAlign = 'left';
   const w = ctx.measureText(text).width;
   const mx = (rp.sx + head.sx) / 2, my = (rp.sy + head.sy) / 2;
@@ -518,9 +518,9 @@ const _headSprites = new Map();     // colour|x step|y step → canvas, or false
 let _headSpritesDpr = 0;
 
 function _headSprite(c, fx, fy, half) {
-  if (_headSpritesDpr !== _dpr || _headSprites.size > 4096) {
+  if (_headSpritesDpr !== canvasPixelRatio || _headSprites.size > 4096) {
     _headSprites.clear();
-    _headSpritesDpr = _dpr;
+    _headSpritesDpr = canvasPixelRatio;
   }
   const key = c + '|' + fx + '|' + fy;
   let s = _headSprites.get(key);
@@ -529,7 +529,7 @@ function _headSprite(c, fx, fy, half) {
   if (s) {
     s.width = s.height = 2 * half;
     const g = s.getContext('2d');
-    g.setTransform(_dpr, 0, 0, _dpr, half + fx / _HEAD_STEPS, half + fy / _HEAD_STEPS);
+    g.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, half + fx / _HEAD_STEPS, half + fy / _HEAD_STEPS);
     _drawingInto(g, () => _paintHead({ sx: 0, sy: 0 }, _HEAD_R, c, false));
   }
   _headSprites.set(key, s);
@@ -542,8 +542,8 @@ function _paintPlainHead(head, c) {
 
 // The head of a microphone neither selected nor grouped, from its sprite.
 function _putHead(head, c) {
-  const half = Math.ceil((_HEAD_R + 1) * _dpr) + 1;
-  const X = head.sx * _dpr, Y = head.sy * _dpr;
+  const half = Math.ceil((_HEAD_R + 1) * canvasPixelRatio) + 1;
+  const X = head.sx * canvasPixelRatio, Y = head.sy * canvasPixelRatio;
   let ix = Math.floor(X), iy = Math.floor(Y);
   let fx = Math.round((X - ix) * _HEAD_STEPS), fy = Math.round((Y - iy) * _HEAD_STEPS);
   if (fx === _HEAD_STEPS) { ix++; fx = 0; }
@@ -553,7 +553,7 @@ function _putHead(head, c) {
     _paintHead(head, _HEAD_R, c, false);
     return;
   }
-  ctx.drawImage(s, (ix - half) / _dpr, (iy - half) / _dpr, 2 * half / _dpr, 2 * half / _dpr);
+  ctx.drawImage(s, (ix - half) / canvasPixelRatio, (iy - half) / canvasPixelRatio, 2 * half / canvasPixelRatio, 2 * half / canvasPixelRatio);
 }
 
 function _channelText(m) {
@@ -591,10 +591,10 @@ function _drawMicList(ms) {
     const c = colors[i], key = keys[i];
     const flown = isFlownStand(m.stand);
     if (flown) ctx.setLineDash([4, 3]);
-    if (flown) _seg(foot, head, 'rgba(85,153,255,0.45)', 1.2);
+    if (flown) strokeSegment(foot, head, 'rgba(85,153,255,0.45)', 1.2);
     else _stand(foot, head, 'rgba(235,225,205,0.30)', 1.2);
     if (flown) ctx.setLineDash([]);
-    if (/boom/i.test(m.stand || '')) _seg(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
+    if (/boom/i.test(m.stand || '')) strokeSegment(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
     if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
       _drawPolar(m, head, c, false);
       _putHead(head, c);
@@ -612,13 +612,13 @@ function _drawMicList(ms) {
   }
   ctx.textAlign = 'start';
 }
-const _CHANNEL_FONT = 'bold 8px ' + _MONO;
+const _CHANNEL_FONT = 'bold 8px ' + MONO_FONT;
 
 // A stand from its foot up to its head. The camera is orthographic, so a stand stands upright on
 // the screen: a rectangle covers what the stroke of the same width with butt ends does, and the
 // engine fills a rectangle for a fraction of a stroke's cost.
 function _stand(foot, head, style, width) {
-  if (Math.abs(foot.sx - head.sx) > 1e-6) { _seg(foot, head, style, width); return; }
+  if (Math.abs(foot.sx - head.sx) > 1e-6) { strokeSegment(foot, head, style, width); return; }
   ctx.fillStyle = style;
   ctx.fillRect(head.sx - width / 2, Math.min(foot.sy, head.sy), width, Math.abs(foot.sy - head.sy));
 }
@@ -629,15 +629,15 @@ function _drawPickedMic(m, H, foot, head, c) {
   const selected = m.id === selectedId;
   const flown = isFlownStand(m.stand);
   if (flown) ctx.setLineDash([4, 3]);
-  _seg(foot, head, '#fff', 2.2);
+  strokeSegment(foot, head, '#fff', 2.2);
   if (flown) ctx.setLineDash([]);
   if (/boom/i.test(m.stand || '')) {
-    _seg(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
+    strokeSegment(head, project(m.x + 2, H - 1, m.z), selected ? c + 'cc' : 'rgba(235,225,205,0.30)', selected ? 2 : 1.2);
   }
   _drawPolar(m, head, c, true);
   _paintHead(head, 11, c, true);
   ctx.fillStyle = 'rgba(0,0,0,0.85)';
-  ctx.font = 'bold ' + (selected ? 9 : 8) + 'px ' + _MONO;
+  ctx.font = 'bold ' + (selected ? 9 : 8) + 'px ' + MONO_FONT;
   ctx.textAlign = 'center';
   ctx.fillText(_channelText(m), head.sx, head.sy + 3);
   ctx.textAlign = 'start';
@@ -647,7 +647,7 @@ function _drawPickedMic(m, H, foot, head, c) {
     const p = project(m.x, 0.55 * H, m.z);
     if (_finitePt(p)) {
       const t = ftIn(H, { of: 'height' });
-      ctx.font = '9px ' + _MONO;
+      ctx.font = '9px ' + MONO_FONT;
       ctx.textAlign = 'left';
       const w = ctx.measureText(t).width;
       ctx.fillStyle = 'rgba(6,5,3,0.76)';
@@ -683,7 +683,7 @@ function _paintBackdrop(g, vw, vh) {
 
 function _drawBackdrop(vw, vh) {
   const c = ctx.canvas;
-  const key = c ? c.width + 'x' + c.height + '@' + _dpr + ':' + vw + 'x' + vh : '';
+  const key = c ? c.width + 'x' + c.height + '@' + canvasPixelRatio + ':' + vw + 'x' + vh : '';
   if (key !== _backdropKey) {
     _backdropKey = key;
     _backdrop = null;
@@ -710,7 +710,7 @@ function _backdropCanvas(w, h, vw, vh) {
     b.height = h;
     const g = b.getContext('2d');
     if (!g) return false;
-    g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+    g.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, 0, 0);
     _paintBackdrop(g, vw, vh);
     return b;
   } catch (e) {
@@ -758,7 +758,7 @@ function _layer(name, keyOf, paint) {
   const g = L.canvas.getContext('2d');
   g.setTransform(1, 0, 0, 1, 0, 0);
   g.clearRect(0, 0, c.width, c.height);
-  g.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  g.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, 0, 0);
   _drawingInto(g, paint);
   L.key = key;
   return L.canvas;
@@ -803,7 +803,7 @@ function _drawGround(hall, L, H, D, vw, vh) {
 // The gobos and the risers as a text that differs whenever their drawing does.
 function _panelsAndRisersKey(sorted) {
   const key = [selectedPanel ? PANELS.indexOf(selectedPanel) : -1, useMetric];
-  for (const p of PANELS) key.push(_panelCorners(p).join(','), p.h);
+  for (const p of PANELS) key.push(panelCorners(p).join(','), p.h);
   for (const c of sorted) if (c.riser && c.riser.h > 0) key.push(c.x, c.z, c.riser.w, c.riser.d, c.riser.a, c.riser.h);
   return key.join('|');
 }
@@ -836,9 +836,9 @@ function _drawMics(ms, moving, view) {
 }
 
 // One frame for a canvas of vw × vh CSS pixels.
-export function _draw(vw, vh) {
+export function drawStage(vw, vh) {
   if (!ctx) throw new Error('no drawing context');
-  ctx.setTransform(_dpr, 0, 0, _dpr, 0, 0);
+  ctx.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, 0, 0);
   ctx.setLineDash([]);
   ctx.shadowBlur = 0; ctx.shadowOffsetX = 0; ctx.shadowOffsetY = 0;
   ctx.textBaseline = 'alphabetic';
@@ -899,7 +899,7 @@ export function _draw(vw, vh) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireRender() {
+export function wireRender() {
   const P = window.CanvasRenderingContext2D && CanvasRenderingContext2D.prototype;
   if (!P || P.roundRect) return;
   P.roundRect = function (x, y, w, h, r) {

@@ -6,16 +6,16 @@
 
 import { toScreen } from '../00-base/screen.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeChair, changeLayout } from '../01-session/edits.js';
 import { makeStereoPair, pairOf, splitStereoPair, swapStereoPair } from '../01-session/pairs.js';
-import { INSTRUMENTS, _chairFacing, _section } from '../01-session/sections.js';
+import { INSTRUMENTS, chairFacing, sectionEntry } from '../01-session/sections.js';
 import { mics, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, selectedPanel, setMultiSelection, setSelection } from '../01-session/state.js';
 import { undoStack } from '../01-session/undo.js';
 import { selectedMicIds } from '../02-mics/aim.js';
-import { _hideEditForm, selectMic } from '../02-mics/form.js';
-import { _syncMicListSelection } from '../02-mics/list.js';
-import { _micById } from '../02-mics/state.js';
+import { hideEditForm, selectMic } from '../02-mics/form.js';
+import { syncMicListSelection } from '../02-mics/list.js';
+import { micById } from '../02-mics/state.js';
 import { num } from '../model/values.js';
 import { project } from './camera.js';
 import { marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragStartPositions, setMarqueeActive } from './gestures.js';
@@ -23,7 +23,7 @@ import { showInstruments } from './layers.js';
 import { draw } from './view.js';
 
 // The selected gobo record, or null (an index or any other leftover value reads as none).
-export function _selPanel() {
+export function selPanel() {
   return selectedPanel && typeof selectedPanel === 'object' ? selectedPanel : null;
 }
 
@@ -51,7 +51,7 @@ export function toggleInSelection(item, kind) {
     if (first) setMultiSelection(first);
   }
   setSelection({ mic: null, chair: null });
-  _hideEditForm();
+  hideEditForm();
   addToMultiSelect(item, kind);
   updateMultiSelectionBar();
 }
@@ -61,7 +61,7 @@ export function toggleInSelection(item, kind) {
  * selection or leaves it, as on the stage; else it alone is selected and opened in the form.
  */
 export function selectMicFromList(id, toggle) {
-  const m = _micById(id);
+  const m = micById(id);
   if (!m) return;
   if (!toggle) {
     clearMultiSelect();
@@ -69,11 +69,11 @@ export function selectMicFromList(id, toggle) {
     return;
   }
   toggleInSelection(m, 'mic');
-  _syncMicListSelection();
+  syncMicListSelection();
   draw();
 }
 
-export function _instById(id) {
+export function instById(id) {
   if (id == null) return null;
   for (const c of INSTRUMENTS) if (c.id === id) return c;
   return null;
@@ -82,17 +82,17 @@ export function _instById(id) {
 export function snapshotGroupDragStart() {
   multiDragStartPositions.clear();
   for (const id of multiMicIds) {
-    const m = _micById(id);
+    const m = micById(id);
     if (m) multiDragStartPositions.set(id, { x: m.x, z: m.z });
   }
   for (const id of multiInstIds) {
-    const c = _instById(id);
+    const c = instById(id);
     if (c) multiDragStartPositions.set('inst_' + id, { x: c.x, z: c.z });
   }
 }
 
 export function _instBarName(c) {
-  return c.label + ' — ' + _section(c.section).label;
+  return c.label + ' — ' + sectionEntry(c.section).label;
 }
 
 function _micBarName(m) {
@@ -115,7 +115,7 @@ export function finishMarquee() {
     if (selectedInstId != null) chairIds.push(selectedInstId);
     setMultiSelection({ mics: micIds, chairs: chairIds });
     setSelection({ mic: null, chair: null });
-    _hideEditForm();
+    hideEditForm();
     snapshotGroupDragStart();
     updateMultiSelectionBar();
     toScreen('stagePlotRows');
@@ -129,10 +129,10 @@ export function updateMultiSelectionBar() {
   if (n === 0) { hideSelectionBar(); return; }
   if (n === 1) {
     if (multiMicIds.size) {
-      const m = _micById(multiMicIds.values().next().value);
+      const m = micById(multiMicIds.values().next().value);
       if (m) showSelectionBar('Microphone', _micBarName(m));
     } else {
-      const c = _instById(multiInstIds.values().next().value);
+      const c = instById(multiInstIds.values().next().value);
       if (c) showSelectionBar('Instrument', _instBarName(c));
     }
     return;
@@ -158,7 +158,7 @@ export function showSelectionBar(label, name) {
   if (l) l.textContent = label;
   if (nm) nm.textContent = name;
   _syncSelRot();
-  _syncSelPair();
+  syncSelPair();
   bar.classList.add('visible');
 }
 
@@ -168,45 +168,45 @@ export function hideSelectionBar() {
   if (bar) bar.classList.remove('visible');
 }
 
-export function _instFacingDeg(c) { return Math.round(_chairFacing(c) * 180 / Math.PI); }
+export function instFacingDeg(c) { return Math.round(chairFacing(c) * 180 / Math.PI); }
 
 function _syncSelRot() {
   const rot = document.getElementById('selBarRot');
   if (!rot) return;
-  const gob = _selPanel();
-  const c = _instById(selectedInstId);
+  const gob = selPanel();
+  const c = instById(selectedInstId);
   const show = (c && multiCount() === 0) || !!gob;
   rot.hidden = !show;
   const val = document.getElementById('selBarRotVal');
   if (!val || !show) return;
-  val.textContent = (c && multiCount() === 0 ? _instFacingDeg(c) : Math.round(gob.a || 0)) + '°';
+  val.textContent = (c && multiCount() === 0 ? instFacingDeg(c) : Math.round(gob.a || 0)) + '°';
 }
 
 // ---- Stereo pairs of the selection ----
 // The two microphones to pair, the left one first: the selection holds exactly two; else null.
-export function _pairToMake() {
+export function pairToMake() {
   const ids = selectedMicIds();
   if (ids.length !== 2) return null;
-  return num(_micById(ids[0]).x, 0) <= num(_micById(ids[1]).x, 0) ? ids : [ids[1], ids[0]];
+  return num(micById(ids[0]).x, 0) <= num(micById(ids[1]).x, 0) ? ids : [ids[1], ids[0]];
 }
 
 // The one pair the selected microphones belong to; null when they are in none, or in several.
-export function _pairToSplit() {
+export function pairToSplit() {
   const pairs = new Set(selectedMicIds().map(pairOf).filter(Boolean));
   return pairs.size === 1 ? pairs.values().next().value : null;
 }
 
 // The selection bar's pair buttons: shown while the selection holds microphones, each enabled
 // while it can act.
-export function _syncSelPair() {
+export function syncSelPair() {
   const box = document.getElementById('selBarPair');
   if (!box) return;
   box.hidden = selectedMicIds().length === 0;
   const make = document.getElementById('selBarMakePair'), split = document.getElementById('selBarSplitPair');
   const swap = document.getElementById('selBarSwapPair');
-  if (make) make.disabled = !_pairToMake();
-  if (split) split.disabled = !_pairToSplit();
-  if (swap) swap.disabled = !_pairToSplit();
+  if (make) make.disabled = !pairToMake();
+  if (split) split.disabled = !pairToSplit();
+  if (swap) swap.disabled = !pairToSplit();
 }
 
 // Tells what a pair edit said: a notice of its sentence, "ok" when it recorded an edit (the
@@ -218,47 +218,47 @@ export function _tellPairEdit(edit) {
 }
 
 export function makeSelectedPair() {
-  const ids = _pairToMake();
+  const ids = pairToMake();
   if (ids) _tellPairEdit(() => makeStereoPair(ids[0], ids[1]));
 }
 
 export function splitSelectedPair() {
-  const p = _pairToSplit();
+  const p = pairToSplit();
   if (p) _tellPairEdit(() => splitStereoPair(p[0]));
 }
 
 // The pair of the selection with its left and right exchanged.
 export function swapSelectedPair() {
-  const p = _pairToSplit();
+  const p = pairToSplit();
   if (p) _tellPairEdit(() => swapStereoPair(p[0]));
 }
 
 // Brings v into −180 … 180 and rounds it to 0.1.
-export function _normDeg(v) {
+export function normDeg(v) {
   let w = (v + 180) % 360;
   if (w < 0) w += 360;
   return Math.round((w - 180) * 10) / 10;
 }
 
 export function rotateSelectedInst(deg) {
-  const gob = _selPanel();
+  const gob = selPanel();
   if (gob) {
     const i = PANELS.indexOf(gob);
     if (i < 0) return;
-    const turned = Object.assign({}, gob, { a: _normDeg((gob.a || 0) + deg) });
+    const turned = Object.assign({}, gob, { a: normDeg((gob.a || 0) + deg) });
     const entry = changeLayout('turn gobo', { panels: PANELS.map(p => (p === gob ? turned : p)) });
     setSelection({ panel: turned });
-    _commitEdit(entry, { seating: true });
+    commitEdit(entry, { seating: true });
     _syncSelRot();
     return;
   }
-  const c = _instById(selectedInstId);
+  const c = instById(selectedInstId);
   if (!c) return;
-  const turned = Object.assign({}, c, { facing: _normDeg(_instFacingDeg(c) + deg) });
-  if (c.riser) turned.riser = Object.assign({}, c.riser, { a: _normDeg((c.riser.a || 0) + deg) });
+  const turned = Object.assign({}, c, { facing: normDeg(instFacingDeg(c) + deg) });
+  if (c.riser) turned.riser = Object.assign({}, c.riser, { a: normDeg((c.riser.a || 0) + deg) });
   const entry = changeChair('turn ' + (c.label || 'player'), turned);
   setSelection({ chair: turned.id });
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
   toScreen('stagePlotRows');
   _syncSelRot();
 }

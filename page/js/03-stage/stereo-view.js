@@ -6,7 +6,7 @@
 // `_draw` calls `_prepareStereoView` once a frame; what it drew is kept in `_stereoView`.
 
 import { useMetric } from '../00-base/units.js';
-import { _liveHearingSeating } from '../01-session/live.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { livePairAnalysis, livePairs, selectedPair } from '../01-session/pairs.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PAIRS, getStageD, getStageW, mics } from '../01-session/state.js';
@@ -15,10 +15,10 @@ import { micPattern } from '../model/catalogue.js';
 import { sourceOf } from '../model/paths.js';
 import { micAim, micPatternOf, patternGain } from '../model/patterns.js';
 import { pairCentreMic, pairWedgeDrawn, pairWedgeReach, stereoImager } from '../model/stereo.js';
-import { _dpr, _drawingInto, _vh, _vw, ctx, project, toRad, zoom } from './camera.js';
+import { canvasPixelRatio, _drawingInto, viewHeight, viewWidth, ctx, project, toRad, zoom } from './camera.js';
 import { _measure } from './labels.js';
 import { showInstruments } from './layers.js';
-import { _MONO, _fillPoly, _finitePt, _rrect, _seg } from './paint.js';
+import { MONO_FONT, _fillPoly, _finitePt, _rrect, strokeSegment } from './paint.js';
 
 const _POLAR_PX = 28;             // the outline's largest radius on screen, CSS px (the head is 9)
 const _POLAR_PX_HI = 34;          // the same for a selected or grouped microphone (head 11)
@@ -117,7 +117,7 @@ export function _prepareStereoView() {
   const sel = selectedPair();
   const live = sel || showRecordingAngle ? livePairs() : [];
   const shown = [];
-  const seating = live.length ? _liveHearingSeating().key : '';
+  const seating = live.length ? liveHearingSeating().key : '';
   for (const two of live) {
     const selected = _pairIs(two, sel);
     if (selected || showRecordingAngle) shown.push({ mics: two, analysis: _pairAnalysis(two[0], two[1], seating), selected, tint: false });
@@ -174,11 +174,11 @@ export function _drawStereoWedges(shown) {
     if (s.tint) _fillPoly(pts, 'rgba(255,246,225,0.12)');
     const w = s.tint || s.selected ? 2 : 1.3;
     ctx.setLineDash([5, 4]);
-    _seg(apex, _floorAt(mid.x, mid.z, a.axis, reach), 'rgba(255,246,225,0.45)', 1);
+    strokeSegment(apex, _floorAt(mid.x, mid.z, a.axis, reach), 'rgba(255,246,225,0.45)', 1);
     ctx.setLineDash([]);
     for (const [i, end] of ends.entries()) {
-      if (s.tint) _seg(apex, end, 'rgba(0,0,0,0.55)', w + 2);
-      _seg(apex, end, stereoRampColor((i ? 1 : -1) * (a.mirrored ? -1 : 1)), w);
+      if (s.tint) strokeSegment(apex, end, 'rgba(0,0,0,0.55)', w + 2);
+      strokeSegment(apex, end, stereoRampColor((i ? 1 : -1) * (a.mirrored ? -1 : 1)), w);
     }
     _stereoView.wedges.push({
       ids: [a.micL.id, a.micR.id], selected: s.selected, mirrored: a.mirrored, apex: { sx: apex.sx, sy: apex.sy },
@@ -211,7 +211,7 @@ function _segmentInside(a, b, x0, y0, x1, y1) {
   return t1 > t0 ? [t0, t1] : null;
 }
 
-export function _boxesMeet(a, b) {
+export function boxesMeet(a, b) {
   return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
@@ -234,7 +234,7 @@ function _placeWedgeLabels(edges, view) {
         const cx = e.apex.sx + dx * t + nx * side * h, cy = e.apex.sy + dy * t + ny * side * h;
         const box = { x: cx - e.w / 2, y: cy - h / 2, w: e.w, h };
         if (box.x < m || box.y < m || box.x + box.w > view.w - m || box.y + box.h > view.h - m) continue;
-        if (placed.some(p => _boxesMeet(p, box))) continue;
+        if (placed.some(p => boxesMeet(p, box))) continue;
         placed.push(box);
         return box;
       }
@@ -246,7 +246,7 @@ function _placeWedgeLabels(edges, view) {
 export function _drawWedgeLabels() {
   if (!_stereoView.wedges.length) return;
   ctx.save();
-  ctx.font = '600 10px ' + _MONO;
+  ctx.font = '600 10px ' + MONO_FONT;
   ctx.textAlign = 'center';
   ctx.textBaseline = 'middle';
   const order = _stereoView.wedges.filter(wg => wg.selected).concat(_stereoView.wedges.filter(wg => !wg.selected));
@@ -254,7 +254,7 @@ export function _drawWedgeLabels() {
   for (const wg of order) {
     for (const [i, e] of wg.edges.entries()) edges.push({ wg, e, i, apex: wg.apex, end: e, w: _measure(ctx.font, e.label) + 8 });
   }
-  const boxes = _placeWedgeLabels(edges, { w: _vw(), h: _vh() });
+  const boxes = _placeWedgeLabels(edges, { w: viewWidth(), h: viewHeight() });
   for (const [k, { wg, e, i }] of edges.entries()) {
     const box = boxes[k];
     e.box = box;
@@ -351,8 +351,8 @@ export function _drawPolar(m, head, c, hi) {
     }
   }
   const tip = { sx: head.sx + _AIM_TICK * vx, sy: head.sy + _AIM_TICK * vy };
-  _seg(head, tip, 'rgba(0,0,0,0.5)', hi ? 3.6 : 3);
-  _seg(head, tip, hi ? '#fff' : c, hi ? 1.8 : 1.4);
+  strokeSegment(head, tip, 'rgba(0,0,0,0.5)', hi ? 3.6 : 3);
+  strokeSegment(head, tip, hi ? '#fff' : c, hi ? 1.8 : 1.4);
 }
 
 // ---- Polar outlines from sprites ------------------------------------------------------------
@@ -393,8 +393,8 @@ function _polarBox(m) {
   // The head (radius 11 at most) and its ring.
   x0 = Math.min(x0, -12); y0 = Math.min(y0, -12); x1 = Math.max(x1, 12); y1 = Math.max(y1, 12);
   const pad = 3;
-  const ox = Math.floor((x0 - pad) * _dpr) - 1, oy = Math.floor((y0 - pad) * _dpr) - 1;
-  return { ox, oy, w: Math.ceil((x1 + pad) * _dpr) + 2 - ox, h: Math.ceil((y1 + pad) * _dpr) + 2 - oy };
+  const ox = Math.floor((x0 - pad) * canvasPixelRatio) - 1, oy = Math.floor((y0 - pad) * canvasPixelRatio) - 1;
+  return { ox, oy, w: Math.ceil((x1 + pad) * canvasPixelRatio) + 2 - ox, h: Math.ceil((y1 + pad) * canvasPixelRatio) + 2 - oy };
 }
 
 function _polarCanvas(w, h) {
@@ -425,7 +425,7 @@ export function _putPolar(m, head, c, key, view, paintHead) {
     e = Object.assign(_polarBox(m), { phases: new Map() });
     _polarOutlines.set(key, e);
   }
-  const X = head.sx * _dpr, Y = head.sy * _dpr;
+  const X = head.sx * canvasPixelRatio, Y = head.sy * canvasPixelRatio;
   let ix = Math.floor(X), iy = Math.floor(Y);
   let fx = Math.round((X - ix) * _POLAR_SUB), fy = Math.round((Y - iy) * _POLAR_SUB);
   if (fx === _POLAR_SUB) { ix++; fx = 0; }
@@ -438,7 +438,7 @@ export function _putPolar(m, head, c, key, view, paintHead) {
     if (!s) return false;
     _polarInUse++;
     const g = s.getContext('2d');
-    g.setTransform(_dpr, 0, 0, _dpr, -e.ox + fx / _POLAR_SUB, -e.oy + fy / _POLAR_SUB);
+    g.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, -e.ox + fx / _POLAR_SUB, -e.oy + fy / _POLAR_SUB);
     _drawingInto(g, () => {
       const at = { sx: 0, sy: 0 };
       _drawPolar(m, at, c, false);
@@ -446,6 +446,6 @@ export function _putPolar(m, head, c, key, view, paintHead) {
     });
     e.phases.set(step, s);
   }
-  ctx.drawImage(s, 0, 0, e.w, e.h, (ix + e.ox) / _dpr, (iy + e.oy) / _dpr, e.w / _dpr, e.h / _dpr);
+  ctx.drawImage(s, 0, 0, e.w, e.h, (ix + e.ox) / canvasPixelRatio, (iy + e.oy) / canvasPixelRatio, e.w / canvasPixelRatio, e.h / canvasPixelRatio);
   return true;
 }

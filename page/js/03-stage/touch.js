@@ -3,13 +3,13 @@
 // in-page fullscreen of the stage pane, and the drag handle of the side panel.
 
 import { toScreen } from '../00-base/screen.js';
-import { _store } from '../00-base/store.js';
-import { _placeItems, endMoveGesture } from '../01-session/edits.js';
+import { deviceStore } from '../00-base/store.js';
+import { placeItems, endMoveGesture } from '../01-session/edits.js';
 import { editingId, PANELS, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { _syncEditPosFields } from '../02-mics/position.js';
-import { _micById } from '../02-mics/state.js';
-import { _clampTo } from '../model/values.js';
+import { syncEditPosFields } from '../02-mics/position.js';
+import { micById } from '../02-mics/state.js';
+import { clampTo } from '../model/values.js';
 import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
 import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './context-menu.js';
 import { selectPanel } from './gobos.js';
@@ -112,7 +112,7 @@ function _touchMove(e) {
   if (ts.length >= 2 && _tPinchDist) {
     const d = Math.hypot(ts[0].clientX - ts[1].clientX, ts[0].clientY - ts[1].clientY);
     _setCameraUserSet(true);
-    setZoom(_clampTo(zoom * d / _tPinchDist, 2, 30));
+    setZoom(clampTo(zoom * d / _tPinchDist, 2, 30));
     _tPinchDist = d;
     _setSlider('zoomSlider', zoom);
     const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
@@ -132,12 +132,12 @@ function _touchMove(e) {
     }
     const p = _touchPoint(t);
     const floor = stageCoordFromMouse(p.sx, p.sy);
-    _placeItems([Object.assign({ kind: 'mic', id: _tMic.mic.id }, _dragTo(_tMic.start, _tMic.grab, floor, _STAND_BOUNDS, 0.1))]);
-    const m = _micById(_tMic.mic.id) || _tMic.mic;
+    placeItems([Object.assign({ kind: 'mic', id: _tMic.mic.id }, _dragTo(_tMic.start, _tMic.grab, floor, _STAND_BOUNDS, 0.1))]);
+    const m = micById(_tMic.mic.id) || _tMic.mic;
     _tMic.mic = m;
     draw();
     setCoordDisplay(_micReadout(m));
-    if (m.id === editingId) _syncEditPosFields(m);
+    if (m.id === editingId) syncEditPosFields(m);
     return;
   }
   if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _setCameraUserSet(true); _tTapCand = null; }
@@ -145,7 +145,7 @@ function _touchMove(e) {
     setPanX(_tStart.px + dx); setPanY(_tStart.py + dy);
   } else {
     setAzimuth(((_tStart.az - 0.4 * dx) % 360 + 360) % 360);
-    setElevation(_clampTo(_tStart.el + 0.3 * dy, 10, 85));
+    setElevation(clampTo(_tStart.el + 0.3 * dy, 10, 85));
     _setSlider('azimuth', azimuth);
     _setSlider('elevation', elevation);
   }
@@ -215,7 +215,7 @@ export function toggleFullscreen() {
 // ---- Side-panel handle --------------------------------------------------------------------
 
 // The heights the panel may take while its handle is dragged (and when a stored one comes back).
-export function _panelDragHeight(h) { return _clampTo(h, 26, window.innerHeight * 0.8); }
+export function panelDragHeight(h) { return clampTo(h, 26, window.innerHeight * 0.8); }
 
 // The side panel's last undocked height, once it has had one.
 let _panelUndockedH = null;
@@ -227,7 +227,7 @@ function _setPanelHeight(panel, h) {
 
 function _storePanelLayout(key, value) {
   try {
-    _store.set(key, value);
+    deviceStore.set(key, value);
   } catch (e) {
     // storage full or refused (a DOMException): the panel keeps its place until the page closes
     if (!(e instanceof DOMException)) throw e;
@@ -241,7 +241,7 @@ function _panelIsDocked() {
 }
 
 /** Docks the side panel (true), or brings it back up to its last undocked height (false). */
-export function _panelDock(dock) {
+export function panelDock(dock) {
   const panel = document.getElementById('sidePanel');
   if (!panel || (!dock && !panel.classList.contains('docked'))) return;
   const h = dock ? 26 : (_panelUndockedH || Math.round(window.innerHeight * 0.42));
@@ -253,7 +253,7 @@ export function _panelDock(dock) {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireTouch() {
+export function wireTouch() {
   if (canvas) {
     canvas.addEventListener('touchstart', _touchStart, { passive: false });
     canvas.addEventListener('touchmove', _touchMove, { passive: false });
@@ -269,7 +269,7 @@ export function _wireTouch() {
     function dragTo(y, toggleDocked) {
       const d = startY - y;
       travelled = Math.max(travelled, Math.abs(d));
-      const h = _panelDragHeight(startH + d);
+      const h = panelDragHeight(startH + d);
       _setPanelHeight(panel, h);
       if (toggleDocked) panel.classList.toggle('docked', h <= 90);
       resizeCanvas();
@@ -291,8 +291,8 @@ export function _wireTouch() {
       if (!dragging || mouseDrag) return;
       dragging = false;
       const h = panel.getBoundingClientRect().height;
-      if (travelled < 6) _panelDock(!_panelIsDocked());
-      else if (h <= 90) _panelDock(true);
+      if (travelled < 6) panelDock(!_panelIsDocked());
+      else if (h <= 90) panelDock(true);
       else {
         _panelUndockedH = h;
         panel.classList.remove('docked');

@@ -2,18 +2,18 @@
 // painted by the renderer (one more when the labels moved); the read-outs placed over it, the
 // toolbar's layer toggles, and the page's one notice for an uncaught error.
 
-import { _afterLoad } from '../00-base/env.js';
-import { _faultReported, reportFault, setKeptNote, tellUncaught } from '../00-base/faults.js';
-import { _autosaveWorking } from '../01-session/autosave.js';
+import { afterLoad } from '../00-base/env.js';
+import { faultReported, reportFault, setKeptNote, tellUncaught } from '../00-base/faults.js';
+import { autosaveWorking } from '../01-session/autosave.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
-import { _text } from '../model/text.js';
-import { _cameraUserSet, _dpr, _setDpr, _setViewInitialized, _vh, _viewInitialized, _vw, canvas, ctx, setPanY, zoom } from './camera.js';
-import { _applyDefaultView, _bandPanY, _cameraFitsHere, _defaultPanY, _narrowWindow, _refitKeepingAngles } from './framing.js';
+import { textOf } from '../model/text.js';
+import { cameraUserSet, canvasPixelRatio, setCanvasPixelRatio, _setViewInitialized, viewHeight, viewInitialized, viewWidth, canvas, ctx, setPanY, zoom } from './camera.js';
+import { applyDefaultView, _bandPanY, _cameraFitsHere, _defaultPanY, _narrowWindow, _refitKeepingAngles } from './framing.js';
 import { _endRelayoutFrame, _relayoutFrame } from './labels.js';
 import { _setShowInstruments, showInstruments } from './layers.js';
 import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';
-import { _MONO } from './paint.js';
-import { _draw } from './render.js';
+import { MONO_FONT } from './paint.js';
+import { drawStage } from './render.js';
 
 let _rafPending = false;
 let _resizeRaf = 0;
@@ -55,25 +55,25 @@ export function resizeCanvas(paint = true) {
   _layoutStagePills();
   const size = _canvasPaneSize();
   const w = size.w, h = size.h;
-  _setDpr(size.dpr);
+  setCanvasPixelRatio(size.dpr);
   _sizedFor = size.key;
-  const bw = Math.floor(Math.max(w, 1) * _dpr), bh = Math.floor(Math.max(h, 1) * _dpr);
+  const bw = Math.floor(Math.max(w, 1) * canvasPixelRatio), bh = Math.floor(Math.max(h, 1) * canvasPixelRatio);
   canvas.width = bw;
   canvas.height = bh;
   canvas.style.width = Math.max(w, 1) + 'px';
   const fs = document.getElementById('fsFloatBtn');
   if (fs) fs.style.top = (canvas.offsetTop + 8) + 'px';
-  if (!_viewInitialized && _vh() > 100) {
-    if (_cameraUserSet && _cameraFitsHere()) {
+  if (!viewInitialized && viewHeight() > 100) {
+    if (cameraUserSet && _cameraFitsHere()) {
       setPanY(Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom));
-    } else if (_cameraUserSet) {
+    } else if (cameraUserSet) {
       _refitKeepingAngles();
     } else {
-      _applyDefaultView();
+      applyDefaultView();
     }
     _setViewInitialized(true);
-  } else if (_viewInitialized && !_cameraUserSet && _vh() > 100) {
-    _applyDefaultView();
+  } else if (viewInitialized && !cameraUserSet && viewHeight() > 100) {
+    applyDefaultView();
   }
   if (!paint || document.readyState !== 'complete') { draw(); return; }
   try {
@@ -87,7 +87,7 @@ export function resizeCanvas(paint = true) {
 // the system's own). A frame painted before they had loaded is painted again when they have.
 function _stageFontsLoaded() {
   try {
-    return !document.fonts || ['9px ' + _MONO, 'bold 9px ' + _MONO].every(f => document.fonts.check(f));
+    return !document.fonts || ['9px ' + MONO_FONT, 'bold 9px ' + MONO_FONT].every(f => document.fonts.check(f));
   } catch (e) {
     if (!(e instanceof DOMException)) throw e;   // a font the engine cannot name: painted as it is
     return true;
@@ -101,7 +101,7 @@ function _paint() {
   _drawnBeforeFonts = !_stageFontsLoaded();
   const asked = _relayoutFrame;
   ctx.save();
-  try { _draw(_vw(), _vh()); } finally { ctx.restore(); }
+  try { drawStage(viewWidth(), viewHeight()); } finally { ctx.restore(); }
   if (_relayoutFrame && !asked) {
     requestAnimationFrame(function () {
       try { draw(); } finally { _endRelayoutFrame(); }
@@ -131,7 +131,7 @@ function _canvasPaneSize() {
 // Whether the pane now calls for another size than the last sizing used. A resize observer's
 // first report, which only restates the size the start-up already gave the canvas, then costs
 // no second sizing and paint.
-export function _canvasNeedsSizing() {
+export function canvasNeedsSizing() {
   if (!canvas) return false;
   return _canvasPaneSize().key !== _sizedFor;
 }
@@ -151,7 +151,7 @@ export function draw() {
   if (!ctx || _rafPending || !_sizedFor) return;
   _rafPending = true;
   // The first frame waits for the load event: the page's markup and lists are on screen by then.
-  _afterLoad(() => requestAnimationFrame(function () {
+  afterLoad(() => requestAnimationFrame(function () {
     _rafPending = false;
     if (!ctx) return;
     try { _paint(); } catch (e) { reportFault('drawing the stage', e); }
@@ -190,12 +190,12 @@ export function toggleInstrumentLayer() {
 // the same when it is on.
 export function toggleRecordingAngle() {
   setRecordingAngleShown(!showRecordingAngle);
-  _syncRecordingAngleButton();
+  syncRecordingAngleButton();
   draw();
 }
 
 // The toolbar's toggle shows the preference (at start, and after a file or link brought its own).
-export function _syncRecordingAngleButton() {
+export function syncRecordingAngleButton() {
   const b = document.getElementById('btnRecAngle');
   if (!b) return;
   const on = String(showRecordingAngle);
@@ -205,26 +205,26 @@ export function _syncRecordingAngleButton() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireView() {
+export function wireView() {
   window.addEventListener('resize', requestCanvasResize);
   if (document.fonts) {
     document.fonts.ready.then(_fontsLoaded).catch(e => reportFault('drawing the stage in its fonts', e));
     document.fonts.addEventListener('loadingdone', _fontsLoaded);
   }
   window.addEventListener('scroll', function () { invalidateCanvasRect(); }, { capture: true, passive: true });
-  _afterLoad(_watchDpr);
+  afterLoad(_watchDpr);
   // Faults no guard caught go through the one reporter, told once until the user acts; the
   // notice says the plan reaches the device only while it does.
-  setKeptNote(() => (_autosaveWorking() ? '' : ' on this page, but it is not being autosaved: ⬇ Save your work'));
+  setKeptNote(() => (autosaveWorking() ? '' : ' on this page, but it is not being autosaved: ⬇ Save your work'));
   window.addEventListener('error', function (ev) {
     const msg = ev && ev.message ? String(ev.message) : '';
-    if (ev && _faultReported(ev.error)) return;
+    if (ev && faultReported(ev.error)) return;
     if (!msg || /script error/i.test(msg)) return;
     tellUncaught(ev.error instanceof Error ? ev.error.message : msg);
   });
   window.addEventListener('unhandledrejection', function (ev) {
     const r = ev ? ev.reason : undefined;
-    if (_faultReported(r)) return;
-    tellUncaught(r === undefined || r === null ? '' : r && r.message ? _text(r.message) : _text(r));
+    if (faultReported(r)) return;
+    tellUncaught(r === undefined || r === null ? '' : r && r.message ? textOf(r.message) : textOf(r));
   });
 }

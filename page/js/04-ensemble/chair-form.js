@@ -7,19 +7,19 @@
 
 import { toast } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, lengthRule, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { multiInstIds, selectedInstId } from '../01-session/state.js';
-import { _parseAim } from '../02-mics/aim.js';
-import { _posFieldText } from '../02-mics/position.js';
-import { _instById, _instFacingDeg, _normDeg } from '../03-stage/select.js';
-import { _offstageByLabel, _playerPart, isOffstage } from '../model/hearing.js';
-import { _wrapDegrees } from '../model/patterns.js';
-import { RECORD_RANGES, _copy, _sanitizeRiser } from '../model/records.js';
+import { parseAim } from '../02-mics/aim.js';
+import { posFieldText } from '../02-mics/position.js';
+import { instById, instFacingDeg, normDeg } from '../03-stage/select.js';
+import { offstageByLabel, playerPart, isOffstage } from '../model/hearing.js';
+import { wrapDegrees } from '../model/patterns.js';
+import { RECORD_RANGES, recordCopy, sanitizeRiser } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _plural, figureNote, num, typedFigure } from '../model/values.js';
-import { _instrumentOptionsHtml, _sectionOf } from './stageplot.js';
+import { plural, figureNote, num, typedFigure } from '../model/values.js';
+import { _instrumentOptionsHtml, sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
@@ -34,7 +34,7 @@ const _offstageState = el => (el.indeterminate ? 'mixed' : el.checked ? 'on' : '
 // The chairs the form edits: the selected chair, else the chairs of the group selection.
 function _chairFormChairs() {
   if (selectedInstId != null) {
-    const c = _instById(selectedInstId);
+    const c = instById(selectedInstId);
     return c ? [c] : [];
   }
   return INSTRUMENTS.filter(c => multiInstIds.has(c.id));
@@ -53,17 +53,17 @@ function _sharedValue(chairs, of) {
 }
 
 // The selection changed: the form follows once the change is over.
-export function _chairFormFollowSelection() {
+export function chairFormFollowSelection() {
   if (_chairFormQueued) return;
   _chairFormQueued = true;
   queueMicrotask(() => {
     _chairFormQueued = false;
-    _syncChairForm();
+    syncChairForm();
   });
 }
 
 /** Shows the form for the selected chairs (hidden for none), filled afresh when they or the units changed. */
-export function _syncChairForm() {
+export function syncChairForm() {
   const form = document.getElementById('chairForm');
   if (!form) return;
   const chairs = _chairFormChairs();
@@ -76,15 +76,15 @@ export function _syncChairForm() {
   const title = document.getElementById('chairFormTitle');
   if (title) {
     const labels = _sharedValue(chairs, c => c.label);
-    title.textContent = one ? one.label + ' — ' + _sectionOf(one.section).label
-      : _plural(chairs.length, 'chair') + (labels !== undefined ? ': ' + labels + ' ×' + chairs.length : '');
+    title.textContent = one ? one.label + ' — ' + sectionOf(one.section).label
+      : plural(chairs.length, 'chair') + (labels !== undefined ? ': ' + labels + ' ×' + chairs.length : '');
   }
   const at = one ? { x: num(one.x), z: num(one.z) } : _chairsMiddle(chairs);
   const riser = _sharedValue(chairs, c => (c.riser ? c.riser.h : 0));
   const facing = _sharedValue(chairs, c => (typeof c.facing === 'number' ? c.facing : null));
   const texts = {
-    cf_x: _posFieldText(at.x),
-    cf_z: _posFieldText(at.z),
+    cf_x: posFieldText(at.x),
+    cf_z: posFieldText(at.z),
     cf_riser: riser === undefined || !riser ? '' : formatHeightDisp(riser),
     cf_facing: facing === undefined || facing === null ? '' : String(Math.round(facing * 10) / 10),
     cf_instrument: _fillInstrumentChoice(chairs),
@@ -95,10 +95,10 @@ export function _syncChairForm() {
   }
   const riserEl = document.getElementById('cf_riser'), facingEl = document.getElementById('cf_facing');
   if (riserEl) riserEl.placeholder = riser === undefined ? 'mixed' : 'none';
-  if (facingEl) facingEl.placeholder = facing === undefined ? 'mixed' : one ? 'auto ' + _instFacingDeg(one) + '°' : 'auto';
+  if (facingEl) facingEl.placeholder = facing === undefined ? 'mixed' : one ? 'auto ' + instFacingDeg(one) + '°' : 'auto';
   for (const u of form.querySelectorAll('.cf-unit')) u.textContent = useMetric ? 'm' : 'ft';
   // Offstage: the chairs' flag, or a label that begins "Offstage", which no box can undo.
-  const off = _sharedValue(chairs, isOffstage), byLabel = chairs.every(c => _offstageByLabel(c.label));
+  const off = _sharedValue(chairs, isOffstage), byLabel = chairs.every(c => offstageByLabel(c.label));
   const offEl = document.getElementById('cf_offstage');
   if (offEl) {
     offEl.checked = off === true;
@@ -116,7 +116,7 @@ function _fillInstrumentChoice(chairs) {
   const el = document.getElementById('cf_instrument');
   const shared = _sharedValue(chairs, c => c.instrument || '');
   if (!el) return shared === undefined ? _MIXED : shared;
-  const read = _sharedValue(chairs, c => { const p = _playerPart(Object.assign({}, c, { instrument: undefined }), INST_SECTIONS); return p.inst ? p.inst.one : ''; });
+  const read = _sharedValue(chairs, c => { const p = playerPart(Object.assign({}, c, { instrument: undefined }), INST_SECTIONS); return p.inst ? p.inst.one : ''; });
   const fromLabel = 'From the label: ' + (read === undefined ? 'as each reads' : read || 'unread, its section’s figure');
   el.innerHTML = (shared === undefined ? '<option value="' + _MIXED + '">mixed</option>' : '') + '<option value="">' + escHtml(fromLabel) + '</option>' + _instrumentOptionsHtml();
   return shared === undefined ? _MIXED : shared;
@@ -130,7 +130,7 @@ function _fillInstrumentChoice(chairs) {
 function _chairFormChanges(chairs, fields, filled) {
   const warn = [];
   const edited = id => fields[id] !== undefined && fields[id].trim() !== String(filled[id] == null ? '' : filled[id]).trim();
-  const out = new Map(chairs.map(c => [c.id, _copy(c)]));
+  const out = new Map(chairs.map(c => [c.id, recordCopy(c)]));
   const [lo, hi] = RECORD_RANGES.position;
   const middle = chairs.length === 1 ? { x: num(chairs[0].x), z: num(chairs[0].z) } : _chairsMiddle(chairs);
   // The typed figures by the rule of every field (typedFigure): X and Z the place of the chairs'
@@ -156,20 +156,20 @@ function _chairFormChanges(chairs, fields, filled) {
       const h = reading.blank ? 0 : reading.value;
       for (const c of out.values()) {
         if (!(h > 0)) delete c.riser;
-        else c.riser = _sanitizeRiser(Object.assign({ w: 4, d: 4, a: _instFacingDeg(c) }, c.riser || {}, { h: Math.round(h * 100) / 100 }));
+        else c.riser = sanitizeRiser(Object.assign({ w: 4, d: 4, a: instFacingDeg(c) }, c.riser || {}, { h: Math.round(h * 100) / 100 }));
       }
     }
   }
   if (edited('cf_facing')) {
     const t = fields.cf_facing.trim();
-    const f = t === '' ? null : _parseAim(t);
+    const f = t === '' ? null : parseAim(t);
     if (f !== null && !Number.isFinite(f)) warn.push('facing "' + t + '" not understood');
     else {
       for (const c of out.values()) {
         // The riser turns with its chair.
-        const was = _instFacingDeg(c);
-        if (f === null) delete c.facing; else c.facing = _wrapDegrees(f);
-        if (c.riser) c.riser.a = _normDeg(num(c.riser.a) + _instFacingDeg(c) - was);
+        const was = instFacingDeg(c);
+        if (f === null) delete c.facing; else c.facing = wrapDegrees(f);
+        if (c.riser) c.riser.a = normDeg(num(c.riser.a) + instFacingDeg(c) - was);
       }
     }
   }
@@ -200,9 +200,9 @@ export function saveChairForm() {
   const { chairs: changed, warn } = _chairFormChanges(chairs, fields, _chairFormFilled);
   const list = INSTRUMENTS.map(c => (changed.has(c.id) ? changed.get(c.id) : c));
   const moved = JSON.stringify(list) !== JSON.stringify(INSTRUMENTS);
-  const name = chairs.length === 1 ? chairs[0].label : _plural(chairs.length, 'chair');
+  const name = chairs.length === 1 ? chairs[0].label : plural(chairs.length, 'chair');
   _chairFormKey = '';
-  if (moved) _commitEdit(changeSeating('place ' + name, list), { seating: true });
-  else _syncChairForm();
+  if (moved) commitEdit(changeSeating('place ' + name, list), { seating: true });
+  else syncChairForm();
   if (warn.length) toast(name + (moved ? ' placed' : ' left as it was') + ' — ' + warn.join('; '), 'info', 5000);
 }

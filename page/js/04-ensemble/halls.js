@@ -3,20 +3,20 @@
 // Templates dialog and shared as "#hall=" links. Nothing is kept in memory: every action reads
 // the stored list afresh.
 
-import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
+import { coarsePointer, copyText, dropAddressFragment, isAutomation, shareBase } from '../00-base/env.js';
 import { reportFault } from '../00-base/faults.js';
-import { _storageRefused, _store } from '../00-base/store.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changePairs, changeStageWithin, changeVenueWithin } from '../01-session/edits.js';
-import { _packSession, _unpackSession } from '../00-base/packing.js';
-import { INSTRUMENTS, INST_SECTIONS, _putSection } from '../01-session/sections.js';
+import { packSession, unpackSession } from '../00-base/packing.js';
+import { INSTRUMENTS, INST_SECTIONS, putSection } from '../01-session/sections.js';
 import { PAIRS, PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _sanitizePanelList } from '../model/gobos.js';
-import { DEFAULT_STAGE, _SAFE_ID, _channelOf, _copy, _copyPairs, _customSections, _jsId, _sanitizeInstList, _sanitizeMic, _sanitizeMicList, _sanitizePairs, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut, isFlownStand } from '../model/records.js';
-import { _SESSION_CAPS, _capNote, _overCap } from '../model/session-record.js';
-import { _text, escHtml } from '../model/text.js';
-import { _isObj, _plural, _randChars, num } from '../model/values.js';
+import { sanitizePanelList } from '../model/gobos.js';
+import { DEFAULT_STAGE, SAFE_ID, channelOf, recordCopy, copyPairs, customSections, safeId, sanitizeInstList, sanitizeMic, sanitizeMicList, sanitizePairs, sanitizeSectionList, sanitizeStage, sectionsLeftOut, isFlownStand } from '../model/records.js';
+import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
+import { textOf, escHtml } from '../model/text.js';
+import { isObj, plural, randChars, num } from '../model/values.js';
 import { saveResetSnapshot } from './stageplot.js';
 import { _clearChairSelection, closeTemplatesModal } from './templates.js';
 
@@ -27,22 +27,22 @@ const _HALL_FULL_MSG = 'You can keep 24 halls — delete one first.';
 const _HALL_CAPS = Object.freeze({ mics: 500, instruments: 2000, panels: 60 });
 
 function _newHallId() {
-  return 'h' + Date.now().toString(36) + _randChars(4);
+  return 'h' + Date.now().toString(36) + randChars(4);
 }
 
 // Any value → a SavedHall, or null when it is not a record or has no usable name.
 export function _sanitizeHall(v) {
-  if (!_isObj(v)) return null;
-  const rawName = v.name == null ? '' : _text(v.name);
+  if (!isObj(v)) return null;
+  const rawName = v.name == null ? '' : textOf(v.name);
   // eslint-disable-next-line no-control-regex
   const name = rawName.replace(/[\u0000-\u001f]/g, '').trim().slice(0, 80);
   if (!name) return null;
-  const id = typeof v.id === 'string' && _SAFE_ID.test(v.id) ? v.id : _newHallId();
+  const id = typeof v.id === 'string' && SAFE_ID.test(v.id) ? v.id : _newHallId();
   const savedAt = typeof v.savedAt === 'number' && isFinite(v.savedAt) ? v.savedAt
     : (typeof v.savedAt === 'string' && v.savedAt.trim() !== '' && isFinite(Number(v.savedAt)) ? Number(v.savedAt) : Date.now());
-  const sections = _sanitizeSectionList(v.sections);
-  const micList = _sanitizeMicList(v.mics, _HALL_CAPS.mics);
-  const instruments = _sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections);
+  const sections = sanitizeSectionList(v.sections);
+  const micList = sanitizeMicList(v.mics, _HALL_CAPS.mics);
+  const instruments = sanitizeInstList(v.instruments, _HALL_CAPS.instruments, sections);
   return {
     id,
     name,
@@ -50,32 +50,32 @@ export function _sanitizeHall(v) {
     venue: v.venue === 'studio' ? 'studio' : 'hall',
     // The stage's size, as a session holds it (halls saved before the session held one kept the
     // import dialog's, which drew no stage).
-    stageW: _sanitizeStage({ w: num(v.stageW, DEFAULT_STAGE.w) }).w,
-    stageD: _sanitizeStage({ d: num(v.stageD, DEFAULT_STAGE.d) }).d,
-    notes: (v.notes == null ? '' : _text(v.notes)).slice(0, 500),
+    stageW: sanitizeStage({ w: num(v.stageW, DEFAULT_STAGE.w) }).w,
+    stageD: sanitizeStage({ d: num(v.stageD, DEFAULT_STAGE.d) }).d,
+    notes: (v.notes == null ? '' : textOf(v.notes)).slice(0, 500),
     sections,
     instruments,
-    panels: _sanitizePanelList(v.panels, _HALL_CAPS.panels),
+    panels: sanitizePanelList(v.panels, _HALL_CAPS.panels),
     mics: micList,
     // Halls kept before pairs kept their order are put in order once (see _sanitizePairs).
-    pairs: _sanitizePairs(v.pairs, micList, v.pairsOrdered === true ? null : { players: instruments }),
+    pairs: sanitizePairs(v.pairs, micList, v.pairsOrdered === true ? null : { players: instruments }),
     pairsOrdered: true,
   };
 }
 
 // What the caps of _sanitizeHall leave out of a hall value, counted as the session reader counts.
 function _hallOmitted(v) {
-  const len = k => (_isObj(v) && Array.isArray(v[k]) ? v[k].length : 0);
+  const len = k => (isObj(v) && Array.isArray(v[k]) ? v[k].length : 0);
   return Object.assign({
-    mics: _overCap(len('mics'), _HALL_CAPS.mics),
-    instruments: _overCap(len('instruments'), _HALL_CAPS.instruments),
-    panels: _overCap(_isObj(v) ? _sanitizePanelList(v.panels, Infinity).length : 0, _HALL_CAPS.panels),
-  }, _sectionsLeftOut(v, _HALL_CAPS.instruments));
+    mics: overCap(len('mics'), _HALL_CAPS.mics),
+    instruments: overCap(len('instruments'), _HALL_CAPS.instruments),
+    panels: overCap(isObj(v) ? sanitizePanelList(v.panels, Infinity).length : 0, _HALL_CAPS.panels),
+  }, sectionsLeftOut(v, _HALL_CAPS.instruments));
 }
 
 export function loadHalls() {
   try {
-    const raw = _store.get(_HALLS_KEY);
+    const raw = deviceStore.get(_HALLS_KEY);
     if (!raw) return [];
     const arr = JSON.parse(raw);
     if (!Array.isArray(arr)) return [];
@@ -88,10 +88,10 @@ export function loadHalls() {
 
 export function _writeHalls(list) {
   try {
-    _store.set(_HALLS_KEY, JSON.stringify(list.slice(0, _HALLS_MAX)));
+    deviceStore.set(_HALLS_KEY, JSON.stringify(list.slice(0, _HALLS_MAX)));
     return true;
   } catch (e) {
-    if (!_storageRefused(e)) throw e;
+    if (!storageRefused(e)) throw e;
     toast("Couldn't save the hall — this device's storage is full.", 'err', 5000);
     return false;
   }
@@ -109,10 +109,10 @@ export function _hallFromStage(name, options) {
     venue: VENUE,
     stageW: getStageW(),
     stageD: getStageD(),
-    sections: o.seating === false ? [] : _customSections(INST_SECTIONS, INSTRUMENTS),
-    instruments: o.seating === false ? [] : INSTRUMENTS.map(_copy),
-    panels: o.panels === false ? [] : PANELS.map(_copy),
-    mics: chosen.map(_copy),
+    sections: o.seating === false ? [] : customSections(INST_SECTIONS, INSTRUMENTS),
+    instruments: o.seating === false ? [] : INSTRUMENTS.map(recordCopy),
+    panels: o.panels === false ? [] : PANELS.map(recordCopy),
+    mics: chosen.map(recordCopy),
     pairs: PAIRS,
     pairsOrdered: true,
   });
@@ -120,9 +120,9 @@ export function _hallFromStage(name, options) {
 
 function _hallSummaryParts(h) {
   const parts = [];
-  if (h.instruments.length) parts.push(_plural(h.instruments.length, 'seat'));
-  if (h.panels.length) parts.push(_plural(h.panels.length, 'panel'));
-  if (h.mics.length) parts.push(_plural(h.mics.length, 'house mic'));
+  if (h.instruments.length) parts.push(plural(h.instruments.length, 'seat'));
+  if (h.panels.length) parts.push(plural(h.panels.length, 'panel'));
+  if (h.mics.length) parts.push(plural(h.mics.length, 'house mic'));
   return parts;
 }
 
@@ -171,9 +171,9 @@ export function saveHallFromForm() {
   if (notesEl) notesEl.value = '';
   toggleHallForm(false);
   renderHallCards();
-  let msg = 'Hall saved: ' + hall.name + ' — ' + _plural(hall.instruments.length, 'seat');
-  if (hall.panels.length) msg += ', ' + _plural(hall.panels.length, 'panel');
-  if (hall.mics.length) msg += ', ' + _plural(hall.mics.length, 'house mic');
+  let msg = 'Hall saved: ' + hall.name + ' — ' + plural(hall.instruments.length, 'seat');
+  if (hall.panels.length) msg += ', ' + plural(hall.panels.length, 'panel');
+  if (hall.mics.length) msg += ', ' + plural(hall.mics.length, 'house mic');
   toast(msg, 'ok', 4000);
 }
 
@@ -210,7 +210,7 @@ function _mergeHallMics(current, hallMics, now) {
   const chans = new Set();
   let running = 0;
   for (const m of current) {
-    const c = _channelOf(m);
+    const c = channelOf(m);
     if (Number.isFinite(c)) {
       chans.add(c);
       if (c > running) running = c;
@@ -234,7 +234,7 @@ function _mergeHallMics(current, hallMics, now) {
       copy.id = nid;
     }
     ids.add(copy.id);
-    const c = _channelOf(copy);
+    const c = channelOf(copy);
     if (!Number.isFinite(c) || chans.has(c)) {
       do { running++; } while (chans.has(running));
       copy.ch = running;
@@ -242,7 +242,7 @@ function _mergeHallMics(current, hallMics, now) {
       copy.ch = c;
     }
     chans.add(copy.ch);
-    const m = _sanitizeMic(copy);
+    const m = sanitizeMic(copy);
     if (!idMap.has(hm.id)) idMap.set(hm.id, m.id);
     out.push(m);
     added.push(m);
@@ -254,22 +254,22 @@ function _mergeHallMics(current, hallMics, now) {
 // hall's, by the ids its microphones have on the plot; a microphone already in a pair keeps it.
 function _pairsWithHall(pairs, hallPairs, idMap, micList) {
   const mapped = hallPairs.map(([a, b]) => [idMap.get(a), idMap.get(b)]);
-  return _sanitizePairs(_copyPairs(pairs).concat(mapped), micList);
+  return sanitizePairs(copyPairs(pairs).concat(mapped), micList);
 }
 
 export function applyHall(hall) {
   const h = _sanitizeHall(hall);
   if (!h) return false;
 
-  for (const s of h.sections) _putSection(s.key, { color: s.color, label: s.label });
-  const layoutEntry = changeLayout(null, { chairs: h.instruments.length ? h.instruments : null, panels: h.panels.map(_copy) });
+  for (const s of h.sections) putSection(s.key, { color: s.color, label: s.label });
+  const layoutEntry = changeLayout(null, { chairs: h.instruments.length ? h.instruments : null, panels: h.panels.map(recordCopy) });
   saveResetSnapshot();
 
   let addedCount = 0, leftOut = 0, micsEntry = null;
   if (h.mics.length) {
     const r = _mergeHallMics(mics, h.mics, Date.now());
     // The session's microphone cap holds: the plot's own microphones stay, the hall's fill the room left.
-    const added = r.added.slice(0, Math.max(0, _SESSION_CAPS.mics - mics.length));
+    const added = r.added.slice(0, Math.max(0, SESSION_CAPS.mics - mics.length));
     addedCount = added.length;
     leftOut = r.added.length - addedCount;
     // The house microphones are only added: the selection stays.
@@ -286,15 +286,15 @@ export function applyHall(hall) {
 
   _clearChairSelection();
   // Two undo entries, seating first: undoing the house microphones leaves the hall's seating.
-  _commitEdit(layoutEntry, { stage: !!layoutEntry.stage });
-  _commitEdit(micsEntry, { mics: true, seating: true });
+  commitEdit(layoutEntry, { stage: !!layoutEntry.stage });
+  commitEdit(micsEntry, { mics: true, seating: true });
   closeTemplatesModal();
 
   let msg = h.name + ' loaded';
-  if (h.instruments.length) msg += ' · ' + _plural(h.instruments.length, 'seat');
-  if (addedCount) msg += ' · ' + _plural(addedCount, 'house mic') + ' added';
+  if (h.instruments.length) msg += ' · ' + plural(h.instruments.length, 'seat');
+  if (addedCount) msg += ' · ' + plural(addedCount, 'house mic') + ' added';
   else if (h.mics.length && !leftOut) msg += ' · house mics already on the plot';
-  const note = _capNote({ mics: leftOut });
+  const note = capNote({ mics: leftOut });
   toast(msg + note, note ? 'info' : 'ok', note ? 8000 : 4000);
   return true;
 }
@@ -314,7 +314,7 @@ export function renderHallCards() {
     return;
   }
   grid.innerHTML = halls.map(h => {
-    const id = _jsId(h.id);
+    const id = safeId(h.id);
     const line = [(h.venue === 'studio' ? 'Studio' : 'Concert hall'), h.stageW + ' × ' + h.stageD + ' ft']
       .concat(_hallSummaryParts(h)).join(' · ');
     return '<div class="tpl-card hall-card">' +
@@ -332,17 +332,17 @@ export function renderHallCards() {
 
 // ── hall links ──────────────────────────────────────────────────────────────
 
-export function _hallHashFrom(fragment) {
+export function hallHashFrom(fragment) {
   const m = /^#hall=([jz][A-Za-z0-9_-]{8,})$/.exec(String(fragment == null ? '' : fragment));
   return m ? m[1] : '';
 }
 
 function _hallLinkBase() {
-  return _shareBase();
+  return shareBase();
 }
 
 function _hallCopy(text) {
-  return _copyText(text);
+  return copyText(text);
 }
 
 export async function shareHall(id) {
@@ -350,14 +350,14 @@ export async function shareHall(id) {
   if (!hall) return;
   let link;
   try {
-    link = _hallLinkBase() + '#hall=' + await _packSession({ hall, _v: 4 });
+    link = _hallLinkBase() + '#hall=' + await packSession({ hall, _v: 4 });
   } catch (e) {
     // A hall too large to pack is the failure expected here.
     if (e instanceof RangeError) toast("Couldn't make a link on this device.", 'err', 5000);
     else reportFault('making the hall\'s link', e);
     return;
   }
-  if (_coarsePointer() && navigator.share && !_isAutomation()) {
+  if (coarsePointer() && navigator.share && !isAutomation()) {
     try {
       await navigator.share({ title: hall.name + ' — Quorvel hall', url: link });
       return;
@@ -394,10 +394,10 @@ function _withSharedHall(stored, hall) {
   return { list: [incoming].concat(rest), hall: incoming };
 }
 
-export async function _openSharedHall(payload) {
+export async function openSharedHall(payload) {
   let hall = null, omitted = null;
   try {
-    const data = await _unpackSession(payload);
+    const data = await unpackSession(payload);
     hall = _sanitizeHall(data && data.hall);
     omitted = _hallOmitted(data && data.hall);
   } catch (_) {
@@ -407,10 +407,10 @@ export async function _openSharedHall(payload) {
     toast('This hall link is incomplete or damaged — ask for it again.', 'err', 7000);
     return false;
   }
-  _dropAddressFragment();
+  dropAddressFragment();
   const summary = [hall.venue === 'studio' ? 'studio' : 'concert hall', hall.stageW + ' × ' + hall.stageD + ' ft']
     .concat(_hallSummaryParts(hall)).join(' · ');
-  toast('Hall shared with you: ' + hall.name + ' (' + summary + ')' + _capNote(omitted, _HALL_CAPS) + '.', 'info', 20000, {
+  toast('Hall shared with you: ' + hall.name + ' (' + summary + ')' + capNote(omitted, _HALL_CAPS) + '.', 'info', 20000, {
     label: 'Add to my halls',
     onClick: () => {
       const r = _withSharedHall(loadHalls(), hall);

@@ -6,13 +6,13 @@
 // for the caller to say so. Places are to the half foot, as a dragged chair snaps (_snapTo). Pure:
 // the seating and the stage in, the new chairs' places out.
 
-import { INST_SECTIONS, _chairFacing, _drawnChairSize } from '../01-session/sections.js';
-import { _snapTo } from '../03-stage/camera.js';
+import { INST_SECTIONS, chairFacing, drawnChairSize } from '../01-session/sections.js';
+import { snapTo } from '../03-stage/camera.js';
 import { footprintOf } from '../model/footprints.js';
-import { _readPart } from '../model/hearing.js';
+import { readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
-import { _PODIUM_Z } from '../model/sections.js';
-import { _FT_M } from '../model/units.js';
+import { PODIUM_Z } from '../model/sections.js';
+import { FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 
 const _PLACE_CLEAR = 0.8;       // ft kept free between two chairs' footprints
@@ -28,11 +28,11 @@ const _PLACE_FAR = 6;
 // at each side of the stage (ft).
 const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12, stepM: 0.2, side: 3 });
 // The conductor's podium, kept free of new chairs: its centre (ft) and how far it reaches from it.
-const _PODIUM = Object.freeze({ x: 0, z: _PODIUM_Z, r: 1.5 });
+const _PODIUM = Object.freeze({ x: 0, z: PODIUM_Z, r: 1.5 });
 
 // How far a chair reaches from its centre (ft): half the larger side of the footprint it is drawn with.
 function _chairReach(c) {
-  const f = _drawnChairSize(c);
+  const f = drawnChairSize(c);
   return Math.max(f.ww, f.wd) / 2;
 }
 
@@ -84,8 +84,8 @@ function _placeGrid(chairs, foot) {
     cells.add({ x, z, r, chair });
   };
   const add = c => {
-    const f = _drawnChairSize(c);
-    for (const o of _footCircles(num(c.x), num(c.z), f.ww, f.wd, _chairFacing(c))) keep(o.x, o.z, o.r, c);
+    const f = drawnChairSize(c);
+    for (const o of _footCircles(num(c.x), num(c.z), f.ww, f.wd, chairFacing(c))) keep(o.x, o.z, o.r, c);
   };
   chairs.forEach(add);
   const own = _footCircles(0, 0, foot.ww, foot.wd, 0);
@@ -109,7 +109,7 @@ function _placeWord(label) { return _placeLabel(label).split(/\s+/)[0]; }
 
 // Whether players of `label` in `section` sing in a chorus (the label, or the section, names one).
 function _placesChorus(label, section) {
-  return _readPart(label, section, INST_SECTIONS).key === 'chorus';
+  return readPart(label, section, INST_SECTIONS).key === 'chorus';
 }
 
 // A new chair's footprint, [across, deep] in feet: that of the instrument its label names (the
@@ -157,9 +157,9 @@ function _placePool(grid, stage, label, section, r) {
   const around = a => {
     const ax = num(a.x), az = num(a.z), reach = _chairReach(a);
     const s = Math.max(_PLACE_PITCH, r + reach + _PLACE_CLEAR), on = _onStage(ax, az, reach, stage);
-    const level = _kinOf(a, label, section), f = _chairFacing(a), co = Math.cos(f), si = Math.sin(f);
+    const level = _kinOf(a, label, section), f = chairFacing(a), co = Math.cos(f), si = Math.sin(f);
     for (const [u, v] of [[-s, 0], [s, 0], [0, s], [-s, s], [s, s]]) {
-      const x = _snapTo(ax + u * co + v * si, 0.5), z = _snapTo(az - u * si + v * co, 0.5);
+      const x = snapTo(ax + u * co + v * si, 0.5), z = snapTo(az - u * si + v * co, 0.5);
       if (Math.abs(x) > RECORD_RANGES.position[1] || Math.abs(z) > RECORD_RANGES.position[1]) continue;
       if (on && !_onStage(x, z, r, stage)) continue;
       if (!_offLip(z, r, stage)) continue;
@@ -221,7 +221,7 @@ function _blockAt(n, per, cx, z0, pitch, depth) {
   const out = [];
   for (let row = 0; out.length < n; row++) {
     const k = Math.min(per, n - out.length);
-    for (let j = 0; j < k; j++) out.push({ x: _snapTo(cx + (j - (k - 1) / 2) * pitch, 0.5), z: z0 + row * depth, row });
+    for (let j = 0; j < k; j++) out.push({ x: snapTo(cx + (j - (k - 1) / 2) * pitch, 0.5), z: z0 + row * depth, row });
   }
   return out;
 }
@@ -271,7 +271,7 @@ function _markBehind(places, r, stage) {
 
 // Whether a player of `label` in `section` plays a continuo keyboard (the instrument table's `continuo`).
 function _placesContinuo(label, section) {
-  const inst = _readPart(label, section, INST_SECTIONS).inst;
+  const inst = readPart(label, section, INST_SECTIONS).inst;
   return !!(inst && inst.continuo);
 }
 
@@ -281,7 +281,7 @@ function _placesContinuo(label, section) {
 function _continuoTarget(chairs) {
   let cello = null, best = Infinity;
   for (const c of chairs) {
-    if (_readPart(c.label, c.section, INST_SECTIONS).key !== 'cello') continue;
+    if (readPart(c.label, c.section, INST_SECTIONS).key !== 'cello') continue;
     const d = Math.hypot(num(c.x) - _PODIUM.x, num(c.z) - _PODIUM.z);
     if (d < best) { best = d; cello = c; }
   }
@@ -305,7 +305,7 @@ function _continuoTarget(chairs) {
  *                     nearest to them
  *   a new section     a block of free places, behind the seating where the stage is deep enough
  */
-export function _newChairPlaces(chairs, label, section, n, stage, metric = false) {
+export function newChairPlaces(chairs, label, section, n, stage, metric = false) {
   const seated = chairs.slice();
   const out = [];
   const chorus = _placesChorus(label, section);
@@ -320,7 +320,7 @@ export function _newChairPlaces(chairs, label, section, n, stage, metric = false
     const block = _freeBlock(grid, stage, n, c.pitch, c.depth, r, behind) || _markBehind(behind, r, stage);
     for (const p of block) {
       const h = Math.min(RECORD_RANGES.riserHeight[1], metric
-        ? Math.round((floor * _FT_M + (p.row + 1) * c.stepM) * 100) / 100 / _FT_M
+        ? Math.round((floor * FT_M + (p.row + 1) * c.stepM) * 100) / 100 / FT_M
         : Math.round((floor + (p.row + 1) * c.step) * 100) / 100);
       const place = { x: p.x, z: p.z, ww: c.size, wd: c.size, riser: { h, w: c.pitch, d: c.depth, a: 0 } };
       out.push(p.behind ? Object.assign(place, { behind: true }) : place);

@@ -3,31 +3,31 @@
 // form, removing, clearing and resetting the seating, and the seating reset snapshot that the
 // view reset falls back on.
 
-import { _confirmPress, _twoPress } from '../00-base/confirm.js';
-import { _renderUnlessHeld } from '../00-base/held.js';
+import { confirmPress, twoPress } from '../00-base/confirm.js';
+import { renderUnlessHeld } from '../00-base/held.js';
 import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeSeating, changeStageWithin } from '../01-session/edits.js';
-import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal, _putSection } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, instrumentsOriginal, putSection } from '../01-session/sections.js';
 import { clearSelection, getStageD, getStageW, multiInstIds, PANELS, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint, setSelection, VENUE } from '../01-session/state.js';
-import { _hideEditForm } from '../02-mics/form.js';
+import { hideEditForm } from '../02-mics/form.js';
 import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
 import { playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
-import { RECORD_RANGES, _SECTIONS_MAX, _copy, _customSections, _jsId } from '../model/records.js';
+import { RECORD_RANGES, SECTIONS_MAX, recordCopy, customSections, safeId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
-import { _SESSION_CAPS } from '../model/session-record.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
-import { _FT_M, lengthFigureText, unitWord } from '../model/units.js';
-import { _plural, _randChars, figureNote, num, typedFigure } from '../model/values.js';
-import { _syncChairForm } from './chair-form.js';
-import { _newChairPlaces, _placeOnStage } from './places.js';
+import { FT_M, lengthFigureText, unitWord } from '../model/units.js';
+import { plural, randChars, figureNote, num, typedFigure } from '../model/values.js';
+import { syncChairForm } from './chair-form.js';
+import { newChairPlaces, _placeOnStage } from './places.js';
 
-const _spClearConfirm = _twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
+const _spClearConfirm = twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
 // The most chairs the custom form adds at once.
 const _SP_ADD_MAX = 200;
@@ -37,15 +37,15 @@ function _hasSection(key) {
 }
 
 // The section record for a key; strings stands in for keys the table does not hold.
-export function _sectionOf(key) {
+export function sectionOf(key) {
   return _hasSection(key) ? INST_SECTIONS[key] : INST_SECTIONS.strings;
 }
 
-export function _round1(v) { return Math.round(v * 10) / 10; }
+export function round1(v) { return Math.round(v * 10) / 10; }
 
 // A plot holds as many players as a session file keeps (_SESSION_CAPS.instruments), so that
 // nothing it holds is left out when it is saved and opened again.
-const _PLAYERS_MAX = _SESSION_CAPS.instruments;
+const _PLAYERS_MAX = SESSION_CAPS.instruments;
 
 // How many of `n` new chairs of `label` the plot has room for: the notice says when that is fewer.
 function _playersRoom(label, n) {
@@ -65,7 +65,7 @@ function _stageSizeText(stage) {
 
 // A depth (ft) rounded up to a figure of the plan's units: the half metre, or the foot.
 function _roundDepthUp(ft) {
-  return useMetric ? Math.ceil(ft * _FT_M * 2 - 1e-9) / 2 / _FT_M : Math.ceil(ft - 1e-9);
+  return useMetric ? Math.ceil(ft * FT_M * 2 - 1e-9) / 2 / FT_M : Math.ceil(ft - 1e-9);
 }
 
 // `n` new chairs of `label` in `section` (ids from `idOf(i)`, made unique on the stage), each where
@@ -73,11 +73,11 @@ function _roundDepthUp(ft) {
 // `deeper`, the stage made deep enough for those it had no room for, in the same edit.
 function _putNewChairs(label, section, n, idOf, deeper, instrument) {
   const stage = { w: getStageW(), d: getStageD() };
-  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
+  const places = newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
   const taken = new Set(INSTRUMENTS.map(c => c.id));
   const added = places.map((at, i) => {
     let id = idOf(i);
-    while (taken.has(id)) id = idOf(i) + '_' + _randChars(4);
+    while (taken.has(id)) id = idOf(i) + '_' + randChars(4);
     taken.add(id);
     const chair = Object.assign({ id, label, section }, at, instrument ? { instrument } : {});
     delete chair.behind;
@@ -88,7 +88,7 @@ function _putNewChairs(label, section, n, idOf, deeper, instrument) {
     const need = Math.max(...places.map(p => p.z + Math.max(p.ww, p.wd) / 2));
     entry.stage = changeStageWithin({ w: stage.w, d: Math.max(stage.d, _roundDepthUp(need)) });
   }
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
   const off = added.filter(c => !_placeOnStage(c, { w: getStageW(), d: getStageD() })).length;
   if (off) {
     toast((off === added.length ? (n === 1 ? 'The new ' : 'The ' + n + ' new ') + label : off + ' of the ' + n + ' new ' + label) +
@@ -107,7 +107,7 @@ function _addNewChairs(label, section, n, idOf, instrument) {
   n = _playersRoom(label, n);
   if (!n) return false;
   const stage = { w: getStageW(), d: getStageD() };
-  const places = _newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
+  const places = newChairPlaces(INSTRUMENTS, label, section, n, stage, useMetric);
   if (!places.some(p => p.behind)) {
     _putNewChairs(label, section, n, idOf, false, instrument);
     return true;
@@ -153,7 +153,7 @@ function _spPosText(x, z, venue, halfW) {
 }
 
 export function saveResetSnapshot() {
-  setResetPoint({ seating: INSTRUMENTS.map(_copy) });
+  setResetPoint({ seating: INSTRUMENTS.map(recordCopy) });
 }
 
 function _spSectionOrder() {
@@ -185,7 +185,7 @@ function _spListHtml() {
   for (const key of _spSectionOrder()) {
     const chairs = groups.get(key);
     if (!chairs || !chairs.length) continue;
-    const sec = _sectionOf(key);
+    const sec = sectionOf(key);
     const col = escHtml(sec.color);
     listed += chairs.length;
     html += '<div class="sp-group-header" style="color:' + col + '">' +
@@ -198,7 +198,7 @@ function _spListHtml() {
       byLabel.get(lbl).push(c);
     }
     for (const [lbl, list] of byLabel) {
-      const ids = list.map(c => _jsId(c.id)).filter(Boolean);
+      const ids = list.map(c => safeId(c.id)).filter(Boolean);
       const idText = ids.join(',');
       const dot = '<span class="sp-row-dot" style="background:' + col + '"></span>';
       // A label read as no instrument, the chair naming none: said, as the hearing figures take it.
@@ -212,13 +212,13 @@ function _spListHtml() {
         const open = _spOpen.has(group);
         row += '<span class="sp-count" style="color:' + col + '">×' + list.length + '</span>' +
           '<span class="sp-row-pos">' + escHtml(_spSpanText(list.map(c => num(c.x)), VENUE, halfW, useMetric)) + '</span>' +
-          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(_jsId(list[list.length - 1].id)) + '">✕</button>' +
+          '<button type="button" class="sp-row-del" title="Remove one" data-command="removeInstrumentFromPlot" data-arg="' + escHtml(safeId(list[list.length - 1].id)) + '">✕</button>' +
           '<button type="button" class="sp-row-open" aria-expanded="' + open + '" title="' + (open ? 'Hide its chairs' : 'List its chairs') + '" aria-label="' +
           escHtml((open ? 'Hide the chairs of ' : 'List the chairs of ') + lbl) + '" data-command="spToggleGroup" data-arg="' + escHtml(group) + '">' + (open ? '▾' : '▸') + '</button>';
         html += row + '</div>';
         if (open) {
           list.forEach((c, i) => {
-            const id = _jsId(c.id);
+            const id = safeId(c.id);
             html += '<div class="sp-row sp-chair-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl + ' ' + (i + 1)) + '" data-ids="' + escHtml(id) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(id) + '">' + dot +
               '<span class="sp-row-name">' + escHtml(lbl + ' ' + (i + 1)) + '</span>' +
               '<span class="sp-row-pos">' + escHtml(_spPosText(num(c.x), num(c.z), VENUE, halfW, useMetric)) + '</span>' +
@@ -291,17 +291,17 @@ function _catalogueSection(key) {
   if (_hasSection(key)) return key;
   const row = INSTRUMENT_POWER.find(e => e.own && e.own[0] === key);
   if (!row) return 'strings';
-  if (_customSections(INST_SECTIONS, INSTRUMENTS).length >= _SECTIONS_MAX) {
-    toast('A plot keeps at most ' + _SECTIONS_MAX + ' sections of its own, and this one has them all — put the singers in one of its sections.', 'err', 7000);
+  if (customSections(INST_SECTIONS, INSTRUMENTS).length >= SECTIONS_MAX) {
+    toast('A plot keeps at most ' + SECTIONS_MAX + ' sections of its own, and this one has them all — put the singers in one of its sections.', 'err', 7000);
     return null;
   }
-  _putSection(key, { label: row.own[1], color: row.own[2] });
+  putSection(key, { label: row.own[1], color: row.own[2] });
   return key;
 }
 
 // What this file sets going while the page loads (called from start.js): the catalogue menu.
-export function _wireCatalogue() {
-  _renderUnlessHeld(_fillCatalogue, 'tab-stageplot');
+export function wireCatalogue() {
+  renderUnlessHeld(_fillCatalogue, 'tab-stageplot');
 }
 
 // The form's section choice: the built-in sections of its markup, then each section of the user's
@@ -361,7 +361,7 @@ export function syncSpListHighlight() {
     const on = ids.some(id => id === selectedInstId || multiInstIds.has(id));
     row.classList.toggle('sp-selected', on);
   }
-  _syncChairForm();
+  syncChairForm();
 }
 
 export function spRowClick(event, ids) {
@@ -371,7 +371,7 @@ export function spRowClick(event, ids) {
   if (event && event.shiftKey) {
     if (selectedInstId && multiInstIds.size === 0) setMultiSelection({ chairs: [selectedInstId] });
     clearSelection();
-    _hideEditForm();
+    hideEditForm();
     const group = new Set(multiInstIds);
     for (const id of list) {
       if (group.has(id)) group.delete(id);
@@ -382,12 +382,12 @@ export function spRowClick(event, ids) {
   } else {
     setMultiSelection({ mics: [], chairs: [] });
     setSelection({ mic: null, editing: null });
-    _hideEditForm();
+    hideEditForm();
     if (list.length === 1) {
       const c = INSTRUMENTS.find(i => i.id === list[0]);
       setSelection({ chair: list[0] });
       if (c) {
-        showSelectionBar('Instrument', c.label + ' — ' + _sectionOf(c.section).label);
+        showSelectionBar('Instrument', c.label + ' — ' + sectionOf(c.section).label);
       }
     } else {
       setMultiSelection({ chairs: list });
@@ -399,14 +399,14 @@ export function spRowClick(event, ids) {
   draw();
 }
 
-export function _spPanelRowClick(event, i) {
+export function spPanelRowClick(event, i) {
   if (event && event.stopPropagation) event.stopPropagation();
   const p = PANELS[i];
   if (p) selectPanel(p);
   syncSpListHighlight();
 }
 
-export function _spPanelRemove(i) {
+export function spPanelRemove(i) {
   const p = PANELS[i];
   if (p) removePanel(p);
 }
@@ -418,7 +418,7 @@ export function addInstrumentToPlot() {
   const row = INSTRUMENT_POWER.find(e => (e.section || e.own[0]) === sectionKey && e.chairs.some(c => c[0] === label));
   const section = _catalogueSection(sectionKey || 'strings');
   if (section === null) return;
-  const id = 'inst_' + Date.now() + '_' + _randChars(4);
+  const id = 'inst_' + Date.now() + '_' + randChars(4);
   // The chair plays the instrument it was chosen as, whatever its label comes to say.
   _addNewChairs(label, _hasSection(section) ? section : 'strings', 1, () => id, row ? row.key : '');
 }
@@ -468,14 +468,14 @@ function _spFormSection() {
     if (nameEl) nameEl.focus();
     return null;
   }
-  const own = _customSections(INST_SECTIONS, INSTRUMENTS);
-  if (own.length >= _SECTIONS_MAX && !own.some(s => s.key === key)) {
-    toast('A plot keeps at most ' + _SECTIONS_MAX + ' sections of its own, and this one has them all — put these players in one of its sections.', 'err', 7000);
+  const own = customSections(INST_SECTIONS, INSTRUMENTS);
+  if (own.length >= SECTIONS_MAX && !own.some(s => s.key === key)) {
+    toast('A plot keeps at most ' + SECTIONS_MAX + ' sections of its own, and this one has them all — put these players in one of its sections.', 'err', 7000);
     return null;
   }
   const color = colorEl ? colorEl.value : '#a0c878';
-  if (_hasSection(key)) _putSection(key, Object.assign({}, INST_SECTIONS[key], { color }));
-  else _putSection(key, { color, label: name });
+  if (_hasSection(key)) putSection(key, Object.assign({}, INST_SECTIONS[key], { color }));
+  else putSection(key, { color, label: name });
   return key;
 }
 
@@ -510,21 +510,21 @@ export function confirmAddInstrument() {
   if (countEl) countEl.value = 1;
   closeAddInstForm();
   // A count taken otherwise than typed is said with what was added (or offered a place).
-  if (countNote) toast(countNote + ': ' + _plural(count, name + ' chair') + (added === 'offered' ? ' offered a place' : ' added'), 'info', 6000);
+  if (countNote) toast(countNote + ': ' + plural(count, name + ' chair') + (added === 'offered' ? ' offered a place' : ' added'), 'info', 6000);
 }
 
 export function clearStagePlot() {
   if (!INSTRUMENTS.length) return;
-  if (!_confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
+  if (!confirmPress(_spClearConfirm, document.getElementById('spClearBtn'))) return;
   const entry = changeSeating('clear stage plot', []);
   // The removed chairs leave the selection with the seating.
   setMultiSelection({ chairs: [] });
   setSelection({ chair: null });
   if (multiCount() === 0 && !selectedId && !selectedPanel) hideSelectionBar();
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
 }
 
 export function resetOrchestraLayout() {
-  _commitEdit(changeSeating('reset layout', _instrumentsOriginal), { seating: true });
+  commitEdit(changeSeating('reset layout', instrumentsOriginal), { seating: true });
   toast('Layout reset to default', 'info', 2000);
 }

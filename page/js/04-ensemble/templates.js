@@ -2,21 +2,21 @@
 // Each apply is one undoable edit. Saved halls share the dialog; they live in halls.js.
 
 import { guarded } from '../00-base/faults.js';
-import { _ensurePart } from '../00-base/parts.js';
+import { ensurePart } from '../00-base/parts.js';
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
 import { sampleMics } from '../01-session/sample.js';
-import { INSTRUMENTS, INST_SECTIONS, _instrumentsOriginal } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, instrumentsOriginal } from '../01-session/sections.js';
 import { mics, PAIRS, setSelection } from '../01-session/state.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
-import { _playerPart } from '../model/hearing.js';
+import { playerPart } from '../model/hearing.js';
 import { aimToward, sourceOf } from '../model/paths.js';
-import { _copy, _copyPairs, _highestChannel } from '../model/records.js';
+import { recordCopy, copyPairs, highestChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { inRoundMetres } from '../model/units.js';
-import { _plural } from '../model/values.js';
+import { plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
 import { renderHallCards } from './halls.js';
 
@@ -24,7 +24,7 @@ export const ENSEMBLE_TEMPLATES = {
   american: {
     name: 'Symphony — American seating (default)',
     desc: 'VlnI · VlnII · Vla · Vc fanned clockwise around the podium, basses behind cellos right. The standard modern layout.',
-    gen: () => _instrumentsOriginal.map(_copy),
+    gen: () => instrumentsOriginal.map(recordCopy),
   },
   philly: {
     name: 'Symphony — Antiphonal',
@@ -176,7 +176,7 @@ function _ownKey(table, key) {
 function _partsCentre(players, parts) {
   let n = 0, x = 0, z = 0, y = 0;
   for (const p of players) {
-    if (!parts.includes(_playerPart(p, INST_SECTIONS).key)) continue;
+    if (!parts.includes(playerPart(p, INST_SECTIONS).key)) continue;
     const s = sourceOf(p);
     n++; x += s.x; z += s.z; y += s.y;
   }
@@ -198,7 +198,7 @@ function _aimedAtPlayers(m, parts, players) {
 // (inRoundMetres) before its spots are aimed.
 export function _micTemplateResult(tpl, current, mode, now, currentPairs, players = [], metric = false) {
   const adding = !!tpl.append || mode === 'append';
-  const base = adding ? _highestChannel(current) : 0;
+  const base = adding ? highestChannel(current) : 0;
   const added = tpl.mics.map((e, k) => {
     const m = Object.assign({ preamp: '', gain: '', notes: '' }, e);
     m.id = now + '_t' + k;
@@ -209,7 +209,7 @@ export function _micTemplateResult(tpl, current, mode, now, currentPairs, player
   });
   const own = (tpl.pairs || []).map(([a, b]) => [added[a].id, added[b].id]);
   return { adding, added, list: adding ? current.concat(added) : added,
-    pairs: (adding ? _copyPairs(currentPairs) : []).concat(own) };
+    pairs: (adding ? copyPairs(currentPairs) : []).concat(own) };
 }
 
 
@@ -227,9 +227,9 @@ export function applyEnsembleTemplate(key) {
   entry.room = changeVenueWithin('hall');
   const roomChanged = !!entry.room;
   _clearChairSelection();
-  _commitEdit(entry, { seating: true });
+  commitEdit(entry, { seating: true });
   closeTemplatesModal();
-  toast('Seating applied: ' + tpl.name + ' (' + _plural(INSTRUMENTS.length, 'position') + ')' +
+  toast('Seating applied: ' + tpl.name + ' (' + plural(INSTRUMENTS.length, 'position') + ')' +
     (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
 }
 
@@ -237,7 +237,7 @@ export function applyMicTemplate(key, mode) {
   if (!_ownKey(MIC_TEMPLATES, key)) return;
   const tpl = MIC_TEMPLATES[key];
   const r = _micTemplateResult(tpl, mics, mode, Date.now(), PAIRS, INSTRUMENTS, useMetric);
-  _commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
+  commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
   toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);
@@ -275,7 +275,7 @@ function renderTemplateCards() {
 }
 
 export function openTemplatesModal() {
-  _ensurePart('templates-modal');
+  ensurePart('templates-modal');
   if (!_templateCardsMade) {
     guarded('showing the templates', renderTemplateCards);   // the hall cards still show
   }

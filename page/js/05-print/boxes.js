@@ -6,7 +6,7 @@
 // The grid covers the 800 × 560 px sheet with a margin; anything further out falls into the
 // border cells, which keeps every answer exact (the cell of a coordinate never decreases as the
 // coordinate grows).
-import { _labelIndexOff } from '../03-stage/labels.js';
+import { labelIndexOff } from '../03-stage/labels.js';
 
 const _PB_CELL = 32;
 export const _PB_COLS = 30;            // x from -64 to 896
@@ -15,7 +15,7 @@ const _PB_NONE = Object.freeze([]);
 
 export function _pbNew() {
   // Cells get their list when the first box arrives; an empty cell is a shared empty list.
-  const grid = _labelIndexOff ? null : new Array(_PB_COLS * _PB_ROWS).fill(_PB_NONE);
+  const grid = labelIndexOff ? null : new Array(_PB_COLS * _PB_ROWS).fill(_PB_NONE);
   return { x0: [], y0: [], x1: [], y1: [], tag: [], grid };
 }
 

@@ -2,13 +2,13 @@
 // header and footer. It belongs to the device (storage key "quorvel_brand"), never to a session.
 
 import { reportFault } from '../00-base/faults.js';
-import { _pictureRefusal } from '../00-base/pictures.js';
-import { _storageRefused, _store } from '../00-base/store.js';
+import { pictureRefusal } from '../00-base/pictures.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { LOGO_MAX_PIXELS } from '../model/pictures.js';
-import { _text, escHtml } from '../model/text.js';
+import { textOf, escHtml } from '../model/text.js';
 import { _PRINT_GREY, _PRINT_INK } from './common.js';
-import { _isObj } from '../model/values.js';
+import { isObj } from '../model/values.js';
 
 const _BRAND_KEY = 'quorvel_brand';
 const _BRAND_NAME_MAX = 80;
@@ -28,9 +28,9 @@ function _brandLogoOk(v) {
 // The stored brand, cleaned; damaged or missing parts read as empty.
 export function _brand() {
   let v;
-  try { v = JSON.parse(_store.get(_BRAND_KEY)); } catch (e) { v = null; }
-  if (!_isObj(v)) v = {};
-  const text = (x, max) => (x === undefined || x === null ? '' : _text(x)).slice(0, max);
+  try { v = JSON.parse(deviceStore.get(_BRAND_KEY)); } catch (e) { v = null; }
+  if (!isObj(v)) v = {};
+  const text = (x, max) => (x === undefined || x === null ? '' : textOf(x)).slice(0, max);
   return {
     name: text(v.name, _BRAND_NAME_MAX),
     line: text(v.line, _BRAND_LINE_MAX),
@@ -49,7 +49,7 @@ function _brandActive() {
 }
 
 function _brandStore(b) {
-  _store.set(_BRAND_KEY, JSON.stringify({ name: b.name, line: b.line, logo: b.logo }));
+  deviceStore.set(_BRAND_KEY, JSON.stringify({ name: b.name, line: b.line, logo: b.logo }));
 }
 
 // Stores the details typed or removed; where the device refuses, the user is told.
@@ -91,10 +91,10 @@ export function saveBrand() {
   b.name = (name ? name.value : '').slice(0, _BRAND_NAME_MAX);
   b.line = (line ? line.value : '').slice(0, _BRAND_LINE_MAX);
   _brandKeep(b);
-  _syncBrandUI();
+  syncBrandUI();
 }
 
-export function _syncBrandUI() {
+export function syncBrandUI() {
   const b = _brand();
   const name = document.getElementById('brandName');
   const line = document.getElementById('brandLine');
@@ -160,7 +160,7 @@ export async function _setBrandLogoFile(file) {
     return false;
   }
   // Measured before it is decoded: a small file may claim little and hold a gigabyte of pixels.
-  const refusal = await _pictureRefusal(file, file.name || 'that image', LOGO_MAX_PIXELS, 'choose');
+  const refusal = await pictureRefusal(file, file.name || 'that image', LOGO_MAX_PIXELS, 'choose');
   if (refusal) {
     toast(refusal, 'err', 8000);
     return false;
@@ -176,11 +176,11 @@ export async function _setBrandLogoFile(file) {
     const b = _brand();                     // read now: name and line typed meanwhile survive
     b.logo = data;
     _brandStore(b);
-    _syncBrandUI();
+    syncBrandUI();
     toast('Logo saved for your printouts.', 'ok', 2500);
     return true;
   } catch (e) {
-    if (_storageRefused(e)) toast('Couldn’t keep the logo: this device’s storage is full.', 'err', 4000);
+    if (storageRefused(e)) toast('Couldn’t keep the logo: this device’s storage is full.', 'err', 4000);
     else if (e instanceof NotALogo || e instanceof DOMException) toast('Couldn’t read that image. Try a PNG or JPEG.', 'err', 4000);
     else reportFault('adding the logo', e);
     return false;
@@ -193,5 +193,5 @@ export function removeBrandLogo() {
   const b = _brand();
   b.logo = '';
   _brandKeep(b);   // refused: the row shows what storage holds
-  _syncBrandUI();
+  syncBrandUI();
 }

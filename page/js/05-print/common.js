@@ -3,9 +3,9 @@
 // list's columns in js/01-session/channels.js).
 
 import { useMetric } from '../00-base/units.js';
-import { _sessionName } from '../01-session/autosave.js';
-import { _sortByChannel } from '../model/records.js';
-import { _text } from '../model/text.js';
+import { liveSessionName } from '../01-session/autosave.js';
+import { sortByChannel } from '../model/records.js';
+import { textOf } from '../model/text.js';
 import { lengthFigure, lengthFigureText } from '../model/units.js';
 
 const _PRINT_UNTITLED = 'Untitled Session';
@@ -24,7 +24,7 @@ export const _PRINT_WORD_SPACING = 0.15;
 export const _PRINT_WEB_APP = 'quorvel.app/app';
 
 export function _printSession() {
-  return _sessionName() || _PRINT_UNTITLED;
+  return liveSessionName() || _PRINT_UNTITLED;
 }
 
 // Today's local date in US English long form: "December 12, 2026".
@@ -35,7 +35,7 @@ export function _printDate() {
 // A copy of the list in printing order: by channel, a missing or zero channel counting as 999,
 // equal channels in list order.
 export function _printOrder(list) {
-  return _sortByChannel(list, 999);
+  return sortByChannel(list, 999);
 }
 
 // A size as the printed documents' headings write it, in the plan's units: "66&prime;" or
@@ -50,7 +50,7 @@ export function _printGridStep(grid) {
 }
 
 // One decimal, as every scale-dependent coordinate of the plans is written.
-export function _f1(v) {
+export function oneDecimal(v) {
   return (Math.round(v * 10) / 10).toFixed(1);
 }
 
@@ -66,7 +66,7 @@ export function _asciiMarkup(s) {
 // ">" as their named references and every character beyond ASCII as a character reference
 // (_asciiMarkup); quotes, which only an attribute's value must escape, as they are.
 export function _printText(v) {
-  const s = v === null || v === undefined ? '' : _text(v);
+  const s = v === null || v === undefined ? '' : textOf(v);
   if (!/[&<>\x80-\uffff]/.test(s)) return s;   // most texts need nothing
   return _asciiMarkup(s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;'));
 }

@@ -2,12 +2,12 @@
 
 import { toast } from '../00-base/toasts.js';
 import { FORMAT, mics } from '../01-session/state.js';
-import { _delayRefPoint, _delayTempLabel, _rateText } from '../02-mics/delay.js';
-import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
-import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
+import { liveDelayRefPoint, delayTempLabel, rateText } from '../02-mics/delay.js';
+import { channelAt, shownColumns } from '../02-mics/input-table.js';
+import { channelCells, channelColumns, channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { plural } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _printDate, _printOrder, _printSession } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
@@ -68,9 +68,9 @@ function _ilCell(cell) {
 }
 
 export function _ilRows(list, ref) {
-  const at = _channelAt(ref);
+  const at = channelAt(ref);
   return list.map(m => '<tr' + (isFlownStand(m.stand) ? ' class="flown"' : '') + '>' +
-    _channelCells(m, 'print', at).map(_ilCell).join('') + '</tr>').join('');
+    channelCells(m, 'print', at).map(_ilCell).join('') + '</tr>').join('');
 }
 
 export function printInputList() {
@@ -80,23 +80,23 @@ export function printInputList() {
     return;
   }
   const session = escHtml(_printSession());
-  const ref = _delayRefPoint();
+  const ref = liveDelayRefPoint();
   let legend = '<span style="display:inline-block;width:12px;height:12px;background:#eef4ff;border:1px solid #aac4ee;border-radius:2px;' +
     'margin-right:4px;vertical-align:middle"></span>Blue rows = suspended / flown mics';
   if (ref) {
-    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + _rateText(FORMAT.rate) + ') to line the channel’s players up with ' +
-      ref.names.map(escHtml).join(' + ') + ', from their paths to both at ' + escHtml(_delayTempLabel()) + '; “already … after”: none to add';
+    legend += ' &nbsp;·&nbsp; Delay = ms to add (· samples at ' + rateText(FORMAT.rate) + ') to line the channel’s players up with ' +
+      ref.names.map(escHtml).join(' + ') + ', from their paths to both at ' + escHtml(delayTempLabel()) + '; “already … after”: none to add';
   }
   const n = list.length;
-  const heads = _channelColumns('print', _shownColumns()).map(col => {
+  const heads = channelColumns('print', shownColumns()).map(col => {
     const tip = col.tips && col.tips.print;
     return '<th' + ((_IL_LAYOUT[col.id] || _IL_PLAIN)[1] ? ' class="c"' : '') + (tip ? ' title="' + escHtml(tip) + '"' : '') + '>' +
-      escHtml(_channelHead(col, 'print')) + '</th>';
+      escHtml(channelHead(col, 'print')) + '</th>';
   });
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Input List — ' + session + '</title><style>' + _IL_STYLE +
     '</style></head><body>' +
     '<div class="hdr"><div>' + _printBrandHeader() + '<div class="title">INPUT LIST</div><div class="session">' + session + '</div></div>' +
-    '<div class="meta">' + escHtml(_printDate()) + '<br>' + _plural(n, 'channel') + '</div></div>' +
+    '<div class="meta">' + escHtml(_printDate()) + '<br>' + plural(n, 'channel') + '</div></div>' +
     '<table><thead><tr>' + heads.join('') +
     '</tr></thead><tbody>' + _ilRows(list, ref) + '</tbody></table>' +
     '<div class="footer"><span>' + legend + '</span><span>' + _printFooterBrand() + '</span></div>' +

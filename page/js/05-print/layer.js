@@ -3,12 +3,12 @@
 // screen. Where the page cannot print, the plot opens as a view link in the system browser.
 
 import PRINT_DOCUMENTS from '../../print-documents.json';
-import { _native, openExternal, _shareBase } from '../00-base/env.js';
+import { native, openExternal, shareBase } from '../00-base/env.js';
 import { reportFault } from '../00-base/faults.js';
 import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
-import { _packSession } from '../00-base/packing.js';
-import { _viewPayload } from '../01-session/session-record.js';
+import { packSession } from '../00-base/packing.js';
+import { viewPayload } from '../01-session/session-record.js';
 import { mics } from '../01-session/state.js';
 import { _PRINT_NO_MICS, _PRINT_WEB_APP } from './common.js';
 
@@ -117,7 +117,7 @@ let _printsAsked = Promise.resolve();
 
 function _printLayer(kind, layer, paper) {
   const done = () => _removePrintLayer(layer);
-  const bridge = _native();
+  const bridge = native();
   const fallBack = () => { _removePrintLayer(); _printInBrowser(); };
   if (bridge && typeof bridge.print === 'function') {
     // The program's print dialog stays open as long as the user likes: the layer goes when the
@@ -157,7 +157,7 @@ async function _printInBrowser() {
   }
   let link;
   try {
-    link = _shareBase() + '#view=' + await _packSession(_viewPayload());
+    link = shareBase() + '#view=' + await packSession(viewPayload());
   } catch (e) {
     // A plot too large to pack is the failure expected here.
     if (e instanceof RangeError) toast('Couldn\'t prepare the plot for printing on this device. Use ⬇ Save → App file and print it from a computer.', 'err', 7000);

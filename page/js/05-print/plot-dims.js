@@ -11,14 +11,14 @@
 // a dimension line with its arrowheads pointing out of it (the centre-line and spacing
 // dimensions) or into it from outside (the depths), a thin extension line and the reference
 // line's tick. The arrowheads are the plan's two markers (_dimMarkers), drawn at the line's ends.
-import { _labelIndexOff } from '../03-stage/labels.js';
-import { _plotLen } from '../model/channels.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _hasChannel } from '../model/records.js';
-import { _text, escHtml } from '../model/text.js';
+import { labelIndexOff } from '../03-stage/labels.js';
+import { plotLen } from '../model/channels.js';
+import { panelCorners } from '../model/gobos.js';
+import { hasChannel } from '../model/records.js';
+import { textOf, escHtml } from '../model/text.js';
 import { num } from '../model/values.js';
 import { _PB_COLS, _pbAdd, _pbAny, _pbCol, _pbCount, _pbHolds, _pbNew, _pbRow } from './boxes.js';
-import { _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
+import { _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _chairSize } from './plot-plan.js';
 
@@ -44,7 +44,7 @@ export function _dimMarkerStyle(kind) {
 }
 
 function _dimLine(x1, y1, x2, y2, attrs) {
-  return '<line x1="' + _f1(x1) + '" y1="' + _f1(y1) + '" x2="' + _f1(x2) + '" y2="' + _f1(y2) + '"' + attrs + '/>';
+  return '<line x1="' + oneDecimal(x1) + '" y1="' + oneDecimal(y1) + '" x2="' + oneDecimal(x2) + '" y2="' + oneDecimal(y2) + '"' + attrs + '/>';
 }
 
 // A dimension's label: 9 px bold, on a white ground 2 px wider each side.
@@ -84,7 +84,7 @@ export function _plotOccupy(layout, x0, y0, x1, y1) {
 
 // The pair key of a name: lower case, without the side words, other characters as blanks.
 function _pairKey(name) {
-  return _text(name === null || name === undefined ? '' : name).toLowerCase()
+  return textOf(name === null || name === undefined ? '' : name).toLowerCase()
     .replace(/(?<![\p{L}\p{N}_])(?:left|right|lt|rt|l|r)(?![\p{L}\p{N}_])/gu, '')
     .replace(/[^a-z0-9]+/g, ' ').trim();
 }
@@ -328,8 +328,8 @@ export const _PLAN_LABEL_STYLE = [
 ].join('\n');
 
 function _dimText(at, text) {
-  return '<rect class="lbg" x="' + _f1(at.x - at.W / 2) + '" y="' + _f1(at.y - _DIM_EXT.ascent) + '" width="' + _f1(at.W) + '" height="' +
-    _f1(_DIM_EXT.ascent + _DIM_EXT.descent) + '"/><text class="dlab" x="' + _f1(at.x) + '" y="' + _f1(at.y) + '">' + escHtml(text) + '</text>';
+  return '<rect class="lbg" x="' + oneDecimal(at.x - at.W / 2) + '" y="' + oneDecimal(at.y - _DIM_EXT.ascent) + '" width="' + oneDecimal(at.W) + '" height="' +
+    oneDecimal(_DIM_EXT.ascent + _DIM_EXT.descent) + '"/><text class="dlab" x="' + oneDecimal(at.x) + '" y="' + oneDecimal(at.y) + '">' + escHtml(text) + '</text>';
 }
 
 // The first group in group order after `last` (and other than `self`) whose symbol centre lies
@@ -369,7 +369,7 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 export function _plotDims(groups, map, sc, layout) {
   const prune = layout.prune;
   const dims = { main: [], spots: [] };
-  const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft) => _plotLen(ft, sc.metric),
+  const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft) => plotLen(ft, sc.metric),
     cls: (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim', dimsOf: (i) => groups[i].mainDims ? dims.main : dims.spots };
   const queue = _dimsQueue(ctx, _plotPairs(groups, prune));
   const labels = _plotMicLabels(ctx);
@@ -387,7 +387,7 @@ export function _plotDims(groups, map, sc, layout) {
 // takes, and the room the players (their chairs or risers) and the gobos take. The plan's
 // captions and players' labels take theirs next (_plotOccupy), then _plotDims lays out the rest.
 export function _plotLayout(groups, map, sc) {
-  const prune = !_labelIndexOff;
+  const prune = !labelIndexOff;
   const n = groups.length;
   const layout = { cx: new Float64Array(n), cy: new Float64Array(n), gx: new Float64Array(n), prune,
     occ: _pbNew(), lab: _pbNew(), obs: _pbNew(), ctr: _pbNew() };
@@ -406,7 +406,7 @@ export function _plotLayout(groups, map, sc) {
   }
   for (const g of sc.panels) {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
-    for (const c of _panelCorners(g)) {
+    for (const c of panelCorners(g)) {
       const x = map.X(c[0]), y = map.Y(c[1]);
       if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
     }
@@ -492,21 +492,21 @@ function _plotMicLabels(ctx) {
   for (const i of order) {
     const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
     // A lone microphone's label ends in its height, "  ↕" and the length (written as markup).
-    const lines = g.ms.map(m => ({ ch: _hasChannel(m) ? _text(m.ch) : null, rest: _text(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
+    const lines = g.ms.map(m => ({ ch: hasChannel(m) ? textOf(m.ch) : null, rest: textOf(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
     if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height);
     let longest = 0;
     for (const l of lines) longest = Math.max(longest, _textWidth((l.ch === null ? '' : l.ch + ' ') + l.rest + (l.h ? '  \u2195' + l.h : ''), 7.8, 700));
     const W = longest + 6, Ht = 9.36 * lines.length + 3;
     const b = _plotPlaceMicLabel(layout, i, W, Ht);
-    grounds.push('<rect class="lbg" x="' + _f1(b.x0) + '" y="' + _f1(b.y0) + '" width="' + _f1(W) + '" height="' + _f1(Ht) + '"/>');
+    grounds.push('<rect class="lbg" x="' + oneDecimal(b.x0) + '" y="' + oneDecimal(b.y0) + '" width="' + oneDecimal(W) + '" height="' + oneDecimal(Ht) + '"/>');
     const ly = Math.min(Math.max(cy, b.y0 + 2), b.y1 - 2);
     if (Math.abs(b.ax - cx) > 20 || Math.abs((b.y0 + b.y1) / 2 - cy) > Ht) {
-      leaders.push('<line class="ldr" x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(b.ax) + '" y2="' + _f1(ly) + '"/>');
+      leaders.push('<line class="ldr" x1="' + oneDecimal(cx) + '" y1="' + oneDecimal(cy) + '" x2="' + oneDecimal(b.ax) + '" y2="' + oneDecimal(ly) + '"/>');
     }
     const tx = b.start ? b.ax + 3 : b.ax - 3;
     lines.forEach((l, li) => {
       const chPart = l.ch === null ? '' : '<tspan>' + _asciiMarkup(escHtml(l.ch)) + '</tspan> ';
-      texts.push('<text class="' + (b.start ? 'mlab' : 'mlab e') + '" x="' + _f1(tx) + '" y="' + _f1(b.y0 + 2 + 9.36 * (li + 0.8)) + '">' +
+      texts.push('<text class="' + (b.start ? 'mlab' : 'mlab e') + '" x="' + oneDecimal(tx) + '" y="' + oneDecimal(b.y0 + 2 + 9.36 * (li + 0.8)) + '">' +
         chPart + _asciiMarkup(escHtml(l.rest)) + (l.h ? '  &#8597;' + l.h : '') + '</text>');
     });
   }

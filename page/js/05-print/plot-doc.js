@@ -1,17 +1,17 @@
 // The mic plot document: page 1 the plan, page 2 the channel list, page 3 (optional) the
 // spot-mic page, as one HTML text printed through the print layer.
 
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
-import { _drawnChairs, _section } from '../01-session/sections.js';
+import { drawnChairs, sectionEntry } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _channelAt, _shownColumns } from '../02-mics/input-table.js';
-import { _channelCells, _channelColumns, _channelHead } from '../model/channels.js';
+import { channelAt, shownColumns } from '../02-mics/input-table.js';
+import { channelCells, channelColumns, channelHead } from '../model/channels.js';
 import { isFlownStand } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { riserHeightText } from '../model/units.js';
-import { _plural, num } from '../model/values.js';
+import { plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_MONO, _PRINT_NO_MICS, _PRINT_SANS, _PRINT_WORD_SPACING, _asciiMarkup, _printDate, _printGridStep, _printOrder, _printSession, _printSize, _printText } from './common.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
@@ -68,7 +68,7 @@ const _SEP = ' &nbsp;·&nbsp; ';
 
 export function _plotScene() {
   const list = _printOrder(mics);
-  return { mics: list, insts: _drawnChairs(), panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
+  return { mics: list, insts: drawnChairs(), panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric,
     pairs: _plotStereoPairs(), hearing: _plotHearing(list) };
 }
 
@@ -128,7 +128,7 @@ const _plotListStyle = () => [
   '.chl tbody tr.alt{background:#f9f9f9}',
   '.chl tbody tr.flown{background:#eef4ff}',
   '.chl td{border-bottom:1px solid #e8e8e8;padding:2px 8px}',
-  ..._channelColumns('plot', _shownColumns()).map((col, i, cols) => {
+  ...channelColumns('plot', shownColumns()).map((col, i, cols) => {
     const width = _plotListWidths(cols)[i], look = _plotListLook(col)[2], n = ':nth-child(' + (i + 1) + ')';
     return (width ? '.chl col' + n + '{width:' + width + '%}\n' : '') + '.chl td' + n + '{' + look + '}';
   }),
@@ -142,7 +142,7 @@ const _plotListStyle = () => [
 // cells end where the next begins, as the markup's rules let them: without their end tags, which
 // thousands of rows would write for nothing.
 function _plotListRows(sc) {
-  const at = _channelAt(null, { studio: sc.studio });
+  const at = channelAt(null, { studio: sc.studio });
   // A blank cell's dash is written as its named reference.
   const html = c => (c.value === null && c.text ? '&mdash;' : _printText(c.text));
   const out = [], shapes = [];
@@ -151,7 +151,7 @@ function _plotListRows(sc) {
     const flown = isFlownStand(m.stand);
     const badge = flown ? '<span>' : '<span class="' + _plotColourClass(m.color) + '">';
     let row = flown ? '<tr class="flown">' : idx % 2 ? '<tr class="alt">' : '<tr>', shape = '';
-    for (const c of _channelCells(m, 'plot', at)) {
+    for (const c of channelCells(m, 'plot', at)) {
       const id = c.col.id;
       if (_plotListLook(c.col)[2].includes('white-space:normal')) shape += html(c) + '\n';
       row += '<td>' + (id === 'ch' ? badge + html(c) + '</span>' : id === 'height' ? '&#8597; ' + html(c) : html(c));
@@ -169,7 +169,7 @@ function _plotColourStyle(sc) {
   const seen = new Set([_plotColour(_FLOWN_COL)]);
   for (const m of sc.mics) seen.add(_plotColour(m.color));
   const mine = new Set(seen);
-  for (const p of sc.insts) seen.add(_plotColour(_section(p.section).color));
+  for (const p of sc.insts) seen.add(_plotColour(sectionEntry(p.section).color));
   const rules = [];
   for (const col of seen) rules.push('.' + _plotColourClass(col) + '{color:' + col + '}');
   for (const col of mine) rules.push('.chl .' + _plotColourClass(col) + '{background:' + col + '22;border-color:' + col + '}');
@@ -189,7 +189,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const spot = _spotPageDue(sc, spotOption);
   const { rows, shapes } = _plotListRows(sc);
   const hearing = _hearingRowsHtml(sc.hearing);
-  const cols = _channelColumns('plot', _shownColumns());
+  const cols = channelColumns('plot', shownColumns());
   const main = _plotPlan('main', sc);
   // The spot page's plan: the studio's close-up its own, or page 1's drawing drawn again.
   let mainPieces = main.pieces, spotPieces = null;
@@ -203,12 +203,12 @@ export function _plotDocument(sc, spotOption, measure = true) {
   const listHead = '<div class="p2-hdr"><div><div class="p2-title">MIC PLOT — CHANNEL LIST</div>' +
     '<div class="tbl-legend">' + legend2.join(_SEP) + _SEP + 'Page ';
   const listHeadEnd = '</div></div>' +
-    '<div class="p2-meta">' + esc + '<br>' + _plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
+    '<div class="p2-meta">' + esc + '<br>' + plural(n, 'microphone') + '  &nbsp;·&nbsp;  ' + date + '</div></div>';
   // The table's column group, its headings' row and head end where what follows begins (see
   // _plotListRows).
   const tableHead = _asciiMarkup('<table class="chl">' + '<col>'.repeat(cols.length) + '<thead><tr>' +
-    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(_channelHead(col, 'plot'))).join('') + '<tbody>');
-  const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + _plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
+    cols.map(col => '<th' + (_plotListLook(col)[0] ? ' class="c"' : '') + '>' + escHtml(channelHead(col, 'plot'))).join('') + '<tbody>');
+  const listFoot = _asciiMarkup('<div class="p2-footer"><span>' + footBrand + '</span><span>' + plural(n, 'channel') + ' · ' + (sc.metric ? 'metres' : 'feet′inches″') +
     ' · L/R from centre · ' + (studio ? 'depth from the front line' : 'STAGE EDGE = downstage lip') + '</span></div></div>');
   const pageHead = _asciiMarkup('<div class="list-page">' + listHead), pageHeadEnd = _asciiMarkup(listHeadEnd);
   // One page of the list: the channel rows and the hearing table's rows given (every piece ASCII).
@@ -229,7 +229,7 @@ export function _plotDocument(sc, spotOption, measure = true) {
     const high = riserHeightText(num(p.riser.h, 0), sc.metric).replace('″', '&Prime;');
     if (risers.indexOf(high) < 0) risers.push(high);
   }
-  const sub1 = [_plural(n, 'microphone'),
+  const sub1 = [plural(n, 'microphone'),
     studio ? 'Studio / live room' : 'Stage ' + _printSize(sc.stage.w) + ' wide × ' + _printSize(sc.stage.d) + ' deep', date];
   const sub2 = [studio ? 'Front line (' + (sc.metric ? '0 m' : '0&prime;') + ') dashed red &nbsp;·&nbsp; players at top' : 'Stage edge at bottom',
     'Grid ' + _printGridStep(main.GRID), 'Page 1 of ' + pages];
@@ -367,7 +367,7 @@ function _plotDocStyle(sc) {
 }
 
 export function printMicPlot() {
-  const spotOption = _store.get('quorvel_print_spotpage') !== '0';
+  const spotOption = deviceStore.get('quorvel_print_spotpage') !== '0';
   if (!mics.length) {
     toast(_PRINT_NO_MICS, 'info', 4000);
     return;

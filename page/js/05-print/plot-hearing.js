@@ -5,10 +5,10 @@
 
 import { escHtml } from '../model/text.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _FT_M, volumeText } from '../model/units.js';
-import { _dbText, _hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem, unreadText } from '../model/hearing.js';
+import { FT_M, volumeText } from '../model/units.js';
+import { dbText, hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem, unreadText } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, _f1, _printText } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, oneDecimal, _printText } from './common.js';
 import { _facesOf, _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
@@ -22,8 +22,8 @@ const _RING_LABEL_AT = [90, 270, 60, 120, 240, 300, 30, 150, 210, 330, 0, 180];
 /** What the mic plot shows of the hearing model: { room, dc (feet), centre, rows } or null without a room the model can use. */
 export function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
-  const seating = _hearingSeating(liveSession());
-  return { room: ROOM, dc: roomCriticalDistance(ROOM) / _FT_M, centre: acousticCentre(seating),
+  const seating = hearingSeating(liveSession());
+  return { room: ROOM, dc: roomCriticalDistance(ROOM) / FT_M, centre: acousticCentre(seating),
     rows: hearingTable(liveSession(), list, seating) };
 }
 
@@ -52,7 +52,7 @@ export function _hearingRing(h, map, kind, layout) {
     if (layout) _plotOccupy(layout, at.box[0], at.box[1], at.box[2], at.box[3]);
     label = _planText(at.x, at.y, 8, _PRINT_INK, _PRINT_SANS, text, ' text-anchor="middle" font-weight="bold"');
   }
-  return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + _f1(cx) + '" cy="' + _f1(cy) + '" r="' + _f1(r) +
+  return _planClipUse(kind) + '<g class="plot-hearing-ring"><circle cx="' + oneDecimal(cx) + '" cy="' + oneDecimal(cy) + '" r="' + oneDecimal(r) +
     '" fill="none" stroke="' + _RING_COL + '" stroke-width="1" stroke-dasharray="6,4"/>' + label + '</g></g>';
 }
 
@@ -64,7 +64,7 @@ const _HEARING_SIZE = 7.5;
 // A row's cells as text: the microphone, then its target, D/R and loudest neighbour, or the
 // problem across the three.
 function _hearingCells(r) {
-  return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target + (r.unread ? ' (' + unreadText(r.unread) + ')' : ''), r.dr === null ? '—' : _dbText(r.dr), r.sentence || '—']);
+  return [r.name || 'Mic'].concat(r.problem ? [r.problem] : [r.target + (r.unread ? ' (' + unreadText(r.unread) + ')' : ''), r.dr === null ? '—' : dbText(r.dr), r.sentence || '—']);
 }
 
 /**

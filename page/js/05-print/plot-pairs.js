@@ -4,12 +4,12 @@
 
 import { livePairAnalysis, livePairs } from '../01-session/pairs.js';
 import { showRecordingAngle } from '../01-session/views.js';
-import { _boxesMeet } from '../03-stage/stereo-view.js';
+import { boxesMeet } from '../03-stage/stereo-view.js';
 import { aimLabel, micAim, micTilt, pairOpeningText, tiltLabel } from '../model/patterns.js';
-import { _micLabel, pairWedgeDrawn, pairWedgeReach } from '../model/stereo.js';
+import { micLabel, pairWedgeDrawn, pairWedgeReach } from '../model/stereo.js';
 import { escHtml } from '../model/text.js';
 import { pairSpacingText } from '../model/units.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _f1 } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
 import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
@@ -39,7 +39,7 @@ export function _pairWedges(pairs, map, insts, kind, layout) {
   const shown = pairs.map(p => p.analysis).filter(pairWedgeDrawn);
   if (!shown.length) return '';
   const col = _WEDGE_COL;
-  const pt = (p) => _f1(p[0]) + ',' + _f1(p[1]);
+  const pt = (p) => oneDecimal(p[0]) + ',' + oneDecimal(p[1]);
   let s = _planClipUse(kind);
   const placed = [];     // the labels' boxes so far
   for (const a of shown) {
@@ -56,11 +56,11 @@ export function _pairWedges(pairs, map, insts, kind, layout) {
     const axisEnd = at(a.axis, reach);
     s += '<g class="plot-pair-wedge">' +
       '<polygon points="' + [apex].concat(rim).map(pt).join(' ') + '" fill="' + col + '" fill-opacity="0.08" stroke="none"/>' +
-      '<line class="wedge-edge" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(rim[0][0]) + '" y2="' + _f1(rim[0][1]) +
+      '<line class="wedge-edge" x1="' + oneDecimal(apex[0]) + '" y1="' + oneDecimal(apex[1]) + '" x2="' + oneDecimal(rim[0][0]) + '" y2="' + oneDecimal(rim[0][1]) +
       '" stroke="' + col + '" stroke-width="1.2"/>' +
-      '<line class="wedge-edge" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(rim[n][0]) + '" y2="' + _f1(rim[n][1]) +
+      '<line class="wedge-edge" x1="' + oneDecimal(apex[0]) + '" y1="' + oneDecimal(apex[1]) + '" x2="' + oneDecimal(rim[n][0]) + '" y2="' + oneDecimal(rim[n][1]) +
       '" stroke="' + col + '" stroke-width="1.2"/>' +
-      '<line class="wedge-axis" x1="' + _f1(apex[0]) + '" y1="' + _f1(apex[1]) + '" x2="' + _f1(axisEnd[0]) + '" y2="' + _f1(axisEnd[1]) +
+      '<line class="wedge-axis" x1="' + oneDecimal(apex[0]) + '" y1="' + oneDecimal(apex[1]) + '" x2="' + oneDecimal(axisEnd[0]) + '" y2="' + oneDecimal(axisEnd[1]) +
       '" stroke="' + col + '" stroke-width="0.6" stroke-dasharray="2,3"/>';
     // Each edge says its angle from the axis, written beside the edge on its outer side, at the
     // first distance from the apex where it stays in the frame and clear of the labels before it.
@@ -75,7 +75,7 @@ export function _pairWedges(pairs, map, insts, kind, layout) {
         const here = { p, outLeft, box };
         if (!spot) spot = here;
         const inFrame = box.x >= _PLAN_X0 && box.y >= _PLAN_Y0 && box.x + box.w <= _PLAN_X1 && box.y + box.h <= _PLAN_Y1;
-        if (inFrame && !placed.some(b => _boxesMeet(b, box)) && (!layout || _plotFree(layout, box.x, box.y, box.x + w, box.y + box.h))) {
+        if (inFrame && !placed.some(b => boxesMeet(b, box)) && (!layout || _plotFree(layout, box.x, box.y, box.x + w, box.y + box.h))) {
           spot = here;
           break;
         }
@@ -96,7 +96,7 @@ export function _pairWedges(pairs, map, insts, kind, layout) {
 // has no recording angle of 180° or less.
 function _pairFigureCells(p, metric) {
   const a = p.analysis;
-  const cells = [p.mics.map(_micLabel).join(' + ')];
+  const cells = [p.mics.map(micLabel).join(' + ')];
   if (a.spacing !== null) {
     const [L, R] = p.mics;
     cells.push('spacing ' + pairSpacingText(a.spacing, { metric, print: true }), 'axis ' + Math.round(a.axis) + '°', a.patterns.join(' / '),

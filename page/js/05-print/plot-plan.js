@@ -9,14 +9,14 @@
  * @typedef {{ ms: object[], x: number, z: number, isSusp: boolean, col: string, mainDims: boolean }} PlotGroup
  */
 
-import { _chairFacing, _section } from '../01-session/sections.js';
-import { _panelCorners } from '../model/gobos.js';
+import { chairFacing, sectionEntry } from '../01-session/sections.js';
+import { panelCorners } from '../model/gobos.js';
 import { micAim } from '../model/patterns.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
-import { _text, escHtml } from '../model/text.js';
+import { COLOR_RE, MIC_DEFAULT_COLOR, hasChannel, isFlownStand } from '../model/records.js';
+import { textOf, escHtml } from '../model/text.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { num } from '../model/values.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, _f1 } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _dimMarkers, _plotDims, _plotFree, _plotLayout, _plotOccupy } from './plot-dims.js';
 import { _hearingRing } from './plot-hearing.js';
@@ -59,7 +59,7 @@ function _plotGroups(sorted, sc, k) {
     let g = byKey.get(key);
     if (!g) {
       const flown = isFlownStand(m.stand);
-      g = { ms: [], x, z, isSusp: true, col: flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR), mainDims: false };
+      g = { ms: [], x, z, isSusp: true, col: flown ? _FLOWN_COL : (m.color || MIC_DEFAULT_COLOR), mainDims: false };
       byKey.set(key, g);
       groups.push(g);
     }
@@ -123,7 +123,7 @@ function _planFrame(closeUp, sc) {
     add(px - h, pz - h);
     add(px + h, pz + h);
   }
-  if (!closeUp) for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  if (!closeUp) for (const g of sc.panels) for (const c of panelCorners(g)) add(c[0], c[1]);
   if (xlo > xhi) { xlo = xhi = 0; zlo = zhi = 0; }
 
   let x0, x1, z0, z1;
@@ -154,20 +154,20 @@ function _planFrame(closeUp, sc) {
 }
 
 export function _planText(x, y, size, fill, font, text, extra) {
-  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
+  return '<text x="' + oneDecimal(x) + '" y="' + oneDecimal(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
     (extra || '') + '>' + _asciiMarkup(text) + '</text>';
 }
 
 // A text of the plan in one of the looks of _PLAN_STYLE (its class), at (x, y).
 function _planTextAs(cls, x, y, text, extra) {
-  return '<text class="' + cls + '" x="' + _f1(x) + '" y="' + _f1(y) + '"' + (extra || '') + '>' + _asciiMarkup(text) + '</text>';
+  return '<text class="' + cls + '" x="' + oneDecimal(x) + '" y="' + oneDecimal(y) + '"' + (extra || '') + '>' + _asciiMarkup(text) + '</text>';
 }
 
 // The colours of the plan and the channel list are classes of the document's style, one for each
 // colour (see _plotColourStyle): "cc8a96e" carries #c8a96e as the element's colour, which its look
 // paints with. A colour that is not a hex colour (the session never holds one) is the default.
 export function _plotColour(col) {
-  return typeof col === 'string' && _COLOR_RE.test(col) ? col.toLowerCase() : _MIC_DEFAULT_COLOR;
+  return typeof col === 'string' && COLOR_RE.test(col) ? col.toLowerCase() : MIC_DEFAULT_COLOR;
 }
 
 export function _plotColourClass(col) {
@@ -356,20 +356,20 @@ function _planGround(out, pl, grid, layout) {
   const { studio, fr, X, Y, stage, midX, midY, y0 } = pl;
   out.push('<rect class="' + (studio ? 'pfs' : 'pfh') + '" x="40" y="30" width="738" height="504"/>');
   if (!studio) {
-    out.push('<rect class="pst" x="' + _f1(stage.x0) + '" y="' + _f1(stage.y0) + '" width="' + _f1(Math.max(0, stage.x1 - stage.x0)) +
-      '" height="' + _f1(Math.max(0, stage.y1 - stage.y0)) + '"/>');
+    out.push('<rect class="pst" x="' + oneDecimal(stage.x0) + '" y="' + oneDecimal(stage.y0) + '" width="' + oneDecimal(Math.max(0, stage.x1 - stage.x0)) +
+      '" height="' + oneDecimal(Math.max(0, stage.y1 - stage.y0)) + '"/>');
   }
 
   // Grid lines with their ticks, then their labels.
   const lines = [], labels = [];
   for (let i = Math.ceil((fr.x0 - 1e-6) / g); i * g <= fr.x1 + 1e-6; i++) {
-    const v = i * g, px = _f1(X(v));
+    const v = i * g, px = oneDecimal(X(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="' + px + '" y1="30" x2="' + px + '" y2="534"/>' +
       '<line class="pgt" x1="' + px + '" y1="30" x2="' + px + '" y2="34"/>');
     labels.push(_planCaption(layout, 'pgx', [[X(v), 25]], i === 0 ? 'CTR' : gridFigure(i, grid, true), null, true));
   }
   for (let i = Math.ceil((fr.z0 - 1e-6) / g); i * g <= fr.z1 + 1e-6; i++) {
-    const v = i * g, py = _f1(Y(v));
+    const v = i * g, py = oneDecimal(Y(v));
     lines.push('<line class="' + (i % 2 === 0 ? 'pg1' : 'pg2') + '" x1="40" y1="' + py + '" x2="778" y2="' + py + '"/>' +
       '<line class="pgt" x1="40" y1="' + py + '" x2="44" y2="' + py + '"/>');
     labels.push(_planCaption(layout, 'pgy', [[34, Y(v) + 2.5]], gridFigure(i, grid), null, true));
@@ -378,8 +378,8 @@ function _planGround(out, pl, grid, layout) {
 
   out.push(_planCaption(layout, 'pax', [[midX, 10]], '← LEFT · X (' + unit + ' from centre) · RIGHT →', null, true));
   out.push(_planCaption(layout, 'paxv', [[9, midY]], 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
-    (x, y) => ' transform="rotate(-90 ' + _f1(x) + ' ' + _f1(y) + ')"', true));
-  const cX = _f1(X(0));
+    (x, y) => ' transform="rotate(-90 ' + oneDecimal(x) + ' ' + oneDecimal(y) + ')"', true));
+  const cX = oneDecimal(X(0));
   out.push('<line class="pcl" x1="' + cX + '" y1="30" x2="' + cX + '" y2="534"/>');
   const topY = studio ? 41 : Math.max(41, stage.y0 + 11);
   out.push(_planCaption(layout, 'pup', [[midX, topY], [(_PLAN_X0 + midX) / 2, topY], [(midX + _PLAN_X1) / 2, topY]],
@@ -389,17 +389,17 @@ function _planGround(out, pl, grid, layout) {
   const lx = stage.x0 + 14, rx = stage.x1 - 14;
   const along = (y) => [[0, y], [0, y - 60], [0, y + 60]];
   out.push(_planCaption(layout, 'psd', along(sideY).map(([, y]) => [lx, y]), 'LEFT (AUDIENCE VIEW)',
-    (x, y) => ' transform="rotate(-90 ' + _f1(x) + ' ' + _f1(y) + ')"'));
+    (x, y) => ' transform="rotate(-90 ' + oneDecimal(x) + ' ' + oneDecimal(y) + ')"'));
   out.push(_planCaption(layout, 'psd', along(sideY).map(([, y]) => [rx, y]), 'RIGHT (AUDIENCE VIEW)',
-    (x, y) => ' transform="rotate(90 ' + _f1(x) + ' ' + _f1(y) + ')"'));
+    (x, y) => ' transform="rotate(90 ' + oneDecimal(x) + ' ' + oneDecimal(y) + ')"'));
 }
 
 // A turn of `deg` degrees about (cx, cy) as the attribute of each element turned, drawn to the
 // tenth of a degree; none where that is nought. (Each element carries its own rather than a group
 // around them: a group per chair is thousands of elements more to lay out.)
 function _planTurn(deg, cx, cy) {
-  const a = _f1(deg);
-  return a === '0.0' || a === '-0.0' ? '' : ' transform="rotate(' + a + ' ' + _f1(cx) + ' ' + _f1(cy) + ')"';
+  const a = oneDecimal(deg);
+  return a === '0.0' || a === '-0.0' ? '' : ' transform="rotate(' + a + ' ' + oneDecimal(cx) + ' ' + oneDecimal(cy) + ')"';
 }
 
 // The gobos, the risers with their height (where it is free) and the chairs in their section's
@@ -412,7 +412,7 @@ function _planFloor(out, pl, sc, layout) {
   const endLook = () => { if (look) out.push('</g>'); look = ''; };
   for (const p of sc.panels) {
     const w = num(p.w, 0) * k, d = num(p.d, 0) * k, cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
-    out.push('<rect class="pgo" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
+    out.push('<rect class="pgo" x="' + oneDecimal(cx - w / 2) + '" y="' + oneDecimal(cy - d / 2) + '" width="' + oneDecimal(w) + '" height="' + oneDecimal(d) + '"' +
       _planTurn(num(p.a, 0), cx, cy) + '/>');
   }
   for (const p of sc.insts) {
@@ -421,22 +421,22 @@ function _planFloor(out, pl, sc, layout) {
     if (r && num(r.h, 0) > 0) {
       const w = num(r.w, 0) * k, d = num(r.d, 0) * k;
       endLook();
-      out.push('<rect class="prs" x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '"' +
+      out.push('<rect class="prs" x="' + oneDecimal(cx - w / 2) + '" y="' + oneDecimal(cy - d / 2) + '" width="' + oneDecimal(w) + '" height="' + oneDecimal(d) + '"' +
         _planTurn(num(r.a, 0), cx, cy) + '/>' +
         (num(r.a, 0) ? '' : _planCaption(layout, 'prl', [[cx - w / 2 + 3, cy - d / 2 + 8]], riserHeightText(num(r.h, 0), pl.metric) + ' riser')));
     }
     const w = _chairSize(p.ww) * k, d = _chairSize(p.wd) * k;
-    const turn = _planTurn(_chairFacing(p) * 180 / Math.PI, cx, cy);
-    const mine = (studio ? 'pcs ' : 'pch ') + _plotColourClass(_section(p.section).color);
+    const turn = _planTurn(chairFacing(p) * 180 / Math.PI, cx, cy);
+    const mine = (studio ? 'pcs ' : 'pch ') + _plotColourClass(sectionEntry(p.section).color);
     if (mine !== look) {
       endLook();
       out.push('<g class="' + mine + '">');
       look = mine;
     }
-    let chair = '<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) + '" rx="1.5"' + turn + '/>';
+    let chair = '<rect x="' + oneDecimal(cx - w / 2) + '" y="' + oneDecimal(cy - d / 2) + '" width="' + oneDecimal(w) + '" height="' + oneDecimal(d) + '" rx="1.5"' + turn + '/>';
     if (studio) {
-      chair += '<line class="pcb" x1="' + _f1(cx - w / 2 + 2) + '" y1="' + _f1(cy + d / 2) + '" x2="' + _f1(cx + w / 2 - 2) + '" y2="' +
-        _f1(cy + d / 2) + '"' + turn + '/>';
+      chair += '<line class="pcb" x1="' + oneDecimal(cx - w / 2 + 2) + '" y1="' + oneDecimal(cy + d / 2) + '" x2="' + oneDecimal(cx + w / 2 - 2) + '" y2="' +
+        oneDecimal(cy + d / 2) + '"' + turn + '/>';
     }
     out.push(chair);
   }
@@ -448,7 +448,7 @@ function _planFloor(out, pl, sc, layout) {
 function _planPlayerLabels(out, pl, insts, layout) {
   const byLabel = new Map();
   for (const p of insts) {
-    const key = _text(p.label);
+    const key = textOf(p.label);
     let rec = byLabel.get(key);
     if (!rec) { rec = { xs: [], zs: [] }; byLabel.set(key, rec); }
     rec.xs.push(num(p.x, 0));
@@ -473,17 +473,17 @@ function _planPlayerLabels(out, pl, insts, layout) {
 function _planReferenceLine(out, pl, layout) {
   const { y0, stage } = pl;
   if (pl.studio) {
-    out.push('<line class="pfl" x1="40" y1="' + _f1(y0) + '" x2="778" y2="' + _f1(y0) + '"/>');
+    out.push('<line class="pfl" x1="40" y1="' + oneDecimal(y0) + '" x2="778" y2="' + oneDecimal(y0) + '"/>');
     out.push(_planCaption(layout, 'pft', [[46, y0 - 4], [_PLAN_X1 - 80, y0 - 4]], 'FRONT LINE · ' + (pl.metric ? '0 m' : '0′')));
     return;
   }
-  out.push('<line class="pse" x1="' + _f1(stage.x0) + '" y1="' + _f1(y0) + '" x2="' + _f1(stage.x1) + '" y2="' + _f1(y0) + '"/>');
+  out.push('<line class="pse" x1="' + oneDecimal(stage.x0) + '" y1="' + oneDecimal(y0) + '" x2="' + oneDecimal(stage.x1) + '" y2="' + oneDecimal(y0) + '"/>');
   const c = pl.X(0);
   out.push(_planCaption(layout, 'pst8', [[pl.midX, y0 + 10], [(stage.x0 + c) / 2, y0 + 10], [(c + stage.x1) / 2, y0 + 10]], '▼  STAGE EDGE  ▼'));
   const cond = _planCaption(layout, 'pcd', [[c, y0 - 20]], 'COND');
   if (cond) {
-    out.push('<polygon class="pcp" points="' + _f1(c) + ',' + _f1(y0 - 16) + ' ' + _f1(c - 13) + ',' + _f1(y0 - 4) + ' ' + _f1(c + 13) + ',' +
-      _f1(y0 - 4) + '"/>' + cond);
+    out.push('<polygon class="pcp" points="' + oneDecimal(c) + ',' + oneDecimal(y0 - 16) + ' ' + oneDecimal(c - 13) + ',' + oneDecimal(y0 - 4) + ' ' + oneDecimal(c + 13) + ',' +
+      oneDecimal(y0 - 4) + '"/>' + cond);
   }
   if (pl.fr.z0 < -6) out.push(_planCaption(layout, 'pha', [[48, _PLAN_Y1 - 8], [_PLAN_X1 - 160, _PLAN_Y1 - 8]], 'HALL / AUDIENCE'));
 }
@@ -491,22 +491,22 @@ function _planReferenceLine(out, pl, layout) {
 // A position's symbol: its aims, the flown ring, the disc with its first microphone's channel
 // and, for more than one microphone, the count badge.
 function _planSymbol(gr, X, Y) {
-  const cx = _f1(X(gr.x)), cy = _f1(Y(gr.z));
+  const cx = oneDecimal(X(gr.x)), cy = oneDecimal(Y(gr.z));
   const col = ' ' + _plotColourClass(gr.col) + '"';
   let s = _aimTicks(gr, X(gr.x), Y(gr.z), col);
   if (gr.isSusp) s += '<circle class="pso' + col + ' cx="' + cx + '" cy="' + cy + '" r="10.5"/>';
   s += '<circle class="psy' + (gr.isSusp ? ' psu' : '') + col + ' cx="' + cx + '" cy="' + cy + '" r="8"/>';
   const first = gr.ms[0];
-  if (_hasChannel(first)) {
-    const t = _text(first.ch);
+  if (hasChannel(first)) {
+    const t = textOf(first.ch);
     const fs = t.length <= 1 ? 8.5 : t.length === 2 ? 7 : 5.5;
-    s += '<text class="' + (t.length <= 1 ? 'pn1' : t.length === 2 ? 'pn2' : 'pn3') + col + ' x="' + cx + '" y="' + _f1(Y(gr.z) + 0.38 * fs) + '">' +
+    s += '<text class="' + (t.length <= 1 ? 'pn1' : t.length === 2 ? 'pn2' : 'pn3') + col + ' x="' + cx + '" y="' + oneDecimal(Y(gr.z) + 0.38 * fs) + '">' +
       _asciiMarkup(escHtml(t)) + '</text>';
   }
   if (gr.ms.length > 1) {
     const bx = X(gr.x) + 6.4, by = Y(gr.z) - 6.4;
-    s += '<circle class="pbd' + col + ' cx="' + _f1(bx) + '" cy="' + _f1(by) + '" r="4.2"/>' +
-      '<text class="pbn" x="' + _f1(bx) + '" y="' + _f1(by + 2.2) + '">' + gr.ms.length + '</text>';
+    s += '<circle class="pbd' + col + ' cx="' + oneDecimal(bx) + '" cy="' + oneDecimal(by) + '" r="4.2"/>' +
+      '<text class="pbn" x="' + oneDecimal(bx) + '" y="' + oneDecimal(by + 2.2) + '">' + gr.ms.length + '</text>';
   }
   return s;
 }
@@ -558,8 +558,8 @@ function _aimTicks(gr, cx, cy, col) {
     if (seen.has(aim)) continue;
     seen.add(aim);
     const t = aim * Math.PI / 180;
-    s += '<line class="plot-aim' + col + ' x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(cx + _AIM_TICK_R * Math.sin(t)) +
-      '" y2="' + _f1(cy - _AIM_TICK_R * Math.cos(t)) + '"/>';
+    s += '<line class="plot-aim' + col + ' x1="' + oneDecimal(cx) + '" y1="' + oneDecimal(cy) + '" x2="' + oneDecimal(cx + _AIM_TICK_R * Math.sin(t)) +
+      '" y2="' + oneDecimal(cy - _AIM_TICK_R * Math.cos(t)) + '"/>';
   }
   return s;
 }

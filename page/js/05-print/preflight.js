@@ -2,14 +2,14 @@
 // stops on channel numbers that repeat and lets the user print anyway or jump to the clash.
 
 import { guarded } from '../00-base/faults.js';
-import { _withProgressNotice } from '../00-base/toasts.js';
-import { _flushAutosave } from '../01-session/autosave.js';
+import { withProgressNotice } from '../00-base/toasts.js';
+import { flushAutosave } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { _micById } from '../02-mics/state.js';
+import { micById } from '../02-mics/state.js';
 import { draw } from '../03-stage/view.js';
-import { _text, escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { textOf, escHtml } from '../model/text.js';
+import { plural } from '../model/values.js';
 import { printInputList } from './inputlist.js';
 import { printMicPlot } from './plot-doc.js';
 
@@ -17,7 +17,7 @@ export let _preflightAction = null;   // the document builder that "Print anyway
 let _preflightFirst = null;    // id of the microphone that "Fix channels" opens
 
 function _chText(m) {
-  return (m.ch === null || m.ch === undefined ? '' : _text(m.ch)).trim();
+  return (m.ch === null || m.ch === undefined ? '' : textOf(m.ch)).trim();
 }
 
 /** @typedef {{ dups: {ch: string, mics: object[]}[], noCh: number, noName: number }} PreflightReport */
@@ -35,7 +35,7 @@ export function _preflightIssues() {
     } else {
       noCh++;
     }
-    if (!(m.name === null || m.name === undefined ? '' : _text(m.name)).trim()) noName++;
+    if (!(m.name === null || m.name === undefined ? '' : textOf(m.name)).trim()) noName++;
   }
   const dups = [];
   for (const [ch, list] of groups) if (list.length > 1) dups.push({ ch, mics: list });
@@ -48,9 +48,9 @@ function _preflightLines(report) {
   const lines = [];
   for (const d of report.dups.slice(0, 6)) {
     const names = d.mics.map(m => (m.name === null || m.name === undefined || m.name === '') ? 'unnamed' : escHtml(m.name));
-    lines.push('Channel <b>' + escHtml(d.ch) + '</b> is on ' + _plural(d.mics.length, 'mic') + ': ' + names.join(', '));
+    lines.push('Channel <b>' + escHtml(d.ch) + '</b> is on ' + plural(d.mics.length, 'mic') + ': ' + names.join(', '));
   }
-  if (report.dups.length > 6) lines.push('…and ' + _plural(report.dups.length - 6, 'more repeated channel'));
+  if (report.dups.length > 6) lines.push('…and ' + plural(report.dups.length - 6, 'more repeated channel'));
   const count = (n, tail) => n + ' mic' + (n === 1 ? ' has' : 's have') + tail;
   if (report.noCh > 0) lines.push(count(report.noCh, ' no channel number (listed last)'));
   if (report.noName > 0) lines.push(count(report.noName, ' no name'));
@@ -63,13 +63,13 @@ const _PRINT_LARGE = 1000;
 
 function _printWithNotice(build) {
   if (mics.length < _PRINT_LARGE) { build(); return; }
-  _withProgressNotice('Preparing the printout of ' + _plural(mics.length, 'mic') + '…', build);
+  withProgressNotice('Preparing the printout of ' + plural(mics.length, 'mic') + '…', build);
 }
 
 export function printChecked(kind) {
   // A name or an edit made just before is stored first: a print dialog can hold the tab a long
   // time, and a tab that freezes there must not take the edit with it.
-  _flushAutosave();
+  flushAutosave();
   const build = kind === 'list' ? printInputList : printMicPlot;
   const report = _preflightIssues();
   if (!report.dups.length) {
@@ -102,7 +102,7 @@ export function preflightPrint() {
 export function preflightShow() {
   closePreflight();
   _preflightAction = null;
-  if (_preflightFirst === null || !_micById(_preflightFirst)) return;
+  if (_preflightFirst === null || !micById(_preflightFirst)) return;
   selectMic(_preflightFirst);
   draw();
   setTimeout(() => guarded('moving the focus to the channel field', () => {

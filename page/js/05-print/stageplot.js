@@ -3,16 +3,16 @@
 
 import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
-import { _flushAutosave } from '../01-session/autosave.js';
-import { INSTRUMENTS, _chairCorners, _chairFacing, _drawnChairs, _section } from '../01-session/sections.js';
+import { flushAutosave } from '../01-session/autosave.js';
+import { INSTRUMENTS, chairCorners, chairFacing, drawnChairs, sectionEntry } from '../01-session/sections.js';
 import { PANELS, VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
-import { _panelCorners } from '../model/gobos.js';
-import { _MIC_DEFAULT_COLOR, _hasChannel, isFlownStand } from '../model/records.js';
-import { _text, escHtml } from '../model/text.js';
+import { panelCorners } from '../model/gobos.js';
+import { MIC_DEFAULT_COLOR, hasChannel, isFlownStand } from '../model/records.js';
+import { textOf, escHtml } from '../model/text.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { _plural, num } from '../model/values.js';
+import { plural, num } from '../model/values.js';
 import { _printBrandHeader, _printFooterBrand } from './brand.js';
-import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _PRINT_WORD_SPACING, _f1, _labelInk, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
+import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _PRINT_WORD_SPACING, oneDecimal, _labelInk, _printDate, _printGridStep, _printOrder, _printSession, _printSize } from './common.js';
 import { _pbAdd, _pbAny, _pbCount, _pbNew } from './boxes.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _textExtent, _textWidth } from './metrics.js';
@@ -39,12 +39,12 @@ const _SP_STYLE = [
 
 /** The stage plot's scene as the session holds it: { insts, mics, panels, studio, stage: { w, d } feet, metric: the plan's units }. */
 export function _stagePlotScene() {
-  return { insts: _drawnChairs(), mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
+  return { insts: drawnChairs(), mics, panels: PANELS, studio: VENUE === 'studio', stage: { w: getStageW(), d: getStageD() }, metric: useMetric };
 }
 
 // A text element of the stage plot.
 function _spText(x, y, size, fill, font, text, extra) {
-  return '<text x="' + _f1(x) + '" y="' + _f1(y) + '" font-size="' + size + '" fill="' + fill +
+  return '<text x="' + oneDecimal(x) + '" y="' + oneDecimal(y) + '" font-size="' + size + '" fill="' + fill +
     '" font-family="' + font + '"' + (extra || '') + '>' + text + '</text>';
 }
 
@@ -53,7 +53,7 @@ export function _stagePlotSvg(sc) {
   const g = _stagePlotGeometry(sc);
   const o = [];
   o.push('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + g.W + ' ' + g.H + '">');
-  o.push('<defs><clipPath id="spclip"><rect x="44" y="22" width="' + _f1(g.areaR - 44) + '" height="' + _f1(g.areaB - 22) + '"/></clipPath></defs>');
+  o.push('<defs><clipPath id="spclip"><rect x="44" y="22" width="' + oneDecimal(g.areaR - 44) + '" height="' + oneDecimal(g.areaB - 22) + '"/></clipPath></defs>');
   // Every text's box, so that no label is laid over another.
   const taken = _pbNew();
   const text = (x, y, size, fill, font, t, extra, opts = {}) => {
@@ -106,7 +106,7 @@ function _stagePlotFrame(sc) {
     add(x - r, z - r);
     add(x + r, z + r);
   }
-  for (const g of sc.panels) for (const c of _panelCorners(g)) add(c[0], c[1]);
+  for (const g of sc.panels) for (const c of panelCorners(g)) add(c[0], c[1]);
   // What a microphone must stand near to be drawn in place: the stage, or in a studio what stands
   // in the room (in an empty room, every microphone is).
   const area = !sc.studio ? [-sc.stage.w / 2, sc.stage.w / 2, 0, sc.stage.d] : minX <= maxX ? [minX, maxX, minZ, maxZ] : null;
@@ -159,28 +159,28 @@ function _spTextBox(x, y, size, t, opts = {}) {
 // directions (upstage, the sides, the conductor).
 function _stagePlotGround(o, g, text) {
   const { studio, X, Y, step, areaR, areaB, zeroY, cX, midX } = g;
-  const area = 'x="44" y="22" width="' + _f1(areaR - 44) + '" height="' + _f1(areaB - 22) + '"';
+  const area = 'x="44" y="22" width="' + oneDecimal(areaR - 44) + '" height="' + oneDecimal(areaB - 22) + '"';
   if (studio) {
     o.push('<rect ' + area + ' fill="' + _SP_FLOOR + '" stroke="#888" stroke-width="1.2"/>');
   } else {
     o.push('<rect ' + area + ' fill="' + _SP_GROUND + '" stroke="#bbb" stroke-width="0.8"/>');
     const x0 = X(-g.stage.w / 2), x1 = X(g.stage.w / 2), y0 = Y(g.stage.d);
-    o.push('<rect x="' + _f1(x0) + '" y="' + _f1(y0) + '" width="' + _f1(x1 - x0) + '" height="' + _f1(Math.max(0, zeroY - y0)) +
+    o.push('<rect x="' + oneDecimal(x0) + '" y="' + oneDecimal(y0) + '" width="' + oneDecimal(x1 - x0) + '" height="' + oneDecimal(Math.max(0, zeroY - y0)) +
       '" fill="' + _SP_FLOOR + '" stroke="#888" stroke-width="1.2"/>');
   }
   const gridAttr = (i) => i % 2 === 0 ? ' stroke="#d0d0d0" stroke-width="0.8"' : ' stroke="#eaeaea" stroke-width="0.4"';
-  for (const i of g.vx) o.push('<line x1="' + _f1(X(i * step)) + '" y1="22" x2="' + _f1(X(i * step)) + '" y2="' + _f1(areaB) + '"' + gridAttr(i) + '/>');
-  for (const i of g.hz) o.push('<line x1="44" y1="' + _f1(Y(i * step)) + '" x2="' + _f1(areaR) + '" y2="' + _f1(Y(i * step)) + '"' + gridAttr(i) + '/>');
-  o.push('<line x1="' + _f1(cX) + '" y1="22" x2="' + _f1(cX) + '" y2="' + _f1(areaB) + '" stroke="#ccc" stroke-width="0.8" stroke-dasharray="6,4"/>');
+  for (const i of g.vx) o.push('<line x1="' + oneDecimal(X(i * step)) + '" y1="22" x2="' + oneDecimal(X(i * step)) + '" y2="' + oneDecimal(areaB) + '"' + gridAttr(i) + '/>');
+  for (const i of g.hz) o.push('<line x1="44" y1="' + oneDecimal(Y(i * step)) + '" x2="' + oneDecimal(areaR) + '" y2="' + oneDecimal(Y(i * step)) + '"' + gridAttr(i) + '/>');
+  o.push('<line x1="' + oneDecimal(cX) + '" y1="22" x2="' + oneDecimal(cX) + '" y2="' + oneDecimal(areaB) + '" stroke="#ccc" stroke-width="0.8" stroke-dasharray="6,4"/>');
   const up = studio ? 'TOWARD BACK WALL ↑' : 'UPSTAGE';
   o.push(text(midX, 33, 8, _PRINT_GREY, _PRINT_SANS, up, ' text-anchor="middle" letter-spacing="0.12em"', { anchor: 'middle', spacing: 0.96 }));
   if (studio) return;
   const sideY = (Math.max(22, Y(g.stage.d)) + zeroY) / 2;
   const lx = Math.max(53, X(-g.stage.w / 2) + 9), rx = Math.min(areaR - 9, X(g.stage.w / 2) - 9);
   o.push(text(lx, sideY, 7.5, _PRINT_GREY, _PRINT_SANS, 'LEFT (AUDIENCE VIEW)',
-    ' text-anchor="middle" transform="rotate(-90 ' + _f1(lx) + ' ' + _f1(sideY) + ')"', { rotated: true }));
+    ' text-anchor="middle" transform="rotate(-90 ' + oneDecimal(lx) + ' ' + oneDecimal(sideY) + ')"', { rotated: true }));
   o.push(text(rx, sideY, 7.5, _PRINT_GREY, _PRINT_SANS, 'RIGHT (AUDIENCE VIEW)',
-    ' text-anchor="middle" transform="rotate(90 ' + _f1(rx) + ' ' + _f1(sideY) + ')"', { rotated: true }));
+    ' text-anchor="middle" transform="rotate(90 ' + oneDecimal(rx) + ' ' + oneDecimal(sideY) + ')"', { rotated: true }));
 }
 
 // The rulers: the grid's figures in the plan's units across the top and down the left side, and
@@ -190,19 +190,19 @@ function _stagePlotRulers(o, g, text) {
   const unit = grid.metric ? 'm' : 'ft';
   for (const i of g.vx) {
     const v = i * step;
-    o.push('<line x1="' + _f1(X(v)) + '" y1="22" x2="' + _f1(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
+    o.push('<line x1="' + oneDecimal(X(v)) + '" y1="22" x2="' + oneDecimal(X(v)) + '" y2="27" stroke="#999" stroke-width="0.8"/>');
     o.push(text(X(v), 19, 7, _PRINT_GREY, _PRINT_SANS, gridFigure(i, grid, true, true), ' text-anchor="middle"', { anchor: 'middle' }));
   }
   o.push(text(midX, 8, 7, _PRINT_GREY, _PRINT_SANS, '← LEFT · X (' + unit + ' from centre' + (studio ? '' : ', audience view') + ') · RIGHT →',
     ' text-anchor="middle"', { anchor: 'middle' }));
   for (const i of g.hz) {
     const v = i * step;
-    o.push('<line x1="40" y1="' + _f1(Y(v)) + '" x2="44" y2="' + _f1(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
+    o.push('<line x1="40" y1="' + oneDecimal(Y(v)) + '" x2="44" y2="' + oneDecimal(Y(v)) + '" stroke="#999" stroke-width="0.8"/>');
     o.push(text(38, Y(v) + 2.5, 7, _PRINT_GREY, _PRINT_SANS, gridFigure(i, grid), ' text-anchor="end"', { anchor: 'end' }));
   }
   const midY = (22 + areaB) / 2;
   o.push(text(9, midY, 7, _PRINT_GREY, _PRINT_SANS, 'DEPTH (' + unit + ') from the ' + (studio ? 'front line' : 'stage edge'),
-    ' text-anchor="middle" transform="rotate(-90 9 ' + _f1(midY) + ')"', { rotated: true }));
+    ' text-anchor="middle" transform="rotate(-90 9 ' + oneDecimal(midY) + ')"', { rotated: true }));
 }
 
 // What stands on the ground, clipped to the area: the gobos, the risers with their height, and
@@ -212,36 +212,36 @@ function _stagePlotSeating(o, g, sc, taken) {
   const { X, Y, s } = g;
   for (const p of sc.panels) {
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(p.w, 0) * s, d = num(p.d, 0) * s;
-    o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-      '" transform="rotate(' + _f1(num(p.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
+    o.push('<rect x="' + oneDecimal(cx - w / 2) + '" y="' + oneDecimal(cy - d / 2) + '" width="' + oneDecimal(w) + '" height="' + oneDecimal(d) +
+      '" transform="rotate(' + oneDecimal(num(p.a, 0)) + ' ' + oneDecimal(cx) + ' ' + oneDecimal(cy) + ')" fill="#3a3330" stroke="#111" stroke-width="0.6"/>');
   }
   const chairs = sc.insts.map((p, i) => ({ p, i })).sort((a, b) => num(b.p.z, 0) - num(a.p.z, 0) || a.i - b.i);
   // The chairs' boxes, which a label beside its chair and a riser's caption keep off where they can.
   const seats = _pbNew();
   for (const { p } of chairs) {
-    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
+    const pts = chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
     _pbAdd(seats, Math.min(...pts.map(q => q[0])), Math.min(...pts.map(q => q[1])), Math.max(...pts.map(q => q[0])), Math.max(...pts.map(q => q[1])), 0);
   }
   for (const p of sc.insts) {
     const r = p.riser;
     if (!r || !(num(r.h, 0) > 0)) continue;
     const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0)), w = num(r.w, 0) * s, d = num(r.d, 0) * s;
-    o.push('<rect x="' + _f1(cx - w / 2) + '" y="' + _f1(cy - d / 2) + '" width="' + _f1(w) + '" height="' + _f1(d) +
-      '" transform="rotate(' + _f1(num(r.a, 0)) + ' ' + _f1(cx) + ' ' + _f1(cy) + ')" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>');
+    o.push('<rect x="' + oneDecimal(cx - w / 2) + '" y="' + oneDecimal(cy - d / 2) + '" width="' + oneDecimal(w) + '" height="' + oneDecimal(d) +
+      '" transform="rotate(' + oneDecimal(num(r.a, 0)) + ' ' + oneDecimal(cx) + ' ' + oneDecimal(cy) + ')" fill="#3b8f3b12" stroke="#2f8f2f" stroke-width="1.4"/>');
   }
   // The risers' captions, placed before the chairs' labels and drawn over the chairs.
   const captions = _spRiserCaptions(g, sc, taken, seats);
   const later = [];
   for (const { p } of chairs) {
-    const col = _section(p.section).color;
+    const col = sectionEntry(p.section).color;
     const onFloor = sc.studio || (Math.abs(num(p.x, 0)) <= sc.stage.w / 2 && num(p.z, 0) >= 0 && num(p.z, 0) <= sc.stage.d);
     const { ink, alpha } = _labelInk(col, 0.55, onFloor ? _SP_FLOOR : _SP_GROUND);
-    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => _f1(X(c[0])) + ',' + _f1(Y(c[1]))).join(' ');
+    const pts = chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => oneDecimal(X(c[0])) + ',' + oneDecimal(Y(c[1]))).join(' ');
     const shape = '<polygon points="' + pts + '" fill="' + escHtml(col) + '" fill-opacity="' + alpha + '" stroke="' + escHtml(col) +
       '" stroke-width="1" stroke-linejoin="round"/>';
     const inside = _spLabelInside(g, p, taken);
     if (inside) {
-      o.push('<g class="sp-chair">' + shape + _spText(inside.x, inside.y, _f1(inside.size), ink, _PRINT_SANS, escHtml(p.label),
+      o.push('<g class="sp-chair">' + shape + _spText(inside.x, inside.y, oneDecimal(inside.size), ink, _PRINT_SANS, escHtml(p.label),
         ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>');
     } else {
       o.push('<g class="sp-chair">' + shape + '</g>');
@@ -286,7 +286,7 @@ function _spRiserCaptions(g, sc, taken, seats) {
     if (!pick) continue;
     const [x, y] = pick;
     _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
-    out.push('<g class="sp-riser"><rect x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) +
+    out.push('<g class="sp-riser"><rect x="' + oneDecimal(x - 1) + '" y="' + oneDecimal(y) + '" width="' + oneDecimal(w + 2) + '" height="' + oneDecimal(h) +
       '" rx="1.5" fill="' + _PRINT_WHITE + '"/>' + _spText(x, y + ascent, f, _PRINT_GREY, _PRINT_SANS, escHtml(t), ' font-weight="bold"') + '</g>');
   }
   return out;
@@ -319,7 +319,7 @@ function _spBlockLabel(g, block, taken, seats) {
   const f = _SP_LABEL_BESIDE, label = block[0].label + ' (' + block.length + ')';
   let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
   for (const p of block) {
-    const pts = _chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
+    const pts = chairCorners(_spChair(p), _chairSize(p.ww) / 2, _chairSize(p.wd) / 2).map(c => [X(c[0]), Y(c[1])]);
     for (const [x, y] of pts) { x0 = Math.min(x0, x); y0 = Math.min(y0, y); x1 = Math.max(x1, x); y1 = Math.max(y1, y); }
   }
   const w = _textWidth(label, f, 700), { ascent, descent } = _textExtent(f, 700), h = ascent + descent;
@@ -335,7 +335,7 @@ function _spBlockLabel(g, block, taken, seats) {
   const [x, y] = spots.find(q => inArea(q) && free(q) && clear(q)) || spots.find(q => inArea(q) && free(q)) || spots[0];
   _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
   return '<g class="sp-beside">' +
-    '<rect class="sp-label-ground" x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) + '" rx="1.5" fill="' +
+    '<rect class="sp-label-ground" x="' + oneDecimal(x - 1) + '" y="' + oneDecimal(y) + '" width="' + oneDecimal(w + 2) + '" height="' + oneDecimal(h) + '" rx="1.5" fill="' +
     _PRINT_WHITE + '"/>' +
     _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
 }
@@ -353,7 +353,7 @@ const _SP_LABEL_MAX = 9, _SP_LABEL_MAX_STUDIO = 13, _SP_LABEL_MIN = 6.5, _SP_LAB
 function _spLabelInside(g, p, taken) {
   const { X, Y, s } = g;
   const ww = _chairSize(p.ww), wd = _chairSize(p.wd);
-  const a = _chairFacing(_spChair(p)), c = Math.cos(a), sn = Math.sin(a);
+  const a = chairFacing(_spChair(p)), c = Math.cos(a), sn = Math.sin(a);
   const cx = X(num(p.x, 0)), cy = Y(num(p.z, 0));
   // A point of the drawing within the chair, 1 px in from its sides.
   const within = (x, y) => {
@@ -397,9 +397,9 @@ function _spLabelBeside(g, p, taken, seats) {
   _pbAdd(taken, x - 1, y, x + w + 1, y + h, 0);
   const lx = Math.min(Math.max(cx, x), x + w), ly = Math.min(Math.max(cy, y), y + h);
   const off = Math.hypot(lx - cx, ly - cy) > half + 3;
-  return '<g class="sp-beside">' + (off ? '<line x1="' + _f1(cx) + '" y1="' + _f1(cy) + '" x2="' + _f1(lx) + '" y2="' + _f1(ly) +
+  return '<g class="sp-beside">' + (off ? '<line x1="' + oneDecimal(cx) + '" y1="' + oneDecimal(cy) + '" x2="' + oneDecimal(lx) + '" y2="' + oneDecimal(ly) +
     '" stroke="#777" stroke-width="0.6"/>' : '') +
-    '<rect class="sp-label-ground" x="' + _f1(x - 1) + '" y="' + _f1(y) + '" width="' + _f1(w + 2) + '" height="' + _f1(h) + '" rx="1.5" fill="' +
+    '<rect class="sp-label-ground" x="' + oneDecimal(x - 1) + '" y="' + oneDecimal(y) + '" width="' + oneDecimal(w + 2) + '" height="' + oneDecimal(h) + '" rx="1.5" fill="' +
     _PRINT_WHITE + '"/>' +
     _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(p.label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
 }
@@ -454,7 +454,7 @@ function _stagePlotEdgeLabels(o, g, dots, taken) {
     const m = d.m, x = num(m.x, 0), z = num(m.z, 0);
     const across = Math.abs(x) < 0.05 ? 'CTR' : ftIn(Math.abs(x), { primes: true }) + (x < 0 ? ' L' : ' R');
     const depth = ftIn(Math.abs(z), { primes: true }) + (z < 0 ? (g.studio ? ' FRONT' : ' AUD') : (g.studio ? ' BEHIND' : ' UP'));
-    const t = (_hasChannel(m) ? _text(m.ch) + ' ' : '') + _text(m.name || 'Mic') + ' · ' + across + ' · ' + depth;
+    const t = (hasChannel(m) ? textOf(m.ch) + ' ' : '') + textOf(m.name || 'Mic') + ' · ' + across + ' · ' + depth;
     const w = _textWidth(t, f, 400), h = ascent + descent;
     const spots = [[d.cx + d.r + 4, d.cy - h / 2], [d.cx - d.r - 4 - w, d.cy - h / 2], [d.cx - w / 2, d.cy - d.r - 4 - h],
       [d.cx - w / 2, d.cy + d.r + 4], [d.cx + d.r + 4, d.cy - h * 1.6], [d.cx - d.r - 4 - w, d.cy - h * 1.6]];
@@ -466,8 +466,8 @@ function _stagePlotEdgeLabels(o, g, dots, taken) {
     const ex = d.cx + Math.cos(d.dir) * (d.r + 6), ey = d.cy + Math.sin(d.dir) * (d.r + 6);
     const cs = Math.cos(d.dir), sn = Math.sin(d.dir);
     const bx = ex - 4 * cs, by = ey - 4 * sn;
-    const head = [[ex, ey], [bx - 2.6 * sn, by + 2.6 * cs], [bx + 2.6 * sn, by - 2.6 * cs]].map(q => _f1(q[0]) + ',' + _f1(q[1])).join(' ');
-    o.push('<g class="sp-edge"><line x1="' + _f1(d.cx) + '" y1="' + _f1(d.cy) + '" x2="' + _f1(bx) + '" y2="' + _f1(by) + '" stroke="#555" stroke-width="1"/>' +
+    const head = [[ex, ey], [bx - 2.6 * sn, by + 2.6 * cs], [bx + 2.6 * sn, by - 2.6 * cs]].map(q => oneDecimal(q[0]) + ',' + oneDecimal(q[1])).join(' ');
+    o.push('<g class="sp-edge"><line x1="' + oneDecimal(d.cx) + '" y1="' + oneDecimal(d.cy) + '" x2="' + oneDecimal(bx) + '" y2="' + oneDecimal(by) + '" stroke="#555" stroke-width="1"/>' +
       '<polygon points="' + head + '" fill="#555"/>' +
       _spText(sx, sy + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(t), ' class="sp-edge-label"') + '</g>');
   }
@@ -478,16 +478,16 @@ function _stagePlotEdgeLabels(o, g, dots, taken) {
 function _stagePlotMics(o, dots) {
   for (const d of dots) {
     if (!d.lead) continue;
-    o.push('<g class="sp-lead"><line x1="' + _f1(d.cx) + '" y1="' + _f1(d.cy) + '" x2="' + _f1(d.at[0]) + '" y2="' + _f1(d.at[1]) +
-      '" stroke="#555" stroke-width="0.6"/><rect x="' + _f1(d.at[0] - 1.2) + '" y="' + _f1(d.at[1] - 1.2) + '" width="2.4" height="2.4" fill="#555"/></g>');
+    o.push('<g class="sp-lead"><line x1="' + oneDecimal(d.cx) + '" y1="' + oneDecimal(d.cy) + '" x2="' + oneDecimal(d.at[0]) + '" y2="' + oneDecimal(d.at[1]) +
+      '" stroke="#555" stroke-width="0.6"/><rect x="' + oneDecimal(d.at[0] - 1.2) + '" y="' + oneDecimal(d.at[1] - 1.2) + '" width="2.4" height="2.4" fill="#555"/></g>');
   }
   for (const d of dots) {
     const m = d.m, R = d.r;
     const flown = isFlownStand(m.stand);
-    const ch = _hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
-    o.push('<circle cx="' + _f1(d.cx) + '" cy="' + _f1(d.cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || _MIC_DEFAULT_COLOR)) +
+    const ch = hasChannel(m) && num(m.ch, 0) !== 0 ? escHtml(m.ch) : '?';
+    o.push('<circle cx="' + oneDecimal(d.cx) + '" cy="' + oneDecimal(d.cy) + '" r="' + R + '" fill="' + escHtml(flown ? _FLOWN_COL : (m.color || MIC_DEFAULT_COLOR)) +
       '" opacity="0.9" stroke="white" stroke-width="0.8"' + (flown ? ' stroke-dasharray="2,1.5"' : '') + '/>');
-    o.push(_spText(d.cx, d.cy + 0.4 * R, _f1(1.1 * R), _PRINT_INK, _PRINT_SANS, ch, ' text-anchor="middle" font-weight="bold"'));
+    o.push(_spText(d.cx, d.cy + 0.4 * R, oneDecimal(1.1 * R), _PRINT_INK, _PRINT_SANS, ch, ' text-anchor="middle" font-weight="bold"'));
   }
 }
 
@@ -496,12 +496,12 @@ function _stagePlotMics(o, dots) {
 function _stagePlotEdge(o, g, text) {
   const { zeroY, areaR } = g;
   if (g.studio) {
-    o.push('<line x1="44" y1="' + _f1(zeroY) + '" x2="' + _f1(areaR) + '" y2="' + _f1(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
+    o.push('<line x1="44" y1="' + oneDecimal(zeroY) + '" x2="' + oneDecimal(areaR) + '" y2="' + oneDecimal(zeroY) + '" stroke="#d33" stroke-width="1.4" stroke-dasharray="9,6"/>');
     o.push(text(50, zeroY - 4, 8, _PRINT_RED, _PRINT_SANS, 'FRONT LINE · ' + (g.grid.metric ? '0 m' : '0′'), ' font-weight="bold"', { bold: true, ifFree: true }));
     return;
   }
   const x0 = g.X(-g.stage.w / 2), x1 = g.X(g.stage.w / 2);
-  o.push('<line x1="' + _f1(x0) + '" y1="' + _f1(zeroY) + '" x2="' + _f1(x1) + '" y2="' + _f1(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
+  o.push('<line x1="' + oneDecimal(x0) + '" y1="' + oneDecimal(zeroY) + '" x2="' + oneDecimal(x1) + '" y2="' + oneDecimal(zeroY) + '" stroke="#333" stroke-width="2.5"/>');
   const caption = '▼  STAGE EDGE  ▼';
   const opts = { anchor: 'middle', bold: true, spacing: 1.44, ifFree: true };
   // Below the edge at the middle, or to one side of the microphones standing there.
@@ -512,13 +512,13 @@ function _stagePlotEdge(o, g, text) {
   const cX = g.cX;
   const cond = text(cX, zeroY - 20, 7, _PRINT_GREY, _PRINT_SANS, 'COND', ' text-anchor="middle"', { anchor: 'middle', ifFree: true });
   if (cond) {
-    o.push('<polygon points="' + _f1(cX) + ',' + _f1(zeroY - 16) + ' ' + _f1(cX - 13) + ',' + _f1(zeroY - 4) + ' ' + _f1(cX + 13) + ',' +
-      _f1(zeroY - 4) + '" fill="#bbb"/>' + cond);
+    o.push('<polygon points="' + oneDecimal(cX) + ',' + oneDecimal(zeroY - 16) + ' ' + oneDecimal(cX - 13) + ',' + oneDecimal(zeroY - 4) + ' ' + oneDecimal(cX + 13) + ',' +
+      oneDecimal(zeroY - 4) + '" fill="#bbb"/>' + cond);
   }
 }
 
 export function printStagePlot() {
-  _flushAutosave();    // as printChecked does
+  flushAutosave();    // as printChecked does
   if (!INSTRUMENTS.length) {
     toast('No instruments on stage. Add instruments first.', 'info', 4000);
     return;
@@ -528,9 +528,9 @@ export function printStagePlot() {
   const session = _printSession();
   const date = escHtml(_printDate());
   const k = PANELS.length;
-  const sub = _plural(INSTRUMENTS.length, 'player') + ' · ' + (sc.studio ? 'Studio / live room · front line dashed red'
+  const sub = plural(INSTRUMENTS.length, 'player') + ' · ' + (sc.studio ? 'Studio / live room · front line dashed red'
     : 'Stage ' + _printSize(sc.stage.w) + ' wide × ' + _printSize(sc.stage.d) + ' deep · Stage edge at bottom') +
-    (k ? ' · ' + _plural(k, 'gobo') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
+    (k ? ' · ' + plural(k, 'gobo') + ' / diffuser' + (k === 1 ? '' : 's') + ' (dark bars)' : '');
   const brand = _printFooterBrand();
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"><title>Stage Plot — ' + escHtml(session) + '</title><style>' + _SP_STYLE +
     '</style></head><body><div class="wrapper">' +

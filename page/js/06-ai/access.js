@@ -1,7 +1,7 @@
 // Access to the model service: the user's own key, the relay "Quorvel Cloud" with its device
 // token, or demo replies; the address and headers of every request.
 
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
 import { _readSecret, _secretSealed, _writeSecret } from './credentials.js';
 import { _cancelModelRefresh } from './models.js';
@@ -35,7 +35,7 @@ export function onApiKeyChange(value) {
 }
 
 function _aiProxyUrl() {
-  const stored = _store.get('quorvel_ai_proxy');
+  const stored = deviceStore.get('quorvel_ai_proxy');
   const base = stored !== null && stored !== undefined ? String(stored) : _AI_PROXY_URL;
   return base.replace(/\/+$/, '');
 }
@@ -45,7 +45,7 @@ function _aiProxyUrl() {
  * the import dialog) or a key of their own typed. Until then nothing is sent anywhere.
  */
 export function _aiModeChosen() {
-  const stored = _store.get('quorvel_ai_mode');
+  const stored = deviceStore.get('quorvel_ai_mode');
   return stored === 'demo' || stored === 'key' || (stored === 'cloud' && !!_aiProxyUrl()) || _isVendorKey(getApiKey());
 }
 
@@ -57,8 +57,8 @@ const _AI_WHAT_GOES = {
   demo: 'Demo mode returns a realistic sample setup for any photo — nothing is uploaded. Switch to Cloud or your own key for real results.',
 };
 
-export function _aiMode() {
-  const stored = _store.get('quorvel_ai_mode');
+export function aiMode() {
+  const stored = deviceStore.get('quorvel_ai_mode');
   if (stored === 'demo') return 'demo';
   if (stored === 'key') return 'key';
   const relay = !!_aiProxyUrl();
@@ -98,7 +98,7 @@ export class AiNotReady extends Error {}
 export async function _aiRequest(path) {
   await _aiCredsReady;
   if (!_aiModeChosen()) throw new AiNotReady(_AI_CHOOSE_FIRST);
-  if (_aiMode() === 'cloud') {
+  if (aiMode() === 'cloud') {
     return {
       url: _aiProxyUrl() + path,
       headers: {
@@ -127,12 +127,12 @@ export function onAiModeChange(mode) {
     toast('Quorvel Cloud is not configured in this build — use your own key or Demo.', 'err', 4000);
     mode = 'key';
   }
-  _store.set('quorvel_ai_mode', mode);
-  _syncAiModeUI();
+  deviceStore.set('quorvel_ai_mode', mode);
+  syncAiModeUI();
 }
 
-export function _syncAiModeUI() {
-  const mode = _aiMode();
+export function syncAiModeUI() {
+  const mode = aiMode();
   const byId = id => document.getElementById(id);
   const modal = byId('photoModal');
   if (modal) modal.classList.toggle('demo-mode', mode === 'demo');
@@ -164,7 +164,7 @@ export function _syncAiModeUI() {
 }
 
 /** Stores the key as typed (encrypted); an empty text forgets it. */
-export function _storeApiKey(text) {
+export function storeApiKey(text) {
   return _writeSecret('quorvel_apikey', String(text == null ? '' : text).trim());
 }
 
@@ -174,8 +174,8 @@ export function forgetApiKey() {
     if (f) { f.value = ''; f.classList.remove('valid', 'error'); }
   }
   _cancelModelRefresh();
-  _storeApiKey('');
-  _syncAiModeUI();
+  storeApiKey('');
+  syncAiModeUI();
   toast('API key removed from this device', 'ok', 2500);
 }
 

@@ -36,7 +36,7 @@ export function _cancelledError() {
   return e;
 }
 
-export function _isCancelledError(e) { return !!e && (e.name === 'CancelledError'); }
+export function isCancelledError(e) { return !!e && (e.name === 'CancelledError'); }
 
 export function _aiCheckCancelled(run) {
   if (_aiRunOf(run).cancelled) throw _cancelledError();
@@ -88,7 +88,7 @@ export async function runWithConcurrency(tasks, limit, run) {
         results[i] = { status: 'fulfilled', value: await tasks[i]() };
       } catch (e) {
         results[i] = { status: 'rejected', reason: e };
-        if (_isCancelledError(e)) throw e;
+        if (isCancelledError(e)) throw e;
       }
       if (next < tasks.length) await _sleep(1500, r);
     }

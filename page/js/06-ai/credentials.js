@@ -5,7 +5,7 @@
 // never written out in the clear.
 
 import { reportFault } from '../00-base/faults.js';
-import { _storageRefused, _store } from '../00-base/store.js';
+import { storageRefused, deviceStore } from '../00-base/store.js';
 
 const _SECRET_PREFIX = 'enc1:';
 const _VAULT_DB = 'quorvel_vault';
@@ -94,7 +94,7 @@ export function _whenVaultOpens(fn) {
 
 // Whether a secret is stored sealed (whether or not it can be opened now).
 export function _secretSealed(storeKey) {
-  const stored = _store.get(storeKey);
+  const stored = deviceStore.get(storeKey);
   return typeof stored === 'string' && stored.startsWith(_SECRET_PREFIX);
 }
 
@@ -138,7 +138,7 @@ async function _decryptSecret(stored) {
 function _queueSecretWrite(storeKey, job) {
   const prev = _secretWrites.get(storeKey) || Promise.resolve();
   // A storage that refuses the write is told by the caller, which finds nothing stored.
-  const next = prev.then(job, job).catch(e => { if (!_storageRefused(e)) reportFault('keeping the key on this device', e); });
+  const next = prev.then(job, job).catch(e => { if (!storageRefused(e)) reportFault('keeping the key on this device', e); });
   _secretWrites.set(storeKey, next);
   return next;
 }
@@ -146,10 +146,10 @@ function _queueSecretWrite(storeKey, job) {
 /** Stores a secret encrypted; an empty text removes it. Resolves when written. */
 export function _writeSecret(storeKey, text) {
   return _queueSecretWrite(storeKey, async () => {
-    if (!text) { _store.del(storeKey); return; }
+    if (!text) { deviceStore.del(storeKey); return; }
     const sealed = await _encryptSecret(text);
-    if (sealed) _store.set(storeKey, sealed);
-    else _store.del(storeKey);
+    if (sealed) deviceStore.set(storeKey, sealed);
+    else deviceStore.del(storeKey);
   });
 }
 
@@ -161,17 +161,17 @@ export function _writeSecret(storeKey, text) {
  */
 export async function _readSecret(storeKey) {
   await (_secretWrites.get(storeKey) || Promise.resolve());
-  const stored = _store.get(storeKey);
+  const stored = deviceStore.get(storeKey);
   if (stored === null || stored === undefined || stored === '') return null;
   if (stored.startsWith(_SECRET_PREFIX)) {
     if (!(await _vaultKey())) return null;
     const plain = await _decryptSecret(stored);
-    if (plain === null && _store.get(storeKey) === stored) _store.del(storeKey);
+    if (plain === null && deviceStore.get(storeKey) === stored) deviceStore.del(storeKey);
     return plain;
   }
   await _queueSecretWrite(storeKey, async () => {
     const sealed = await _encryptSecret(stored);
-    if (sealed && _store.get(storeKey) === stored) _store.set(storeKey, sealed);
+    if (sealed && deviceStore.get(storeKey) === stored) deviceStore.set(storeKey, sealed);
   });
   return stored;
 }

@@ -1,7 +1,7 @@
 // Canned replies of demo mode, chosen by the schema the request carries.
 
 import { useMetric } from '../00-base/units.js';
-import { DEFAULT_STAGE, _importStageSize } from '../model/records.js';
+import { DEFAULT_STAGE, importStageSize } from '../model/records.js';
 import { SCHEMA_BRIEF, SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT, SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS, SCHEMA_SKETCH } from './schemas.js';
 
 const _SECTION_LABELS = {
@@ -10,7 +10,7 @@ const _SECTION_LABELS = {
   main_array: 'Main array', room: 'Room',
 };
 
-export function _sectionLabel(key) {
+export function demoSectionLabel(key) {
   if (key === null || key === undefined || key === '') return '';
   const k = String(key);
   if (Object.prototype.hasOwnProperty.call(_SECTION_LABELS, k)) return _SECTION_LABELS[k];
@@ -22,7 +22,7 @@ export function _sectionLabel(key) {
 function _demoStageSize() {
   const read = (id, which, fallback) => {
     const el = document.getElementById(id);
-    return _importStageSize(el ? el.value : '', which, fallback, useMetric);
+    return importStageSize(el ? el.value : '', which, fallback, useMetric);
   };
   return { W: read('ctx_w', 'w', DEFAULT_STAGE.w), D: read('ctx_d', 'd', DEFAULT_STAGE.d) };
 }

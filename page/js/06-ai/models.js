@@ -1,8 +1,8 @@
 // The model choice: built-in models, their hints, and the models the account offers.
 
 import { reportFault } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
-import { AiNotReady, _aiCredsReady, _aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
+import { deviceStore } from '../00-base/store.js';
+import { AiNotReady, _aiCredsReady, aiMode, _aiRequest, _isVendorKey, getApiKey } from './access.js';
 import { _readReplyText } from './request.js';
 
 const _DEFAULT_MODEL = 'claude-sonnet-5-5';
@@ -26,7 +26,7 @@ export function getModel() {
 }
 
 export function onModelChange(id) {
-  if (id) _store.trySet('quorvel_model', id);   // refused: the choice applies until the page closes
+  if (id) deviceStore.trySet('quorvel_model', id);   // refused: the choice applies until the page closes
   const sel = document.getElementById('modelSelect');
   const row = sel ? sel.closest('.model-row') : null;
   const text = String(id || '');
@@ -64,7 +64,7 @@ export async function refreshModelList() {
     const sel = document.getElementById('modelSelect');
     if (!sel || typeof fetch !== 'function') return [];
     await _aiCredsReady;
-    const mode = _aiMode();
+    const mode = aiMode();
     if (mode === 'demo') return [];
     if (mode === 'key' && !_isVendorKey(getApiKey())) return [];
     const req = await _aiRequest('/v1/models?limit=100');
@@ -93,7 +93,7 @@ export async function refreshModelList() {
       _addModelOption(sel, m.id, typeof m.display_name === 'string' && m.display_name ? m.display_name : m.id);
       _VALID_MODELS.push(m.id);
     }
-    _store.trySet('quorvel_models_cache', JSON.stringify(kept));   // refused: the list is asked for again next time
+    deviceStore.trySet('quorvel_models_cache', JSON.stringify(kept));   // refused: the list is asked for again next time
     return kept;
   } catch (e) {
     if (!(e instanceof AiNotReady)) reportFault('listing the models', e);   // the access not set up: no list to ask for
@@ -113,10 +113,10 @@ export function _cancelModelRefresh() {
 
 // Puts back the cached discovered models and the stored choice.
 export function _restoreModelChoice() {
-  const stored = _store.get('quorvel_model');
+  const stored = deviceStore.get('quorvel_model');
   const sel = document.getElementById('modelSelect');
   let cached;
-  try { cached = JSON.parse(_store.get('quorvel_models_cache') || '[]'); } catch (e) { cached = []; }
+  try { cached = JSON.parse(deviceStore.get('quorvel_models_cache') || '[]'); } catch (e) { cached = []; }
   if (sel && Array.isArray(cached) && cached.length) {
     for (const id of cached) {
       if (typeof id !== 'string' || !id.startsWith('claude-') || _VALID_MODELS.includes(id)) continue;

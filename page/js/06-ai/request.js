@@ -8,8 +8,8 @@
 
 import { guarded } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
-import { _plural } from '../model/values.js';
-import { _AI_CONSOLE_HOST, _aiCredsReady, _aiMode, _aiRequest } from './access.js';
+import { plural } from '../model/values.js';
+import { _AI_CONSOLE_HOST, _aiCredsReady, aiMode, _aiRequest } from './access.js';
 import { _aiCheckCancelled, _aiRunOf, _sleep } from './cancel.js';
 import { _demoResponse } from './demo.js';
 import { getModel } from './models.js';
@@ -85,7 +85,7 @@ function _limitMessage(err, now) {
     const at = Number(err.resetsAt) * 1000;
     const m = Math.ceil((at - now) / 60000);
     if (m > 0) {
-      reset = ' — resets in ~' + _plural(m, 'minute') + ' (' + new Date(at).toLocaleTimeString() + ')';
+      reset = ' — resets in ~' + plural(m, 'minute') + ' (' + new Date(at).toLocaleTimeString() + ')';
     } else {
       reset = ' — should reset shortly, try again in a moment';
     }
@@ -167,7 +167,7 @@ export async function askModel(blocks, system, options) {
   const run = _aiRunOf(opts.run);
   const list = Array.isArray(blocks) ? blocks : [];
   await _aiCredsReady;
-  if (_aiMode() === 'demo') {
+  if (aiMode() === 'demo') {
     await _sleep(700, run);
     _aiCheckCancelled(run);
     return _demoResponse(list, opts);
@@ -279,7 +279,7 @@ async function _refusedStatus(res, text, call) {
     call.lastRefusal = errText;
     if (!_isLastAttempt(attempt)) return;
   }
-  if (status === 503 && /temporarily unavailable/i.test(errText) && _aiMode() === 'cloud') throw new Error(errText);
+  if (status === 503 && /temporarily unavailable/i.test(errText) && aiMode() === 'cloud') throw new Error(errText);
   if (_isRetryableStatus(status) && !_isLastAttempt(attempt)) {
     const named = _retryAfterMs(res.headers.get('retry-after'));
     const wait = named !== null ? named : _backoffMs(attempt);
@@ -291,7 +291,7 @@ async function _refusedStatus(res, text, call) {
     return;
   }
   if (status === 401) {
-    throw new Error(_aiMode() === 'cloud'
+    throw new Error(aiMode() === 'cloud'
       ? 'Quorvel Cloud did not accept this device (401) — try again or use your own key.'
       : 'API key rejected (401) — check the key at ' + _AI_CONSOLE_HOST + '.');
   }

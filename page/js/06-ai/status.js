@@ -2,7 +2,7 @@
 
 import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
-import { _aiMode, onAiModeChange } from './access.js';
+import { aiMode, onAiModeChange } from './access.js';
 import { _aiStartRun, _aiTabRuns } from './cancel.js';
 
 const _TAB_BADGES = { mics: 'micTabBadge', layout: 'layoutTabBadge', docs: 'docsTabBadge', sketch: 'sketchTabBadge', brief: 'briefTabBadge' };
@@ -101,7 +101,7 @@ export function showError(message, tab) {
     if (body) {
       body.insertAdjacentHTML('beforeend', '<div class="ai-status-actions">' +
         '<button type="button" class="btn" data-command="openSettings">AI import access…</button>' +
-        (_aiMode() !== 'demo' ? '<button type="button" class="btn" data-command="tryDemoMode" data-arg="' + escHtml(tab) + '">Try Demo mode</button>' : '') +
+        (aiMode() !== 'demo' ? '<button type="button" class="btn" data-command="tryDemoMode" data-arg="' + escHtml(tab) + '">Try Demo mode</button>' : '') +
         '</div>');
     }
   }

@@ -3,8 +3,8 @@
 
 // Puts the stored key back into the key field; true when there was one to read.
 import { guarded, reportFault } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
-import { _aiCredsReady, _isVendorKey, _setAiCredsReady, _storeApiKey, _syncAiModeUI } from './access.js';
+import { deviceStore } from '../00-base/store.js';
+import { _aiCredsReady, _isVendorKey, _setAiCredsReady, storeApiKey, syncAiModeUI } from './access.js';
 import { _readSecret, _secretSealed, _whenVaultOpens } from './credentials.js';
 import { _restoreModelChoice, _scheduleModelRefresh } from './models.js';
 
@@ -18,7 +18,7 @@ async function _restoreStoredKey() {
     field.className = _isVendorKey(stored) ? 'valid' : '';
   }
   if (stored) _scheduleModelRefresh();
-  guarded('showing the model access', _syncAiModeUI);
+  guarded('showing the model access', syncAiModeUI);
   return !!stored;
 }
 
@@ -32,11 +32,11 @@ export function _startKeyRestore() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _aiStartup() {
+export function aiStartup() {
   _startKeyRestore();
 
   const spot = document.getElementById('optSpotPage');
-  if (spot) spot.checked = _store.get('quorvel_print_spotpage') !== '0';
+  if (spot) spot.checked = deviceStore.get('quorvel_print_spotpage') !== '0';
 
   guarded('choosing the model kept on this device', _restoreModelChoice);   // the markup's choice stays
 }
@@ -45,6 +45,6 @@ export function _aiStartup() {
 // refreshes the list of models.
 export function keepTypedApiKey(field) {
   const key = String(field.value || '').trim();
-  _storeApiKey(key);
+  storeApiKey(key);
   if (_isVendorKey(key) && key.length > 20) _scheduleModelRefresh();
 }

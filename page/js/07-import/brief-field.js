@@ -12,17 +12,17 @@ export function _briefText() {
   return el ? el.value : '';
 }
 
-export function _briefChanged() {
+export function briefChanged() {
   const btn = document.getElementById('btnAnalyse-brief');
   if (btn) btn.disabled = _briefRunning || _briefText().trim().length < _BRIEF_MIN;
 }
 
-export function _briefAdd(phrase) {
+export function briefAdd(phrase) {
   const el = document.getElementById('briefText');
   if (!el) return;
   const t = el.value.trim();
   if (t.includes(phrase)) return;
   el.value = t ? t.replace(/[.\s]+$/, '') + '. ' + phrase : phrase;
-  _briefChanged();
+  briefChanged();
   el.focus();
 }

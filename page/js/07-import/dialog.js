@@ -1,9 +1,9 @@
 // The import dialog: opening it (on its documents tab too), closing it, and the tab switch.
 
 import { toScreen } from '../00-base/screen.js';
-import { _store } from '../00-base/store.js';
-import { _syncAiModeUI } from '../06-ai/access.js';
-import { _briefChanged } from './brief-field.js';
+import { deviceStore } from '../00-base/store.js';
+import { syncAiModeUI } from '../06-ai/access.js';
+import { briefChanged } from './brief-field.js';
 import { _PHOTO_TABS, _VISION_TABS, _demoReturnMode, _setDemoReturnModeValue, mediaItems, setVisionModeValue, visionMode } from './state.js';
 
 export function openPhotoModal(tab) {
@@ -22,8 +22,8 @@ export function closePhotoModal() {
   if (_demoReturnMode === null) return;
   const mode = _demoReturnMode;
   _setDemoReturnModeValue(null);
-  if (mode) _store.set('quorvel_ai_mode', mode); else _store.del('quorvel_ai_mode');
-  _syncAiModeUI();
+  if (mode) deviceStore.set('quorvel_ai_mode', mode); else deviceStore.del('quorvel_ai_mode');
+  syncAiModeUI();
 }
 
 // Drop zone, media library and stage-size block follow the tab and whether the library holds
@@ -51,7 +51,7 @@ export function setVisionMode(tab) {
   }
   _applyImportVisibility();
   if (tab === 'brief') {
-    _briefChanged();
+    briefChanged();
   }
 }
 

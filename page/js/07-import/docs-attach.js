@@ -3,17 +3,17 @@
 
 import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
-import { _own } from '../model/values.js';
-import { _isSheetFile } from './docs-sheets.js';
+import { hasOwn } from '../model/values.js';
+import { isSheetFile } from './docs-sheets.js';
 import { _DOC_SLOT_IDS, _docSlotTurn, _fillDocSlot } from './docs-slots.js';
-import { _isTableFile, importTableFile } from './docs-table.js';
+import { isTableFile, importTableFile } from './docs-table.js';
 import { _imageFileForApi } from './prepare.js';
 import { _isPdfFile, _pdfDataForService, _readDataUrl } from './refplot.js';
 
 export function loadDocFile(slot, event) {
   const file = event && event.target && event.target.files && event.target.files[0];
-  if (!file || !_own(_DOC_SLOT_IDS, slot)) return;
-  if (_isTableFile(file)) { importTableFile(event); return; }
+  if (!file || !hasOwn(_DOC_SLOT_IDS, slot)) return;
+  if (isTableFile(file)) { importTableFile(event); return; }
   const turn = ++_docSlotTurn[slot];
   const current = () => _docSlotTurn[slot] === turn;
   if (_isPdfFile(file)) {
@@ -35,7 +35,7 @@ export function loadDocFile(slot, event) {
   }).catch(async err => {
     if (!current()) return;
     // A workbook under another name is known by its first bytes: it goes to the table import.
-    if (await _isSheetFile(file)) { importTableFile(event); return; }
+    if (await isSheetFile(file)) { importTableFile(event); return; }
     toast(err && err.message ? err.message : String(err), 'err', 8000);
   });
 }

@@ -6,16 +6,16 @@ import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
 import { changeMics } from '../01-session/edits.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
-import { _readSessionRecord } from '../01-session/session-record.js';
+import { readLiveSessionRecord } from '../01-session/session-record.js';
 import { VENUE, getStageD, getStageW, mics } from '../01-session/state.js';
 import { ENSEMBLE_TEMPLATES } from '../04-ensemble/templates.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';
-import { _SESSION_CAPS, _readNote } from '../model/session-record.js';
+import { SESSION_CAPS, readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
-import { _isObj, _own, _plural, num } from '../model/values.js';
-import { _BRIEF_MIN, _briefChanged, _briefRunning, _briefText, _setBriefRunning } from './brief-field.js';
+import { isObj, hasOwn, plural, num } from '../model/values.js';
+import { _BRIEF_MIN, briefChanged, _briefRunning, _briefText, _setBriefRunning } from './brief-field.js';
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
 import { _chairPart } from './docs-names.js';
 import { _docText } from './docs-normalise.js';
@@ -101,7 +101,7 @@ function _briefPrompt(brief) {
     '«seating»': _briefSeatingText(),
     '«mic lines»': _briefMicLines(mics),
   };
-  return _BRIEF_LINES.map(l => l.replace(/«[a-z ]+»/g, k => (_own(fill, k) ? fill[k] : k))).join('\n');
+  return _BRIEF_LINES.map(l => l.replace(/«[a-z ]+»/g, k => (hasOwn(fill, k) ? fill[k] : k))).join('\n');
 }
 
 function _briefCut(v, n) { return _docText(v).slice(0, n); }
@@ -152,7 +152,7 @@ export async function analyseFromBrief() {
   const brief = _briefText().trim();
   if (brief.length < _BRIEF_MIN) {
     showError('Describe the session first — a few lines are enough.', 'brief');
-    _briefChanged();
+    briefChanged();
     return;
   }
   const aiRun = showAnalysing('Drafting the setup…', 'Channel list, models, stands, heights and seating from your brief', false, 'brief');
@@ -162,7 +162,7 @@ export async function analyseFromBrief() {
   try {
     const text = await askModel([{ type: 'text', text: _briefPrompt(brief) }], _BRIEF_SYSTEM, { schema: SCHEMA_BRIEF, run: aiRun });
     const reply = parseJsonRobust(text);
-    if (!_isObj(reply) || !_entries(reply.channels).length) {
+    if (!isObj(reply) || !_entries(reply.channels).length) {
       throw new Error('The draft came back empty — try a fuller description (ensemble, hall, mains).');
     }
     const box = document.getElementById('briefSeating');
@@ -179,14 +179,14 @@ export async function analyseFromBrief() {
     const btn = document.getElementById('btnImport-brief');
     if (btn) btn.disabled = false;
     const u = built.unplaced.length;
-    showDone(_plural(built.mics.length, 'channel') + ' drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : ''),
-      (u ? _plural(u, 'mic') + (u === 1 ? ' goes' : ' go') + ' in a row at the front for you to place. ' : '')
+    showDone(plural(built.mics.length, 'channel') + ' drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : ''),
+      (u ? plural(u, 'mic') + (u === 1 ? ' goes' : ' go') + ' in a row at the front for you to place. ' : '')
       + 'Review below, then Use this draft — drag anything afterwards.', 'brief');
   } catch (err) {
     if (run === _briefRun) showError(err && err.name === 'CancelledError' ? 'Cancelled' : 'Draft: ' + (err && err.message ? err.message : String(err)), 'brief');
   } finally {
     if (run === _briefRun) _setBriefRunning(false);
-    _briefChanged();
+    briefChanged();
   }
 }
 
@@ -209,13 +209,13 @@ export function importBriefResults() {
     return c;
   });
   // The session's microphone cap counts the microphones already there; they always stay.
-  const room = Math.max(0, _SESSION_CAPS.mics - mics.length);
-  const rec = _readSessionRecord({ mics: added.slice(0, room), instruments: draft.instruments.length ? draft.instruments : undefined },
-    { caps: { instruments: _SESSION_CAPS.instruments }, source: 'reply' });
+  const room = Math.max(0, SESSION_CAPS.mics - mics.length);
+  const rec = readLiveSessionRecord({ mics: added.slice(0, room), instruments: draft.instruments.length ? draft.instruments : undefined },
+    { caps: { instruments: SESSION_CAPS.instruments }, source: 'reply' });
   rec.omitted.mics = added.length - rec.mics.length;
   const n = rec.mics.length;
   const entries = [changeMics('session draft', mics.concat(rec.mics), null, true)];
   if (rec.seated) entries.push(_draftLayout(rec.instruments, null));
   _finishDraftCommit('session draft', entries, rec.seated, false, draft.venue);
-  toast(_plural(n, 'channel') + ' added from the draft' + (rec.seated ? ' · seating set' : '') + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
+  toast(plural(n, 'channel') + ' added from the draft' + (rec.seated ? ' · seating set' : '') + readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
 }

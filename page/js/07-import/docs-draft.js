@@ -21,9 +21,9 @@
 // A value that reads as a finite number (null, "" and non-numeric values do not), else NaN.
 import { getStageD, getStageW } from '../01-session/state.js';
 import { MIC_COLORS } from '../02-mics/state.js';
-import { _round1 } from '../04-ensemble/stageplot.js';
-import { _sanitizePanel } from '../model/gobos.js';
-import { _clampTo, _isObj, _plural, num } from '../model/values.js';
+import { round1 } from '../04-ensemble/stageplot.js';
+import { sanitizePanel } from '../model/gobos.js';
+import { clampTo, isObj, plural, num } from '../model/values.js';
 import { _guessPosFromLayout } from './docs-names.js';
 import { _docCanonModel, _docCanonStand, _docDefaultHeight, _docGain, _docNorm, _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _entries } from './reader.js';
@@ -47,14 +47,14 @@ export function _docKeptRow(row) {
 // A microphone position kept on the stage the way every import keeps it.
 export function _docClampMicXZ(x, z) {
   const hw = getStageW() / 2;
-  return { x: _round1(_clampTo(x, -hw, hw)), z: _round1(_clampTo(z, -44, getStageD())) };
+  return { x: round1(clampTo(x, -hw, hw)), z: round1(clampTo(z, -44, getStageD())) };
 }
 
 function _docVenue(list, plot, options) {
   const setting = plot ? _docText(plot.setting) : '';
   if (setting === 'studio') return 'studio';
   if (setting === 'concert_stage') return 'hall';
-  const venue = list && _isObj(list.header) ? _docText(list.header.venue) : '';
+  const venue = list && isObj(list.header) ? _docText(list.header.venue) : '';
   if (list && /studio|scoring|\bsound\b|recording|live room/i.test(venue)) return 'studio';
   if (options && options.venue) return options.venue === 'studio' ? 'studio' : 'hall';
   return 'hall';
@@ -71,12 +71,12 @@ export function _docBuildSession(list, plot, options) {
   const notes = [];
   const risen = chairs.filter(c => c.riser);
   if (risen.length) notes.push('Risers: ' + risen.map(c => c.label + ' ' + Math.round(c.riser.h * 12) + '"').join(', '));
-  if (skipped) notes.push(_plural(skipped, 'spare channel') + ' skipped');
+  if (skipped) notes.push(plural(skipped, 'spare channel') + ' skipped');
   if (front.length) notes.push(front.length + ' not on the plot — placed in a row at the front: ' + front.map(m => m.name).join(', '));
   if (plot && _docText(plot.notes).trim()) notes.push(_docText(plot.notes));
   if (list && _docText(list.extras).trim()) notes.push(_docText(list.extras));
 
-  const header = list && _isObj(list.header) ? list.header : {};
+  const header = list && isObj(list.header) ? list.header : {};
   const session = [_docText(header.title).trim(), _docText(header.venue).trim()].filter(Boolean).join(' · ');
   let confidence = 'low';
   if (plot) confidence = _docText(plot.confidence) || 'medium';
@@ -142,7 +142,7 @@ function _docDraftMics(channels, placements, venue, opts) {
     if (m._src === 'unplaced') front.push(m);
     mics.push(m);
   });
-  front.forEach((m, k) => { m.x = _round1(3 * (k - (front.length - 1) / 2)); m.z = -3; });
+  front.forEach((m, k) => { m.x = round1(3 * (k - (front.length - 1) / 2)); m.z = -3; });
   for (const m of mics) Object.assign(m, _docClampMicXZ(m.x, m.z));
   return { mics, front };
 }
@@ -177,7 +177,7 @@ function _docDraftMic(c, i, p, venue, opts) {
     preamp: _docText(row.preamp).trim(),
     gain: g.gain,
     notes: notes.join(' · '),
-    height: _round2(_clampTo(h, 0.5, 40)),
+    height: _round2(clampTo(h, 0.5, 40)),
     x, z,
     _src: src,
     color: MIC_COLORS[i % 8],
@@ -191,7 +191,7 @@ function _docDraftMic(c, i, p, venue, opts) {
 // plot's notes give).
 function _docChairs(plot) {
   const performers = plot && Array.isArray(plot.performers)
-    ? plot.performers.filter(p => _isObj(p) && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z)))
+    ? plot.performers.filter(p => isObj(p) && Number.isFinite(_finiteOrNaN(p.x)) && Number.isFinite(_finiteOrNaN(p.z)))
     : [];
   const riserM = /riser\s*height\s*[=:]?\s*(\d+(?:\.\d+)?)\s*("|”|''|inch\b|in\b)/i.exec(plot ? _docText(plot.notes) : '');
   const plotRiserIn = riserM ? +riserM[1] : null;
@@ -199,7 +199,7 @@ function _docChairs(plot) {
   performers.forEach((pf, i) => {
     const px = _finiteOrNaN(pf.x), pz = _finiteOrNaN(pf.z);
     const label = _docText(pf.instrument).trim() || 'Player';
-    const count = _clampTo(Math.round(num(pf.count, 0)) || 1, 1, 40);
+    const count = clampTo(Math.round(num(pf.count, 0)) || 1, 1, 40);
     if (count > 1) {
       for (const c of _sketchExpandSection({ label, x: px, z: Math.max(1, pz), count, spanW: null, spanD: null }, i)) chairs.push(c);
       return;
@@ -215,8 +215,8 @@ function _docChair(pf, i, label, plotRiserIn) {
     id: 'doc_p' + i,
     label,
     section: _sketchSectionKey(label),
-    x: _round1(_clampTo(_finiteOrNaN(pf.x), 1 - getStageW() / 2, getStageW() / 2 - 1)),
-    z: _round1(_clampTo(_finiteOrNaN(pf.z), -40, getStageD() - 1)),
+    x: round1(clampTo(_finiteOrNaN(pf.x), 1 - getStageW() / 2, getStageW() / 2 - 1)),
+    z: round1(clampTo(_finiteOrNaN(pf.z), -40, getStageD() - 1)),
     ww: 2.4, wd: 2.4,
   };
   const inches = _isNum(pf.riser_height_in) && pf.riser_height_in > 0 ? pf.riser_height_in : plotRiserIn;
@@ -231,8 +231,8 @@ function _docChair(pf, i, label, plotRiserIn) {
   let facing = null;
   if (_isNum(pf.facing_deg)) facing = pf.facing_deg;
   else if (chair.riser && chair.riser.a !== 0) facing = chair.riser.a;
-  if (facing !== null) chair.facing = Math.round(_clampTo(facing, -180, 180));
-  if (chair.riser) chair.riser.a = _round1(_clampTo(chair.riser.a, -180, 180));
+  if (facing !== null) chair.facing = Math.round(clampTo(facing, -180, 180));
+  if (chair.riser) chair.riser.a = round1(clampTo(chair.riser.a, -180, 180));
   return chair;
 }
 
@@ -240,9 +240,9 @@ function _docChair(pf, i, label, plotRiserIn) {
 function _docPanels(plot) {
   const panels = [];
   for (const pn of plot && Array.isArray(plot.panels) ? plot.panels : []) {
-    if (!_isObj(pn) || !Number.isFinite(_finiteOrNaN(pn.x)) || !Number.isFinite(_finiteOrNaN(pn.z))) continue;
+    if (!isObj(pn) || !Number.isFinite(_finiteOrNaN(pn.x)) || !Number.isFinite(_finiteOrNaN(pn.z))) continue;
     const w = _finiteOrNaN(pn.w_ft), d = _finiteOrNaN(pn.d_ft);
-    const rec = _sanitizePanel({
+    const rec = sanitizePanel({
       x: _finiteOrNaN(pn.x), z: _finiteOrNaN(pn.z),
       w: w > 0 ? w : 4,
       d: d > 0 ? d : 0.5,

@@ -2,7 +2,7 @@
 // (English, German, French, Italian, Spanish, Dutch), the unit a header names, and the header row
 // of a table found by them. Pure: cells in, columns out.
 
-import { _own } from '../model/values.js';
+import { hasOwn } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 
 // Every column the table import knows, tried in this order (a key is taken by its leftmost cell;
@@ -104,11 +104,11 @@ export function _headerCells(cells) {
       // Every column the plan works out itself is named, however many the table has.
       if (m.entry.derived) {
         named[idx] = { key, langs: hit.langs };
-        if (!_own(map, key)) map[key] = idx;
+        if (!hasOwn(map, key)) map[key] = idx;
         break;
       }
-      if (_own(map, key)) {
-        if (key !== 'ch' || _own(map, 'ch2')) continue;
+      if (hasOwn(map, key)) {
+        if (key !== 'ch' || hasOwn(map, 'ch2')) continue;
         key = 'ch2';
       }
       map[key] = idx;
@@ -170,7 +170,7 @@ export function _findHeaderRow(rows) {
     if (!row || _titleRow(row)) continue;
     const { map, cells } = _headerCells(row);
     const keys = Object.keys(map);
-    if (keys.length < 2 || !(_own(map, 'source') || _own(map, 'mic'))) continue;
+    if (keys.length < 2 || !(hasOwn(map, 'source') || hasOwn(map, 'mic'))) continue;
     const named = cells.filter(Boolean).length;
     const filled = row.filter(c => _docText(c).trim() !== '').length;
     if (named * 2 < filled) continue;

@@ -4,7 +4,7 @@
 
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
-import { _round1 } from '../04-ensemble/stageplot.js';
+import { round1 } from '../04-ensemble/stageplot.js';
 import { num } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 
@@ -92,7 +92,7 @@ export function _guessPosFromLayout(name, seating = INSTRUMENTS) {
     const c = _chairsCentre(p => group.includes(p), seating);
     if (c) {
       const off = (last === 'l' || last === 'left') ? -4 : (last === 'r' || last === 'right') ? 4 : 0;
-      return { x: _round1(c.x + off), z: _round1(c.z - 1.5) };
+      return { x: round1(c.x + off), z: round1(c.z - 1.5) };
     }
   }
   const part = _sectionPartOf(s);
@@ -100,5 +100,5 @@ export function _guessPosFromLayout(name, seating = INSTRUMENTS) {
   const c = _chairsCentre(p => p === part, seating);
   if (!c) return null;
   const off = (last === 'l' || last === 'left') ? -3 : (last === 'r' || last === 'right') ? 3 : 0;
-  return { x: _round1(c.x + off), z: _round1(c.z - 1.5) };
+  return { x: round1(c.x + off), z: round1(c.z - 1.5) };
 }

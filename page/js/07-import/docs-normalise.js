@@ -3,7 +3,7 @@
 // All pure: values in, values out (the maker completion also asks the model catalogue).
 
 // A ditto mark at the start of a cell; what follows it (trimmed) is an addition to the value above.
-import { _text } from '../model/text.js';
+import { textOf } from '../model/text.js';
 import { catalogueMakerName, catalogueModel, catalogueStand } from '../model/catalogue.js';
 import { isFlownStand } from '../model/records.js';
 
@@ -30,7 +30,7 @@ const _BRAND_PREFIX = [
 ];
 
 // A cell as text: null and missing give "", numbers and the like their text form.
-export function _docText(v) { return v === null || v === undefined ? '' : _text(v); }
+export function _docText(v) { return v === null || v === undefined ? '' : textOf(v); }
 function _docSquash(v) { return _docText(v).trim().replace(/\s+/g, ' '); }
 
 export function _docResolveDitto(rows) {
@@ -78,7 +78,7 @@ const _FT_FORMS = [
 // ("2,5") reads as a decimal point, as spreadsheets in many countries write it.
 export function _parseFtIn(value) {
   if (value === null || value === undefined) return null;
-  const t = _text(value).trim()
+  const t = textOf(value).trim()
     .replace(/[’‘′`´]/g, "'").replace(/[”“″]/g, '"')
     .replace(/\s+/g, ' ')
     .replace(/(\d),(\d)/g, '$1.$2');

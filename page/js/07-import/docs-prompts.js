@@ -2,7 +2,7 @@
 // by cell as printed (the page resolves ditto marks, heights and makers itself); the plot in the
 // session's own frame and units, so that the draft builder takes it over as it stands.
 
-import { _isObj } from '../model/values.js';
+import { isObj } from '../model/values.js';
 import { _docResolveDitto, _docText } from './docs-normalise.js';
 
 export const _DOC_LIST_PROMPT = [
@@ -53,7 +53,7 @@ export function _docPlotPrompt(listText) {
 // The input list as the plot prompt lists it: one line per row with a source, dittos resolved.
 export function _docListContext(list) {
   if (!list || !Array.isArray(list.channels)) return '';
-  return _docResolveDitto(list.channels.filter(_isObj))
+  return _docResolveDitto(list.channels.filter(isObj))
     .filter(r => _docText(r.source).trim() !== '')
     .map(r => {
       const dash = v => (v === '' ? '—' : v);

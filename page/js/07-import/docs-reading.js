@@ -5,7 +5,7 @@ import { toast } from '../00-base/toasts.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_DOC_LIST, SCHEMA_DOC_PLOT } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing, showDone, showError } from '../06-ai/status.js';
-import { _isObj, _plural } from '../model/values.js';
+import { isObj, plural } from '../model/values.js';
 import { _openDocsTab } from './dialog.js';
 import { _docBuildSession } from './docs-draft.js';
 import { _DOC_LIST_PROMPT, _docListContext, _docPlotPrompt } from './docs-prompts.js';
@@ -27,7 +27,7 @@ function _showReadingDraft(draft) {
   _renderDocPreview(draft, 'docs');
   _enableDocImport(draft);
   const m = draft.mics.length, p = draft.mics.filter(x => x._src === 'plot').length, k = draft.instruments.length;
-  showDone(_plural(m, 'channel') + ' · ' + p + ' placed from the plot' + (k ? ' · ' + _plural(k, 'player') : ''),
+  showDone(plural(m, 'channel') + ' · ' + p + ' placed from the plot' + (k ? ' · ' + plural(k, 'player') : ''),
     (draft.venue === 'studio' ? 'Studio layout. ' : '') + 'Review below, then Import — everything stays editable.', 'docs');
 }
 
@@ -63,14 +63,14 @@ export async function analyseFromDocuments() {
       const text = await askModel([docToContentBlock(listDoc, 'Microphone input list'), { type: 'text', text: _DOC_LIST_PROMPT }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_LIST, run });
       list = parseJsonRobust(text);
-      if (!_isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
+      if (!isObj(list) || !Array.isArray(list.channels)) throw new Error('No channel table found in the input list — is it the right document?');
     }
     if (plotDoc) {
-      if (both) setBodyText('Step 2 of 2 — reading the plot (' + _plural(_entries(list.channels).length, 'row') + ' found)…', 'docs');
+      if (both) setBodyText('Step 2 of 2 — reading the plot (' + plural(_entries(list.channels).length, 'row') + ' found)…', 'docs');
       const text = await askModel([docToContentBlock(plotDoc, 'Mic / stage plot'), { type: 'text', text: _docPlotPrompt(_docListContext(list)) }],
         _DOC_SYSTEM, { schema: SCHEMA_DOC_PLOT, run });
       plot = parseJsonRobust(text);
-      if (!_isObj(plot)) plot = null;
+      if (!isObj(plot)) plot = null;
     }
     const draft = _docBuildSession(list, plot);
     if (!draft.mics.length && !draft.instruments.length) {

@@ -5,15 +5,15 @@
 // The pending draft of the documents tab (document reading or table), or null.
 import { toast } from '../00-base/toasts.js';
 import { ftIn } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
-import { _oneStep, changeLayout, changeMics, changeName, changePairs, changeUnits, changeVenueWithin } from '../01-session/edits.js';
-import { _readSessionRecord } from '../01-session/session-record.js';
+import { commitEdit } from '../01-session/commit.js';
+import { oneStep, changeLayout, changeMics, changeName, changePairs, changeUnits, changeVenueWithin } from '../01-session/edits.js';
+import { readLiveSessionRecord } from '../01-session/session-record.js';
 import { mics, SESSION_NAME, setMultiSelection, setResetPoint, setSelection, UNITS } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { _COLOR_RE, _MIC_DEFAULT_COLOR, _copies, _hasGain } from '../model/records.js';
-import { _readNote } from '../model/session-record.js';
+import { COLOR_RE, MIC_DEFAULT_COLOR, copies, hasGain } from '../model/records.js';
+import { readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { plural } from '../model/values.js';
 import { closePhotoModal } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 
@@ -38,20 +38,20 @@ export function _renderDocPreview(draft, tab) {
   const chairs = draft.instruments || [];
   if (chairs.length) room += ' · players: ' + [...new Set(chairs.map(c => _docText(c.label)))].map(escHtml).join(', ');
   const np = (draft.panels || []).length;
-  if (np) room += ' · ' + _plural(np, 'gobo') + ' / panel' + (np === 1 ? '' : 's');
+  if (np) room += ' · ' + plural(np, 'gobo') + ' / panel' + (np === 1 ? '' : 's');
   if (draft.reference) room += '<br>Reference: ' + escHtml(draft.reference);
   parts.push('<div class="doc-room" style="font-size:10px;color:var(--muted);margin-bottom:6px">' + room + '</div>');
 
   // A table's heights in the units it was written in.
   const units = draft.table && draft.table.units;
   const rows = (draft.mics || []).map(m => {
-    const color = _COLOR_RE.test(_docText(m.color)) ? m.color : _MIC_DEFAULT_COLOR;
+    const color = COLOR_RE.test(_docText(m.color)) ? m.color : MIC_DEFAULT_COLOR;
     let mark = '';
     if (m._src === 'seating') mark = ' <span style="color:var(--accent2)" title="Placed on its section in the current seating">◇</span>';
     else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
     const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '') + (m.input ? ' · box ' + escHtml(m.input) : '')
       + (m.phantom === true ? ' · +48 V' : m.phantom === false ? ' · no +48 V' : '');
-    const pre = escHtml(m.preamp || '') + (_hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
+    const pre = escHtml(m.preamp || '') + (hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
     const badge = m._clash
       ? '<span class="ai-ch-badge ai-ch-clash" title="Another row claims this channel too" style="color:var(--danger,#e5484d);background:#e5484d22;border:1px solid #e5484d">' + escHtml(m.ch) + ' ⚠</span>'
       : '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>';
@@ -89,7 +89,7 @@ export function _draftMicCopy(m) {
 
 // Replaces the seating (when the record brings one) and the gobos; gives the undo entry.
 export function _draftLayout(instruments, panels) {
-  const entry = changeLayout(null, { chairs: instruments, panels: panels && _copies(panels) });
+  const entry = changeLayout(null, { chairs: instruments, panels: panels && copies(panels) });
   if (instruments) {
     setSelection({ chair: null });
     setMultiSelection({ chairs: [] });
@@ -102,8 +102,8 @@ export function _draftLayout(instruments, panels) {
 // and closes the dialog. `replaced`: the microphones were replaced, so the selection and the edit
 // form end.
 export function _finishDraftCommit(label, entries, seating, replaced, venue, units = false) {
-  const entry = _oneStep(label, entries, changeVenueWithin(venue));
-  if (entry) _commitEdit(entry, units ? { selection: replaced, resetPoint: seating, units: true } : { selection: replaced, resetPoint: seating });
+  const entry = oneStep(label, entries, changeVenueWithin(venue));
+  if (entry) commitEdit(entry, units ? { selection: replaced, resetPoint: seating, units: true } : { selection: replaced, resetPoint: seating });
   closePhotoModal();
 }
 
@@ -112,7 +112,7 @@ export function _finishDraftCommit(label, entries, seating, replaced, venue, uni
 export function _commitDraft(draft) {
   const nChairs = draft.instruments.length;
   const pairs = draft.pairs || [];
-  const rec = _readSessionRecord({
+  const rec = readLiveSessionRecord({
     mics: draft.mics.map(_draftMicCopy),
     instruments: nChairs ? draft.instruments : undefined,
     panels: draft.panels,
@@ -123,7 +123,7 @@ export function _commitDraft(draft) {
   if (rec.mics.length) {
     entries.push(changeMics('document import', rec.mics));
     setMultiSelection({ mics: [] });
-    setResetPoint({ mics: _copies(mics) });
+    setResetPoint({ mics: copies(mics) });
   }
   if (pairs.length) {
     const paired = changePairs('document import', rec.pairs);
@@ -139,10 +139,10 @@ export function _commitDraft(draft) {
   _finishDraftCommit('document import', entries, !!(nChairs || draft.panels.length), true, draft.venue, !!units);
   const k = rec.instruments.length;
   const byHand = draft.mics.slice(0, rec.mics.length).filter(m => m._src !== 'plot' && m._src !== 'seating').length;
-  toast(_plural(rec.mics.length, 'channel') + ' imported'
-    + (nChairs ? ' · ' + _plural(k, 'player') : '')
+  toast(plural(rec.mics.length, 'channel') + ' imported'
+    + (nChairs ? ' · ' + plural(k, 'player') : '')
     + (byHand ? ' · ' + byHand + ' to place by hand' : '')
-    + _readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
+    + readNote(rec), rec.clamped.length ? 'info' : 'ok', rec.clamped.length ? 12000 : 4000);
   if (mics.length) selectMic(mics[0].id);
 }
 

@@ -4,11 +4,11 @@
 // channel-list CSV export writes; and the draft a table makes.
 
 import { getStageW } from '../01-session/state.js';
-import { _newChairPlaces } from '../04-ensemble/places.js';
-import { _micMember } from '../model/records.js';
-import { _text } from '../model/text.js';
-import { _FT_M, lengthText } from '../model/units.js';
-import { _own, _plural } from '../model/values.js';
+import { newChairPlaces } from '../04-ensemble/places.js';
+import { micMember } from '../model/records.js';
+import { textOf } from '../model/text.js';
+import { FT_M, lengthText } from '../model/units.js';
+import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
 import { _docText, _parseFtIn } from './docs-normalise.js';
 import { _sketchSectionKey } from './sketch.js';
@@ -75,7 +75,7 @@ function _countRowsFrom(t, i, D) {
  * content that follow. `lines` gives the line each row starts on (from 1), as the file numbers it.
  */
 export function _parseTable(text, maxRows = Infinity) {
-  let t = text === null || text === undefined ? '' : _text(text);
+  let t = text === null || text === undefined ? '' : textOf(text);
   if (t.charCodeAt(0) === 0xFEFF) t = t.slice(1);
   if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
   const delim = _tableDelimiter(t);
@@ -145,7 +145,7 @@ function _tableLeadNum(cell) {
 }
 
 // The most a microphone's notes hold.
-const _NOTES_MOST = _micMember('notes').max;
+const _NOTES_MOST = micMember('notes').max;
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
 const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
@@ -258,7 +258,7 @@ export function _tableToList(rows, options = {}) {
     const found = _headerCells(header);
     map = _mappedColumns(found.map, options.map);
     named = header.map((_, c) => {
-      if (found.cells[c] && _headerEntry(found.cells[c].key).derived && !_own(options.map || {}, c)) return found.cells[c];
+      if (found.cells[c] && _headerEntry(found.cells[c].key).derived && !hasOwn(options.map || {}, c)) return found.cells[c];
       const key = Object.keys(map).find(k => map[k] === c);
       if (!key) return null;
       return found.cells[c] && found.cells[c].key === key ? found.cells[c] : { key, langs: [] };
@@ -301,19 +301,19 @@ export function _tableToList(rows, options = {}) {
       return { at: c, head: 'column ' + (c + 1), key, field: entry ? entry.field : '', derived: false };
     });
   }
-  const cell = (row, key) => (_own(map, key) ? _docText(row[map[key]]).trim() : '');
+  const cell = (row, key) => (hasOwn(map, key) ? _docText(row[map[key]]).trim() : '');
   // A column whose header names its unit ("Height (ft)", "Höhe (cm)", "Depth Onstage (m)", as the
   // channel-list export writes them) holds lengths in that unit; a header in a language whose
   // lists are written in metres ("Höhe", "Hauteur") holds metres when it names none.
   const unitOf = key => {
-    if (!header || !_own(map, key)) return '';
+    if (!header || !hasOwn(map, key)) return '';
     const said = _headerUnit(header[map[key]]);
     if (said) return said;
     const langs = named[map[key]] ? named[map[key]].langs : [];
     return langs.length && !langs.includes('en') ? 'm' : '';
   };
   const heightUnit = unitOf('height');
-  const toFeet = { m: 1 / _FT_M, cm: 0.01 / _FT_M, in: 1 / 12 };
+  const toFeet = { m: 1 / FT_M, cm: 0.01 / FT_M, in: 1 / 12 };
   const inFeet = (v, key) => (v !== null && toFeet[unitOf(key)] ? v * toFeet[unitOf(key)] : v);
   const units = { m: 0, ft: 0 };
   const tally = u => { if (u) units[u]++; };
@@ -325,12 +325,12 @@ export function _tableToList(rows, options = {}) {
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) return;
     const whole = source || mic;
-    if (_own(map, 'players')) {
+    if (hasOwn(map, 'players')) {
       const players = Math.round(_tableLeadNum(cell(row, 'players')));
       if (players > 0) reading.parts.push({ label: whole, players });
     }
-    if (_own(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
-    const second = _own(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
+    if (hasOwn(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
+    const second = hasOwn(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
     // A row whose first channel column is empty takes its second's channel.
     const said = _tableChannels(cell(row, 'ch'), lastCh + 1) || (second && second.chans.length === 1 && !cell(row, 'ch') ? second : null);
     let chans = said ? said.chans.slice() : [null];
@@ -450,9 +450,9 @@ export function _tableRowsDraft(rows, emptyMessage, options = {}) {
     const note = front.length + ' couldn’t be placed from their names — put in a row at the front to drag into place: ' + draft.unplaced.join(', ');
     notes.splice(at < 0 ? notes.length : at, 0, note);
   }
-  if (fromSheet) notes.unshift(_plural(fromSheet, 'position') + " taken from the sheet's edge and depth columns.");
+  if (fromSheet) notes.unshift(plural(fromSheet, 'position') + " taken from the sheet's edge and depth columns.");
   if (reading.dropped > 0) {
-    notes.push(_plural(reading.dropped, 'row') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
+    notes.push(plural(reading.dropped, 'row') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
   }
   const unvalued = rows && rows.unvalued && rows.unvalued.count > 0 ? rows.unvalued : null;
   if (unvalued) {
@@ -512,7 +512,7 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   for (const b of reading.based) {
     notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' read as channels ' + b.chans.join(' and ') + ', the next after the channels above.');
   }
-  if (reading.unmiked.length) notes.push(_plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
+  if (reading.unmiked.length) notes.push(plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
   for (const r of reading.refused) notes.push(r.name + ' (' + word + ' ' + r.line + '): ' + r.what + '.');
   const shown = Math.min(reading.lines.length, _HEADER_SEARCH_ROWS);
   draft.table = {
@@ -536,7 +536,7 @@ export function _partsChairs(parts, stage) {
   const chairs = [];
   parts.forEach((p, i) => {
     const section = _sketchSectionKey(p.label);
-    const places = _newChairPlaces(chairs, p.label, section, Math.min(40, p.players), stage);
+    const places = newChairPlaces(chairs, p.label, section, Math.min(40, p.players), stage);
     places.forEach((at, k) => chairs.push(Object.assign({ id: 'doc_p' + i + '_' + k, label: p.label, section }, at)));
   });
   return chairs;

@@ -4,14 +4,14 @@
 // the rows it returns go through the same scanner as a CSV's.
 
 import { reportFault } from '../00-base/faults.js';
-import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { downloadBlob, fileName } from '../00-base/handoff.js';
 import { printPaper } from '../00-base/paper.js';
 import { toast } from '../00-base/toasts.js';
-import { _sessionName } from '../01-session/autosave.js';
+import { liveSessionName } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
-import { _delayRefPoint } from '../02-mics/delay.js';
-import { _channelTable } from '../02-mics/input-table.js';
-import { _cleanName, _cutUnits } from '../model/text.js';
+import { liveDelayRefPoint } from '../02-mics/delay.js';
+import { liveChannelTable } from '../02-mics/input-table.js';
+import { cleanName, cutUnits } from '../model/text.js';
 import { _docText } from './docs-normalise.js';
 import { _TABLE_MAX_ROWS, _tableCell, _tableToList } from './docs-scan.js';
 import { _fileHead } from './file-kinds.js';
@@ -31,23 +31,23 @@ const _SHEET_TYPE = /spreadsheetml|ms-excel|opendocument\.spreadsheet/i;
 const _XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 /** A workbook by its name or type. */
-export function _isSheetName(file) {
+export function isSheetName(file) {
   if (!file) return false;
   return _SHEET_EXT.test(_docText(file.name)) || _SHEET_TYPE.test(_docText(file.type));
 }
 
 /** A workbook by its first bytes: a zip (.xlsx, .xlsm, .ods) or a compound file (.xls). */
-export function _isSheetHead(bytes) {
+export function isSheetHead(bytes) {
   if (!bytes || bytes.length < 4) return false;
   if (bytes[0] === 0x50 && bytes[1] === 0x4b && bytes[2] === 3 && bytes[3] === 4) return true;
   return bytes.length >= 8 && [0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1].every((b, i) => bytes[i] === b);
 }
 
 /** Resolves true when a file is a workbook, by its name, its type or its first bytes. */
-export async function _isSheetFile(file) {
-  if (_isSheetName(file)) return true;
+export async function isSheetFile(file) {
+  if (isSheetName(file)) return true;
   try {
-    return _isSheetHead(await _fileHead(file, 8));
+    return isSheetHead(await _fileHead(file, 8));
   } catch (e) {
     if (!(e instanceof DOMException)) throw e;   // a file that cannot be read is no workbook here
     return false;
@@ -169,7 +169,7 @@ export function _sheetWorkerRun(msg, transfer) {
 export async function _readWorkbook(buf) {
   if (buf.byteLength > _SHEET_LIMITS.fileBytes) throw { code: 'file-too-large' };
   const head = new Uint8Array(buf, 0, Math.min(8, buf.byteLength));
-  if (!_isSheetHead(head)) throw { code: 'not-a-sheet' };
+  if (!isSheetHead(head)) throw { code: 'not-a-sheet' };
   const limits = {
     inflatedBytes: _SHEET_LIMITS.inflatedBytes, rows: _SHEET_LIMITS.rows, columns: _SHEET_LIMITS.columns, cells: _SHEET_LIMITS.cells,
     formats: _SHEET_LIMITS.formats, copies: _SHEET_LIMITS.copies, keepRows: _TABLE_MAX_ROWS,
@@ -220,9 +220,9 @@ export function _firstTableSheet(sheets) {
  * (what Excel and the workbook library count; an emoji takes two), cut between characters.
  */
 export function _xlsxSheetName(name) {
-  let s = _cleanName(_docText(name)).replace(/[[\]:*?/\\]+/g, ' ').replace(/\s+/g, ' ').trim();
+  let s = cleanName(_docText(name)).replace(/[[\]:*?/\\]+/g, ' ').replace(/\s+/g, ' ').trim();
   s = s.replace(/^'+|'+$/g, '').trim();
-  s = _cutUnits(s, 31).trim();
+  s = cutUnits(s, 31).trim();
   if (/^history$/i.test(s)) s = 'History list';
   return s || 'Input list';
 }
@@ -245,7 +245,7 @@ function _xlsxColumn(c) {
  * ({ cell, head, length }), else null.
  */
 export function _channelSheetRequest(list, ref, sessionName) {
-  const table = _channelTable(list, ref);
+  const table = liveChannelTable(list, ref);
   const rows = [table.head.slice()], formats = [table.head.map(() => null)], notes = [];
   const widths = table.head.map(h => Math.min(40, String(h).length));
   let tooLong = null;
@@ -273,7 +273,7 @@ export function _channelSheetRequest(list, ref, sessionName) {
 
 /** Save ▸ Input list (.xlsx): the channel list with the CSV export's columns. */
 export async function exportInputListXlsx() {
-  const req = _channelSheetRequest(mics, _delayRefPoint(), _sessionName());
+  const req = _channelSheetRequest(mics, liveDelayRefPoint(), liveSessionName());
   if (req.tooLong) {
     const t = req.tooLong;
     toast('Couldn’t write the .xlsx file: cell ' + t.cell + ' (' + t.head + ') holds ' + t.length.toLocaleString('en-US') +
@@ -290,5 +290,5 @@ export async function exportInputListXlsx() {
     return;
   }
   const blob = new Blob([answer.bytes], { type: _XLSX_TYPE });
-  await _downloadBlob(blob, _fileName(_sessionName(), 'Untitled Session', '_input_list.xlsx'), 'Input list saved (.xlsx)');
+  await downloadBlob(blob, fileName(liveSessionName(), 'Untitled Session', '_input_list.xlsx'), 'Input list saved (.xlsx)');
 }

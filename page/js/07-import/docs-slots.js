@@ -4,7 +4,7 @@
 
 /** @typedef {{base64: string, mimeType: string, isPdf: boolean, name: string}} DocFile */
 
-import { _own } from '../model/values.js';
+import { hasOwn } from '../model/values.js';
 
 export const docFiles = { inputList: null, micPlot: null };
 
@@ -44,7 +44,7 @@ export function _fillDocSlot(slot, doc, thumbUrl) {
 }
 
 export function clearDocFile(slot) {
-  if (!_own(_DOC_SLOT_IDS, slot)) return;
+  if (!hasOwn(_DOC_SLOT_IDS, slot)) return;
   _docSlotTurn[slot]++;
   docFiles[slot] = null;
   const preview = _docSlotEl(slot, 'preview');

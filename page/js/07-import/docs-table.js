@@ -2,29 +2,29 @@
 // above the review) read into the pending draft and listed for review, without any model; a
 // table that cannot be read empties the review and says why.
 
-import { _native } from '../00-base/env.js';
+import { native } from '../00-base/env.js';
 import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
 import { UNITS, getStageD, getStageW } from '../01-session/state.js';
 import { showDone, showError } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
-import { _plural } from '../model/values.js';
+import { plural } from '../model/values.js';
 import { _openDocsTab } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
 import { _TABLE_MAX_ROWS, _parseTable, _partsChairs, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
 import { _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
-import { _SHEET_LIMITS, _firstTableSheet, _isSheetFile, _isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
+import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
 import { _errorText } from './runs.js';
 
 // A table by its name or type: a text table, or a workbook (read by docs-sheets.js).
-export function _isTableFile(file) {
+export function isTableFile(file) {
   if (!file) return false;
   const name = _docText(file.name).toLowerCase();
   const type = _docText(file.type).toLowerCase();
-  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values') || _isSheetName(file);
+  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values') || isSheetName(file);
 }
 
 export function _clearDocPreview(message) {
@@ -98,7 +98,7 @@ function _importTableDraft(draft, label) {
     if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(_tableInReview && _tableInReview.book) + _tableChoiceHtml(draft));
     btn = _enableDocImport(draft);
   } catch (e) { _tableFailed(label, e); return false; }
-  showDone(_plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
+  showDone(plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
     'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
   _syncDocParseBtn();
   if (btn) btn.scrollIntoView({ block: 'nearest' });
@@ -144,7 +144,7 @@ function _tableChoiceHtml(draft) {
       + '<option value="" selected>keep in the notes</option>' + fields + '</select></div>');
   }
   if (unread.length > _UNREAD_SHOWN) {
-    parts.push('<div class="table-unread">' + escHtml('and ' + _plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
+    parts.push('<div class="table-unread">' + escHtml('and ' + plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
       + unread.slice(_UNREAD_SHOWN, 2 * _UNREAD_SHOWN).map(c => '"' + c.head + '"').join(', ') + (unread.length > 2 * _UNREAD_SHOWN ? ', …' : '')) + '</div>');
   }
   if (draft.planUnits) {
@@ -157,7 +157,7 @@ function _tableChoiceHtml(draft) {
   if (table.parts.length) {
     const players = table.parts.reduce((n, p) => n + p.players, 0);
     parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
-      + _plural(players, 'chair') + ' for ' + _plural(table.parts.length, 'part') + ', in place of the seating</label>');
+      + plural(players, 'chair') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating</label>');
   }
   return '<div id="tableChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px;line-height:1.6">' + parts.join('') + '</div>';
 }
@@ -210,7 +210,7 @@ export function importTableFile(event) {
   if (!file) return;
   const done = () => { target.value = ''; };
   // A workbook (by its name or its first bytes) is read by the spreadsheet worker, never as text.
-  return _isSheetFile(file).then(isSheet => {
+  return isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
     return Promise.resolve(file.arrayBuffer()).then(buf => {
       const read = _tableTextOf(buf);
@@ -225,7 +225,7 @@ export function importTableFile(event) {
 export async function openTableImport() {
   const chooser = document.getElementById('tableFile');
   if (!chooser) return;
-  const nat = _native();
+  const nat = native();
   if (!nat || typeof nat.openFile !== 'function') { chooser.click(); return; }
   const extensions = chooser.accept.split(',').filter(a => a.startsWith('.')).map(a => a.slice(1));
   let answer;
@@ -251,7 +251,7 @@ let _sheetTurn = 0;
  * Reads a workbook's bytes into the documents tab's review. Resolves true when a draft is shown;
  * never rejects: whatever fails ends in a notice.
  */
-export async function _importSheetBytes(buf, name) {
+export async function importSheetBytes(buf, name) {
   const turn = ++_sheetTurn;
   let sheets;
   try {
@@ -283,7 +283,7 @@ export async function _importSheetFile(file) {
     _clearDocPreview('Couldn’t read "' + name + '".');
     return false;
   }
-  return _importSheetBytes(buf, name);
+  return importSheetBytes(buf, name);
 }
 
 // The sheet chooser above the review: the sheet read, and the others to read instead.
@@ -292,7 +292,7 @@ function _sheetChoiceHtml(book) {
   const opts = book.sheets.map((s, i) => '<option value="' + i + '"' + (i === book.at ? ' selected' : '') + '>' + escHtml(s.name) + '</option>').join('');
   return '<div id="sheetChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px">'
     + '<label>Sheet <select id="sheetChoiceSelect" aria-label="Sheet to read" data-change="chooseSheet">' + opts + '</select></label>'
-    + ' · ' + _plural(book.sheets.length - 1, 'other sheet') + ' in this workbook</div>';
+    + ' · ' + plural(book.sheets.length - 1, 'other sheet') + ' in this workbook</div>';
 }
 
 function _showSheet(at) {

@@ -8,7 +8,7 @@
 // something else (a document or program renamed, a damaged file) is answered with the message
 // its kind is owed, without being decoded.
 
-import { _ascii, _isSvgHead, _namedDrawing, _startsWith, _svgKind } from '../model/pictures.js';
+import { ascii, isSvgHead, namedDrawing, startsWith, svgKind } from '../model/pictures.js';
 
 const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
 const _VID_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
@@ -27,22 +27,22 @@ export function _mediaKind(file) {
 // undefined when they end inside the prologue of what may be an SVG picture.
 export function _contentKind(bytes) {
   if (!bytes || !bytes.length) return null;
-  if (_startsWith(bytes, [0xFF, 0xD8, 0xFF]) || _startsWith(bytes, [0x89, 0x50, 0x4E, 0x47]) ||
-      _ascii(bytes, 0, 4) === 'GIF8' || _ascii(bytes, 0, 2) === 'BM' ||
-      _startsWith(bytes, [0x49, 0x49, 0x2A, 0x00]) || _startsWith(bytes, [0x4D, 0x4D, 0x00, 0x2A]) ||
-      _startsWith(bytes, [0x00, 0x00, 0x01, 0x00]) || _startsWith(bytes, [0xFF, 0x0A]) ||
-      (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 4) === 'WEBP')) return 'image';
-  const box = _ascii(bytes, 4, 4);
+  if (startsWith(bytes, [0xFF, 0xD8, 0xFF]) || startsWith(bytes, [0x89, 0x50, 0x4E, 0x47]) ||
+      ascii(bytes, 0, 4) === 'GIF8' || ascii(bytes, 0, 2) === 'BM' ||
+      startsWith(bytes, [0x49, 0x49, 0x2A, 0x00]) || startsWith(bytes, [0x4D, 0x4D, 0x00, 0x2A]) ||
+      startsWith(bytes, [0x00, 0x00, 0x01, 0x00]) || startsWith(bytes, [0xFF, 0x0A]) ||
+      (ascii(bytes, 0, 4) === 'RIFF' && ascii(bytes, 8, 4) === 'WEBP')) return 'image';
+  const box = ascii(bytes, 4, 4);
   if (box === 'ftyp') {
-    const brand = _ascii(bytes, 8, 4).toLowerCase();
+    const brand = ascii(bytes, 8, 4).toLowerCase();
     return _HEIC_BRANDS.indexOf(brand) >= 0 || brand === 'avif' || brand === 'avis' ? 'image' : 'video';
   }
   if (['moov', 'mdat', 'wide', 'free', 'skip'].indexOf(box) >= 0) return 'video';
-  if (_startsWith(bytes, [0x1A, 0x45, 0xDF, 0xA3]) || _ascii(bytes, 0, 4) === 'OggS' || _ascii(bytes, 0, 3) === 'FLV' ||
-      (_ascii(bytes, 0, 4) === 'RIFF' && _ascii(bytes, 8, 3) === 'AVI') ||
-      _startsWith(bytes, [0x00, 0x00, 0x01, 0xBA]) || _startsWith(bytes, [0x00, 0x00, 0x01, 0xB3]) ||
-      _startsWith(bytes, [0x00, 0x00, 0x00, 0x01]) || _startsWith(bytes, [0x00, 0x00, 0x01])) return 'video';
-  return _isSvgHead(bytes) ? 'image' : _svgKind(_ascii(bytes, 0, bytes.length));
+  if (startsWith(bytes, [0x1A, 0x45, 0xDF, 0xA3]) || ascii(bytes, 0, 4) === 'OggS' || ascii(bytes, 0, 3) === 'FLV' ||
+      (ascii(bytes, 0, 4) === 'RIFF' && ascii(bytes, 8, 3) === 'AVI') ||
+      startsWith(bytes, [0x00, 0x00, 0x01, 0xBA]) || startsWith(bytes, [0x00, 0x00, 0x01, 0xB3]) ||
+      startsWith(bytes, [0x00, 0x00, 0x00, 0x01]) || startsWith(bytes, [0x00, 0x00, 0x01])) return 'video';
+  return isSvgHead(bytes) ? 'image' : svgKind(ascii(bytes, 0, bytes.length));
 }
 
 // The first bytes of a file, read once: the sorting and the preparation both look at them.
@@ -79,7 +79,7 @@ export async function _judgeFile(file) {
   if (!byName) return null;
   // A drawing by its name or type goes to the drawing check whatever it begins with: the engine
   // draws it as one.
-  if (_namedDrawing(file)) return 'image';
+  if (namedDrawing(file)) return 'image';
   let byContent;
   try { byContent = await _fileContentKind(file); } catch (e) {
     if (!(e instanceof DOMException)) throw e;   // unreadable: judged by its name
@@ -91,7 +91,7 @@ export async function _judgeFile(file) {
 export function _isHeicHead(bytes, name) {
   if (/\.(heic|heif)$/i.test(String(name || ''))) return true;
   if (!bytes) return false;
-  const text = _ascii(bytes, 0, bytes.length);
+  const text = ascii(bytes, 0, bytes.length);
   const at = text.indexOf('ftyp');
   return at >= 0 && _HEIC_BRANDS.indexOf(text.slice(at + 4, at + 8)) >= 0;
 }

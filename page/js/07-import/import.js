@@ -2,16 +2,16 @@
 // session. Each import is one undo entry, so one Undo takes the whole import back.
 
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeMics, changeSeating, replaceMicsAndSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
-import { _readSessionRecord } from '../01-session/session-record.js';
+import { readLiveSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { footprintOf } from '../model/footprints.js';
-import { _sanitizeInst } from '../model/records.js';
-import { _readNote } from '../model/session-record.js';
-import { _plural } from '../model/values.js';
+import { sanitizeInst } from '../model/records.js';
+import { readNote } from '../model/session-record.js';
+import { plural } from '../model/values.js';
 import { closePhotoModal } from './dialog.js';
 import { importBriefResults } from './docs-brief.js';
 import { importDocumentResults } from './docs-review.js';
@@ -30,7 +30,7 @@ export function importResults() {
 
 // Records the import as one edit (undo entry, autosave, re-render of `parts`) and closes the dialog.
 function _commitImport(entry, parts) {
-  _commitEdit(entry, parts);
+  commitEdit(entry, parts);
   closePhotoModal();
 }
 
@@ -41,7 +41,7 @@ function _dropMicSelection() {
 
 // The chairs an import brings, sanitised.
 function _importedChairs(chairs) {
-  return chairs.map(c => _sanitizeInst(c, INST_SECTIONS));
+  return chairs.map(c => sanitizeInst(c, INST_SECTIONS));
 }
 
 function _dropChairSelection() {
@@ -53,7 +53,7 @@ function _dropChairSelection() {
 // `rec` (the record the import read) and what the reader held within range, as an "info" notice
 // when there is any.
 function _importToast(done, rec) {
-  const note = _readNote(rec);
+  const note = readNote(rec);
   toast(done + note, note ? 'info' : 'ok', note ? 8000 : 3000);
 }
 
@@ -61,10 +61,10 @@ function _importToast(done, rec) {
 // so the session's caps hold and the records are sanitised.
 export function importDetectedMics() {
   if (!detectedMics.length) return;
-  const rec = _readSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) }, { source: 'reply' });
+  const rec = readLiveSessionRecord({ mics: detectedMics.map((r, i) => Object.assign({}, r, { ch: i + 1 })) }, { source: 'reply' });
   _dropMicSelection();
   _commitImport(changeMics('AI mic import', rec.mics), { mics: true, selection: true });
-  _importToast(_plural(mics.length, 'mic') + ' imported', rec);
+  _importToast(plural(mics.length, 'mic') + ' imported', rec);
   selectMic(mics[0].id);
 }
 
@@ -73,11 +73,11 @@ export function importDetectedLayout() {
   // A player the reply gives no footprint takes its instrument's.
   const sized = detectedLayout.map(c => (c && typeof c === 'object' && c.ww === undefined && c.wd === undefined
     ? Object.assign({}, c, footprintOf(c.label, c.section, INST_SECTIONS)) : c));
-  const rec = _readSessionRecord({ instruments: sized }, { source: 'reply' });
+  const rec = readLiveSessionRecord({ instruments: sized }, { source: 'reply' });
   const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
   _dropChairSelection();
   _commitImport(entry, { seating: true, resetPoint: true });
-  _importToast(_plural(INSTRUMENTS.length, 'instrument') + ' imported', rec);
+  _importToast(plural(INSTRUMENTS.length, 'instrument') + ' imported', rec);
 }
 
 function _sketchChannelOrder(m) { return typeof m.ch === 'number' && Number.isFinite(m.ch) ? m.ch : 999; }
@@ -89,7 +89,7 @@ export function importSketchResults() {
   const chairs = [];
   if (hasSections) detectedSketch.sections.forEach((s, i) => { for (const c of _sketchExpandSection(s, i)) chairs.push(c); });
   const sorted = detectedSketch.mics.slice().sort((a, b) => _sketchChannelOrder(a) - _sketchChannelOrder(b));
-  const rec = _readSessionRecord({
+  const rec = readLiveSessionRecord({
     mics: sorted.map((m, i) => Object.assign({}, m, {
       ch: typeof m.ch === 'number' && Number.isFinite(m.ch) && m.ch !== 0 ? m.ch : i + 1,
     })),
@@ -102,7 +102,7 @@ export function importSketchResults() {
   if (hasSections) _dropChairSelection();
   _commitImport(entry, { mics: true, seating: true, selection: hasMics, resetPoint: hasSections });
   const parts = [];
-  if (hasMics) parts.push(_plural(mics.length, 'mic'));
-  if (hasSections) parts.push(_plural(INSTRUMENTS.length, 'position'));
+  if (hasMics) parts.push(plural(mics.length, 'mic'));
+  if (hasSections) parts.push(plural(INSTRUMENTS.length, 'position'));
   _importToast('Sketch imported: ' + parts.join(' + '), rec);
 }

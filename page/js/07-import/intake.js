@@ -4,8 +4,8 @@
 
 import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
-import { _plural } from '../model/values.js';
-import { _isSheetName } from './docs-sheets.js';
+import { plural } from '../model/values.js';
+import { isSheetName } from './docs-sheets.js';
 import { importTableFile } from './docs-table.js';
 import { _judgeFile } from './file-kinds.js';
 import { _addUnreadableVideo, _libraryRenderTimer, _setLibraryRenderTimer, addVideoItem, clearMedia, renderMediaLibrary } from './library.js';
@@ -17,7 +17,7 @@ import { _itemIdCounter, _setItemIdCounter, mediaItems } from './state.js';
 export function handleFileList(files) {
   let list = Array.from(files || []);
   // A dropped workbook goes to the table import (the documents tab) instead of the photos.
-  const sheet = list.find(f => _isSheetName(f));
+  const sheet = list.find(f => isSheetName(f));
   if (sheet) {
     importTableFile({ target: { files: [sheet] } });
     list = list.filter(f => f !== sheet);
@@ -33,7 +33,7 @@ export function handleFileList(files) {
   }))).then(() => {
     const names = skipped.filter(n => n !== null);
     if (names.length) {
-      toast('Skipped ' + _plural(names.length, 'unsupported file') + ': ' + names.slice(0, 3).join(', ') +
+      toast('Skipped ' + plural(names.length, 'unsupported file') + ': ' + names.slice(0, 3).join(', ') +
         ' — use photos (JPG/PNG/HEIC) or video (MP4/MOV)', 'err', 5000);
     }
   });
@@ -89,7 +89,7 @@ async function addImageItem(file) {
   return true;
 }
 
-export function _wireDropZone() {
+export function wireDropZone() {
   const zone = document.getElementById('dropZone');
   if (!zone || zone._wired) return;
   zone._wired = true;

@@ -1,12 +1,12 @@
 // Photo analysis for the seating: one request observes the sections in up to five frames, a
 // second one, without images, turns the observations into one position per player.
 
-import { _sectionOf } from '../04-ensemble/stageplot.js';
+import { sectionOf } from '../04-ensemble/stageplot.js';
 import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { setBodyText, showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
-import { _clampTo, _isObj, _plural, num } from '../model/values.js';
+import { clampTo, isObj, plural, num } from '../model/values.js';
 import { _imageBlock, sampleFrames } from './library.js';
 import { _MIC_MAX_FRAMES } from './mics.js';
 import { _layoutCoordPrompt, _layoutObservePrompt, _layoutStageContext, _valueText } from './prompts.js';
@@ -48,8 +48,8 @@ function _mergeSections(sections) {
 }
 
 function _layoutSummary(reply) {
-  const r = _isObj(reply) ? reply : {};
-  const cal = _isObj(r.stage_calibration) && num(r.stage_calibration.visible_fraction, 0) > 0 ? r.stage_calibration : {};
+  const r = isObj(reply) ? reply : {};
+  const cal = isObj(r.stage_calibration) && num(r.stage_calibration.visible_fraction, 0) > 0 ? r.stage_calibration : {};
   return { stage_calibration: cal, sections: _mergeSections(r.sections) };
 }
 
@@ -59,7 +59,7 @@ function _layoutChairs(positions, W, D, now) {
     const section = _valueText(pos.section);
     const x = _leadNum(pos.x), z = _leadNum(pos.z);
     return { id: 'vis_' + now + '_' + i, label: label === '' ? 'Player' : label, section: section === '' ? 'strings' : section,
-      x: Number.isFinite(x) ? _clampTo(x, -W / 2, W / 2) : 0, z: Number.isFinite(z) ? _clampTo(z, 0, D) : D / 3,
+      x: Number.isFinite(x) ? clampTo(x, -W / 2, W / 2) : 0, z: Number.isFinite(z) ? clampTo(z, 0, D) : D / 3,
       ww: _LAYOUT_CHAIR, wd: _LAYOUT_CHAIR };
   });
 }
@@ -67,7 +67,7 @@ function _layoutChairs(positions, W, D, now) {
 function _layoutReviewHtml(chairs) {
   if (!chairs.length) return '<div style="color:var(--muted);font-size:11px">No positions detected.</div>';
   return chairs.map(c => {
-    const s = _sectionOf(c.section);
+    const s = sectionOf(c.section);
     return '<div class="ai-inst-row"><span class="ai-sect-dot" style="background:' + escHtml(s.color) + '"></span>' +
       '<div style="font-size:11px;color:var(--text)">' + escHtml(c.label) + ' <small style="color:' + escHtml(s.color) + '">' + escHtml(s.label) + '</small></div>' +
       '<div class="ai-coord">X ' + _dispLen(c.x, true) + '</div>' +
@@ -83,7 +83,7 @@ export async function analyseForLayout() {
   await _importRun(tab, async live => {
     const sent = _thinFrames(sampled);
     const sources = mediaItems.length;
-    const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + _plural(sampled.length, 'image') + ' from ' + _plural(sources, 'source') + '…',
+    const aiRun = showAnalysing('Analysing ' + sent.length + ' of ' + plural(sampled.length, 'image') + ' from ' + plural(sources, 'source') + '…',
       'Batch 1/1: mapping musician positions…', true, tab);
     _fillPassDots(tab, [['bDot-layout-0', 'Observe', ''], ['bDot-layout-synth', 'Coordinates', 'margin-left:6px']]);
     const body = text => { if (live()) setBodyText(text, tab); };
@@ -102,11 +102,11 @@ export async function analyseForLayout() {
     if (live()) _markDot('bDot-layout-synth', 'active');
     body('Pass 2: calculating precise coordinates…');
     const reply = read(await askModel([{ type: 'text', text: _layoutCoordPrompt(stageContext, summary, W, D) }], _LAYOUT_SYSTEM, { run: aiRun }));
-    const chairs = _layoutChairs(_isObj(reply) ? reply.positions : [], W, D, Date.now());
+    const chairs = _layoutChairs(isObj(reply) ? reply.positions : [], W, D, Date.now());
     if (!live()) return;
     _markDot('bDot-layout-synth', 'done');
     setDetectedLayout(chairs);
-    showDone('Found ' + _plural(chairs.length, 'position'), partial ? _PARTIAL_NOTE : '', tab);
+    showDone('Found ' + plural(chairs.length, 'position'), partial ? _PARTIAL_NOTE : '', tab);
     const out = document.getElementById('aiResults-layout');
     if (out) out.innerHTML = _layoutReviewHtml(chairs);
     const imp = document.getElementById('btnImport-layout');

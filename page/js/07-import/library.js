@@ -4,7 +4,7 @@
 
 import { resetAiStatus } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
-import { _plural, num } from '../model/values.js';
+import { plural, num } from '../model/values.js';
 import { _applyImportVisibility } from './dialog.js';
 import { _VISION_MAX, _encodeFitted } from './prepare.js';
 import { _importRunning } from './runs.js';
@@ -170,7 +170,7 @@ function _mediaCard(item) {
   const name = escHtml(item.name);
   const n = item.frames.length;
   const meta = item.type === 'video'
-    ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + _plural(n, 'frame')
+    ? '<span style="color:var(--accent2)">🎬 Video</span> · ' + plural(n, 'frame')
     : '<span style="color:var(--accent)">🖼 Image</span>';
   const thumbs = n
     ? item.frames.map((f, i) => '<img class="media-item-thumb" decoding="async" data-frame="' + item.id + ':' + i + '" title="' + escHtml(f.label) +
@@ -198,9 +198,9 @@ export function renderMediaLibrary() {
   const frames = getAllFrames().length;
   _applyImportVisibility();
   const label = document.getElementById('mediaLibraryLabel');
-  if (label) label.textContent = _plural(sources, 'source') + ' · ' + _plural(frames, 'frame');
+  if (label) label.textContent = plural(sources, 'source') + ' · ' + plural(frames, 'frame');
   const badge = document.getElementById('totalFramesBadge');
-  if (badge) badge.textContent = _plural(frames, 'frame') + ' ready';
+  if (badge) badge.textContent = plural(frames, 'frame') + ' ready';
   for (const tab of _PHOTO_TABS) {
     const b = document.getElementById('btnAnalyse-' + tab);
     if (b) b.disabled = frames === 0 || _importRunning[tab];

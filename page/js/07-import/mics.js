@@ -6,7 +6,7 @@ import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing } from '../06-ai/status.js';
-import { _isObj, _plural } from '../model/values.js';
+import { isObj, plural } from '../model/values.js';
 import { _imageBlock, getAllFrames, sampleFrames } from './library.js';
 import { _MIC_REF_PROMPT } from './prompts-text.js';
 import { _fillText, _micBatchHeader, _micBatchPrompt, _micStageContext, _micSynthPrompt } from './prompts.js';
@@ -35,7 +35,7 @@ export async function analyseForMics() {
     const refContent = getRefPlotContent();
     const refBlock = refContent ? refContent[1] : null;
     const sources = mediaItems.length;
-    const aiRun = showAnalysing('Analysing ' + _plural(allFrames.length, 'image') + ' from ' + _plural(sources, 'source') + '…',
+    const aiRun = showAnalysing('Analysing ' + plural(allFrames.length, 'image') + ' from ' + plural(sources, 'source') + '…',
       refContent ? 'Reading reference plot, then locating mics in photos…' : 'Identifying mic stands, heights, and positions…', true, tab);
     const finalDot = ['batchDot-mics-synth', 'Final', 'margin-left:6px'];
     _fillPassDots(tab, [finalDot]);
@@ -52,15 +52,15 @@ export async function analyseForMics() {
       body('Reading reference mic plot diagram…');
       const reply = read(await askModel([refBlock, { type: 'text', text: _fillText(_MIC_REF_PROMPT, { 'stage context': stageContext }) }], _MIC_SYSTEM, { run: aiRun }));
       const refMics = _replyRecords(notes, reply, 'mics', 'reading of the reference plot');
-      if (_isObj(reply) && Array.isArray(reply.mics)) refList = refMics;
-      if (refList && refList.length) body('Reference plot: found ' + _plural(refList.length, 'mic') + '. Now locating in photos…');
+      if (isObj(reply) && Array.isArray(reply.mics)) refList = refMics;
+      if (refList && refList.length) body('Reference plot: found ' + plural(refList.length, 'mic') + '. Now locating in photos…');
     }
 
     const batches = _chunk(frames, _MIC_BATCH);
     if (live()) {
       _fillPassDots(tab, batches.map((b, i) => ['batchDot-mics-' + i, i === batches.length - 1 ? 'Synth' : 'Batch ' + (i + 1), '']).concat([finalDot]));
     }
-    body('Scanning ' + _plural(frames.length, 'image') + ' in ' + _plural(batches.length, 'batch', 'batches') + '…');
+    body('Scanning ' + plural(frames.length, 'image') + ' in ' + plural(batches.length, 'batch', 'batches') + '…');
     const tasks = batches.map((batch, i) => async () => {
       const dot = 'batchDot-mics-' + i;
       if (live()) _markDot(dot, 'active');
@@ -83,7 +83,7 @@ export async function analyseForMics() {
         failed += 1;
         return { batch: i + 1, confidence: 'low', mics: [] };
       }
-      const v = _isObj(s.value) ? s.value : {};
+      const v = isObj(s.value) ? s.value : {};
       const conf = v.confidence === undefined || v.confidence === null || v.confidence === '' ? 'medium' : v.confidence;
       return { batch: i + 1, confidence: conf, mics: _replyRecords(notes, s.value, 'mics', 'reply for batch ' + (i + 1)) };
     });
@@ -91,7 +91,7 @@ export async function analyseForMics() {
     const observations = [];
     for (const rep of reports) for (const m of rep.mics) observations.push(m);
     if (live()) _markDot(finalDot[0], 'active');
-    body('Synthesising ' + _plural(observations.length, 'observation') + '…');
+    body('Synthesising ' + plural(observations.length, 'observation') + '…');
     let records;
     const now = Date.now();
     if (batches.length > 1 || refList) {

@@ -2,9 +2,9 @@
 // longer side, over white. HEIC photos the engine cannot decode are converted by the HEIC decoder,
 // loaded on first use.
 
-import { _pictureRefusal } from '../00-base/pictures.js';
+import { pictureRefusal } from '../00-base/pictures.js';
 import { toast } from '../00-base/toasts.js';
-import { _isServed } from '../00-base/env.js';
+import { isServed } from '../00-base/env.js';
 import { PICTURE_MAX_PIXELS } from '../model/pictures.js';
 import { num } from '../model/values.js';
 import { _fileHead, _isHeicHead } from './file-kinds.js';
@@ -57,7 +57,7 @@ export class PictureRefused extends Error {}
 
 /** Throws the import's message when a picture would cost more to decode than it may. */
 async function _checkPictureSize(file, name) {
-  const refusal = await _pictureRefusal(file, name, PICTURE_MAX_PIXELS, 'add');
+  const refusal = await pictureRefusal(file, name, PICTURE_MAX_PIXELS, 'add');
   if (refusal) throw new PictureRefused(refusal);
 }
 
@@ -88,7 +88,7 @@ export async function _imageFileForApi(file, limit = _VISION_MAX, noConvert = fa
 }
 
 async function _heicToJpeg(file) {
-  if (!_isServed()) throw new Error('HEIC decoder needs the hosted app');
+  if (!isServed()) throw new Error('HEIC decoder needs the hosted app');
   if (!_heicLib) {
     _heicLib = import('./heic-to.js').catch(e => { _heicLib = null; throw e; });
   }

@@ -2,7 +2,7 @@
 
 // Replaces every «name» of the template by values[name], in one pass (inserted values are never
 // read again as placeholders).
-import { _text } from '../model/text.js';
+import { textOf } from '../model/text.js';
 import { SCALE_CALIBRATION, _LAYOUT_COORD_PROMPT, _LAYOUT_OBS_PROMPT, _LAYOUT_STAGE_LINE, _MIC_BATCH_HEADER, _MIC_BATCH_NO_REF, _MIC_BATCH_WITH_REF, _MIC_IMAGE_ITEM, _MIC_REF_LINE, _MIC_STAGE_LINE, _MIC_SYNTH_PROMPT, _MIC_SYNTH_REF_HEAD, _MIC_SYNTH_REF_LINE, _SKETCH_SYSTEM } from './prompts-text.js';
 
 export function _fillText(template, values) {
@@ -14,7 +14,7 @@ function _numText(n) { return String(n); }
 
 function _roundAway(v) { return Math.sign(v) * Math.round(Math.abs(v)); }
 
-export function _valueText(v) { return v === undefined || v === null ? '' : _text(v); }
+export function _valueText(v) { return v === undefined || v === null ? '' : textOf(v); }
 
 export function _micStageContext(W, D) {
   return _fillText(_MIC_STAGE_LINE, { W: _numText(W), D: _numText(D), '-W/2': _numText(-W / 2), 'W/2': _numText(W / 2) }) + SCALE_CALIBRATION;

@@ -3,7 +3,7 @@
 // most forgiving and fails, when nothing can be salvaged, with a message that says what the reply
 // was: empty, prose where JSON was asked, or JSON cut off.
 
-import { _isObj } from '../model/values.js';
+import { isObj } from '../model/values.js';
 
 const _REPLY_UNREADABLE = 'Response truncated and unrecoverable. Try fewer images per batch.';
 const _REPLY_EMPTY = 'The model’s reply was empty. Try again.';
@@ -80,5 +80,5 @@ export function parseJsonRobust(text) {
 // The records of a list in a reply: the entries that are objects, in order; anything else in the
 // list (null, a number, a text, a nested list) is no record and is left out. Not a list gives [].
 export function _entries(list) {
-  return Array.isArray(list) ? list.filter(_isObj) : [];
+  return Array.isArray(list) ? list.filter(isObj) : [];
 }

@@ -2,7 +2,7 @@
 // the photo analysis reads first and sends along with every batch of photos.
 
 import { toast } from '../00-base/toasts.js';
-import { _pdfWithoutMetadata } from '../model/pdf-metadata.js';
+import { pdfWithoutMetadata } from '../model/pdf-metadata.js';
 import { _imageFileForApi } from './prepare.js';
 
 export let refPlotBase64 = null;
@@ -16,7 +16,7 @@ export function _isPdfFile(file) {
 // A PDF's bytes as they go to the model service, in base64: its metadata blanked (who wrote it,
 // with what, under which title), the rest as it was.
 export function _pdfDataForService(base64) {
-  return btoa(_pdfWithoutMetadata(atob(base64)));
+  return btoa(pdfWithoutMetadata(atob(base64)));
 }
 
 export function _readDataUrl(file) {

@@ -6,15 +6,15 @@
 // they are kept on it, not on the drawn stage, which has a size of its own: a microphone the
 // model puts 45 ft right of centre on a 100 ft stage stays there, beyond the drawn stage's wing.
 
-import { _leadingNumber, ftIn, unitSuffix, useMetric } from '../00-base/units.js';
+import { leadingNumber, ftIn, unitSuffix, useMetric } from '../00-base/units.js';
 import { MIC_COLORS } from '../02-mics/state.js';
-import { _sectionLabel } from '../06-ai/demo.js';
+import { demoSectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
 import { standName } from '../model/catalogue.js';
-import { _MIC_MEMBER_NAMES, _knownMembers } from '../model/records.js';
+import { MIC_MEMBER_NAMES, knownMembers } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { lengthFigure } from '../model/units.js';
-import { _clampTo, _isObj, _plural } from '../model/values.js';
+import { clampTo, isObj, plural } from '../model/values.js';
 import { _valueText } from './prompts.js';
 import { _entries } from './reader.js';
 import { setDetectedMics } from './state.js';
@@ -28,12 +28,12 @@ const _STAND_BY_TYPE = {
 
 // The members a microphone record may take from a model's reply, in the reply's order: all but the
 // id and the colour, which the page gives; anything else it sends is left out.
-const _MODEL_MIC_MEMBERS = _MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color');
+const _MODEL_MIC_MEMBERS = MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color');
 
 // A value as a number: a finite number as it is, a text by its leading number, anything else NaN.
 export function _leadNum(v) {
   if (typeof v === 'number') return Number.isFinite(v) ? v : NaN;
-  if (typeof v === 'string') return _leadingNumber(v.trim());
+  if (typeof v === 'string') return leadingNumber(v.trim());
   return NaN;
 }
 
@@ -58,7 +58,7 @@ export function _withModelAimPattern(rec, src) {
 // What the reply gave for a field, as the notice says it.
 function _givenText(v) {
   if (Array.isArray(v)) return 'a list';
-  if (_isObj(v)) return 'an object';
+  if (isObj(v)) return 'an object';
   if (typeof v === 'string') return '"' + (v.length > 24 ? v.slice(0, 24) + '…' : v) + '"';
   return String(v);
 }
@@ -85,16 +85,16 @@ export function _micNoticeName(name, ch) { return '“' + (name === '' ? 'Unname
  * that are no records. `what` names the reply: "reply for batch 2", "final reply".
  */
 export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
-  const list = _isObj(reply) ? reply[key] : undefined;
+  const list = isObj(reply) ? reply[key] : undefined;
   if (!Array.isArray(list)) {
-    const why = !_isObj(reply) ? 'the reply was ' + _givenText(reply) + ', not an object'
+    const why = !isObj(reply) ? 'the reply was ' + _givenText(reply) + ', not an object'
       : list === undefined || list === null ? 'it held no “' + key + '”' : 'its “' + key + '” was ' + _givenText(list);
     notes.push('The model’s ' + what + ' was not a list of ' + noun + ' (' + why + ') — nothing of it was used.');
     return [];
   }
   const records = _entries(list);
   const left = list.length - records.length;
-  if (left) notes.push('The model’s ' + what + ' held ' + _plural(left, 'entry', 'entries') + ' that ' + (left === 1 ? 'was' : 'were') + ' no ' + noun.replace(/s$/, '') + ' — left out.');
+  if (left) notes.push('The model’s ' + what + ' held ' + plural(left, 'entry', 'entries') + ' that ' + (left === 1 ? 'was' : 'were') + ' no ' + noun.replace(/s$/, '') + ' — left out.');
   return records;
 }
 
@@ -104,7 +104,7 @@ export function _directMicRecords(observations, D, notes) {
   return observations.map((ob, i) => {
     const given = _valueText(ob.name);
     const name = given === '' ? 'Mic ' + (i + 1) : given;
-    const section = _sectionLabel(ob.section);
+    const section = demoSectionLabel(ob.section);
     const visual = _valueText(ob.visual_notes);
     const mic = _micNoticeName(name, i + 1);
     const figure = (field, v, fallback) => _micFigure(notes, mic, field, v, _wholeNum(v), fallback);
@@ -124,15 +124,15 @@ export function _directMicRecords(observations, D, notes) {
 // `notes` takes a notice for each value held at a default.
 export function _reviewMicRecords(list, W, D, now, notes) {
   return list.map((src, i) => {
-    const rec = _knownMembers(src, _MODEL_MIC_MEMBERS);
+    const rec = knownMembers(src, _MODEL_MIC_MEMBERS);
     rec.id = 'photo_' + now + '_' + i;
     rec.color = MIC_COLORS[i % MIC_COLORS.length];
     if (rec.ch === undefined || rec.ch === null || rec.ch === '' || rec.ch === 0) rec.ch = i + 1;
     const mic = _micNoticeName(_valueText(rec.name), _valueText(rec.ch));
     const figure = (field, fallback) => _micFigure(notes, mic, field, src[field.toLowerCase()], _leadNum(src[field.toLowerCase()]), fallback);
-    rec.height = _clampTo(figure('height', 8), 0.5, 30);
-    rec.x = _clampTo(figure('X', 0), -W / 2, W / 2);
-    rec.z = _clampTo(figure('Z', D / 2), -40, D);
+    rec.height = clampTo(figure('height', 8), 0.5, 30);
+    rec.x = clampTo(figure('X', 0), -W / 2, W / 2);
+    rec.z = clampTo(figure('Z', D / 2), -40, D);
     return rec;
   });
 }
@@ -162,9 +162,9 @@ function _micReviewHtml(records) {
 export function _showDetectedMics(records, batches, images, failed, partial, notes = []) {
   setDetectedMics(records);
   const n = records.length;
-  let title = 'Found ' + _plural(n, 'microphone') + ' · ' + _plural(batches, 'batch', 'batches') + ' · ' +
-    _plural(images, 'image') + ' analysed';
-  if (failed) title += ' · ' + _plural(failed, 'batch', 'batches') + ' failed';
+  let title = 'Found ' + plural(n, 'microphone') + ' · ' + plural(batches, 'batch', 'batches') + ' · ' +
+    plural(images, 'image') + ' analysed';
+  if (failed) title += ' · ' + plural(failed, 'batch', 'batches') + ' failed';
   const body = [];
   if (!n) body.push('No microphones detected — try a clearer image or different angle.');
   if (partial) body.push(_PARTIAL_NOTE);

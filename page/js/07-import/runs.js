@@ -2,7 +2,7 @@
 // run that fails marks its passes' progress dots as failed and says why. The row of dots, one a
 // pass, is drawn here.
 
-import { _isCancelledError } from '../06-ai/cancel.js';
+import { isCancelledError } from '../06-ai/cancel.js';
 import { showError } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 
@@ -69,7 +69,7 @@ export function _markDot(id, state, title) {
 // The state a pass's dot ends in when its request fails: "failed" with the reason as its tooltip,
 // or, for a cancellation, back to the plain dot; never left pulsing as active.
 export function _failDot(id, e, what) {
-  if (_isCancelledError(e)) _markDot(id, '');
+  if (isCancelledError(e)) _markDot(id, '');
   else _markDot(id, 'failed', what + ' failed: ' + _errorText(e));
 }
 

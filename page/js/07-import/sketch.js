@@ -3,18 +3,18 @@
 
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
-import { _sectionOf } from '../04-ensemble/stageplot.js';
+import { sectionOf } from '../04-ensemble/stageplot.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_SKETCH } from '../06-ai/schemas.js';
 import { showAnalysing, showDone } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
-import { _clampTo, _isObj, _plural, num } from '../model/values.js';
+import { clampTo, isObj, plural, num } from '../model/values.js';
 import { _imageBlock, _sourceName } from './library.js';
 import { _sketchSystemText, _valueText } from './prompts.js';
 import { _entries, _readReply } from './reader.js';
 import { _PARTIAL_NOTE, _micFigure, _micNoticeName, _orNum, _wholeNum, _withModelAimPattern } from './review.js';
 import { _importRun } from './runs.js';
-import { _ctxStage, _showCtxStage, detectedSketch, mediaItems } from './state.js';
+import { _ctxStage, showCtxStage, detectedSketch, mediaItems } from './state.js';
 
 const _SKETCH_MAX_PAGES = 6;
 const _SKETCH_MIC_COLOR = '#5599dd';
@@ -61,8 +61,8 @@ export function _sketchExpandSection(section, index) {
         id: 'sk_s' + index + '_' + chairs.length,
         label: section.label,
         section: key,
-        x: _round01(_clampTo(x, 1 - getStageW() / 2, getStageW() / 2 - 1)),
-        z: _round01(_clampTo(z, 1, getStageD() - 1)),
+        x: _round01(clampTo(x, 1 - getStageW() / 2, getStageW() / 2 - 1)),
+        z: _round01(clampTo(z, 1, getStageD() - 1)),
         ww: size,
         wd: size,
       });
@@ -91,9 +91,9 @@ function _sketchMics(list, W, D, now, notes) {
       preamp: '',
       gain: '',
       stand: _cutText(e.stand, 40),
-      height: _clampTo(figure('height', e.height, 10), 0, 30),
-      x: _clampTo(figure('X', e.x, 0), -W / 2, W / 2),
-      z: _clampTo(figure('Z', e.z, 0), -44, D),
+      height: clampTo(figure('height', e.height, 10), 0, 30),
+      x: clampTo(figure('X', e.x, 0), -W / 2, W / 2),
+      z: clampTo(figure('Z', e.z, 0), -44, D),
       color: _SKETCH_MIC_COLOR,
       notes: _cutText(e.notes, 120),
     }, e);
@@ -106,9 +106,9 @@ function _sketchSections(list, W, D) {
     const count = _wholeNum(e.count);
     const s = {
       label: label === '' ? 'Section' : label,
-      x: _clampTo(_orNum(_wholeNum(e.x), 0), -W / 2, W / 2),
-      z: _clampTo(_orNum(_wholeNum(e.z), 0), 0, D),
-      count: _clampTo(Number.isFinite(count) ? Math.floor(count + 0.5) : 4, 1, 24),
+      x: clampTo(_orNum(_wholeNum(e.x), 0), -W / 2, W / 2),
+      z: clampTo(_orNum(_wholeNum(e.z), 0), 0, D),
+      count: clampTo(Number.isFinite(count) ? Math.floor(count + 0.5) : 4, 1, 24),
     };
     const spanW = _span(e.spanW), spanD = _span(e.spanD);
     if (spanW !== undefined) s.spanW = spanW;
@@ -134,7 +134,7 @@ const _SKETCH_ROW_STYLE = 'display:flex;align-items:center;gap:8px;padding:5px 8
 function renderSketchResults(reading) {
   const out = document.getElementById('aiResults-sketch');
   if (!out) return;
-  const r = _isObj(reading) ? reading : {};
+  const r = isObj(reading) ? reading : {};
   const conf = _valueText(r.confidence) || 'medium';
   const confColor = conf === 'high' ? 'var(--accent4)' : conf === 'low' ? 'var(--accent3)' : 'var(--accent2)';
   const orientation = _valueText(r.orientation);
@@ -156,7 +156,7 @@ function renderSketchResults(reading) {
     const players = ss.reduce((a, s) => a + s.count, 0);
     html += _sketchHeading('🎻 ' + ss.length + ' section' + (ss.length > 1 ? 's' : '') + ' → ' + players + ' positions', '10px 0 4px');
     html += ss.map(s => '<div style="' + _SKETCH_ROW_STYLE + '">' +
-      '<span style="width:9px;height:9px;border-radius:2px;flex-shrink:0;background:' + escHtml(_sectionOf(_sketchSectionKey(s.label)).color) + '"></span>' +
+      '<span style="width:9px;height:9px;border-radius:2px;flex-shrink:0;background:' + escHtml(sectionOf(_sketchSectionKey(s.label)).color) + '"></span>' +
       '<div style="flex:1;font-size:11px;color:var(--text)">' + escHtml(s.label) + ' <small style="color:var(--muted)">× ' + s.count + '</small></div>' +
       '<span style="font-size:10px;color:var(--accent2)">' + escHtml(posLabelShort(s.x, s.z)) + '</span></div>').join('');
   }
@@ -169,7 +169,7 @@ export async function analyseForSketch() {
   if (!pages.length) return;
   const { W, D } = _ctxStage();
   await _importRun(tab, async live => {
-    const aiRun = showAnalysing('Reading ' + _plural(pages.length, 'sketch page') + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
+    const aiRun = showAnalysing('Reading ' + plural(pages.length, 'sketch page') + '…', 'Interpreting handwriting, symbols and measurements…', false, tab);
     const blocks = [];
     pages.forEach((p, i) => {
       blocks.push({ type: 'text', text: 'Sketch page ' + (i + 1) + ' (' + (p.name || 'image') + '):' });
@@ -177,14 +177,14 @@ export async function analyseForSketch() {
     });
     blocks.push({ type: 'text', text: 'Read the sketch(es) and return the JSON now.' });
     const reply = _readReply(await askModel(blocks, _sketchSystemText(W, D), { schema: SCHEMA_SKETCH, run: aiRun }));
-    const reading = _isObj(reply.value) ? reply.value : {};
+    const reading = isObj(reply.value) ? reply.value : {};
     const micList = _entries(reading.mics);
     const sectionList = _entries(reading.sections);
     if (!micList.length && !sectionList.length) throw new Error(_NOTHING_IN_SKETCH);
 
     // A size written on the sketch is used for this reading and, once the reading has mapped,
     // written into the dialog's fields for later analyses.
-    const stage = _isObj(reading.stage) ? reading.stage : {};
+    const stage = isObj(reading.stage) ? reading.stage : {};
     const sw = _wholeNum(stage.width), sd = _wholeNum(stage.depth);
     const sketchW = sw >= 10 && sw <= 200 ? sw : undefined;
     const sketchD = sd >= 10 && sd <= 130 ? sd : undefined;
@@ -194,7 +194,7 @@ export async function analyseForSketch() {
     const notes = [];
     const result = { mics: _sketchMics(micList, W2, D2, Date.now(), notes), sections: _sketchSections(sectionList, W2, D2) };
     if (!live()) return;
-    _showCtxStage(sketchW, sketchD);
+    showCtxStage(sketchW, sketchD);
     detectedSketch.mics = result.mics;
     detectedSketch.sections = result.sections;
     renderSketchResults(reading);
@@ -203,7 +203,7 @@ export async function analyseForSketch() {
     if (_valueText(reading.confidence)) body.push('Confidence: ' + _valueText(reading.confidence));
     if (reply.partial) body.push(_PARTIAL_NOTE);
     body.push(...notes);
-    showDone('Read: ' + _plural(n, 'mic') + ' + ' + _plural(k, 'section'), body.join(' · '), tab);
+    showDone('Read: ' + plural(n, 'mic') + ' + ' + plural(k, 'section'), body.join(' · '), tab);
     const imp = document.getElementById('btnImport-sketch');
     if (imp) imp.disabled = false;
   });

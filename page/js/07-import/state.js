@@ -3,7 +3,7 @@
 // replaces a tab's results.
 
 import { formatHeightDisp, useMetric } from '../00-base/units.js';
-import { DEFAULT_STAGE, IMPORT_STAGE_RANGE, _importStageSize } from '../model/records.js';
+import { DEFAULT_STAGE, IMPORT_STAGE_RANGE, importStageSize } from '../model/records.js';
 
 export let visionMode = 'mics';
 export function setVisionModeValue(v) { visionMode = v; return v; }          // the current tab: "mics", "layout", "docs", "sketch" or "brief"
@@ -30,7 +30,7 @@ const _CTX_FIELDS = [['ctx_w', 'w', 'width'], ['ctx_d', 'd', 'depth']];
 export function _ctxStage(fallback = { W: DEFAULT_STAGE.w, D: DEFAULT_STAGE.d }) {
   const w = document.getElementById('ctx_w');
   const d = document.getElementById('ctx_d');
-  return { W: _importStageSize(w ? w.value : '', 'w', fallback.W, useMetric), D: _importStageSize(d ? d.value : '', 'd', fallback.D, useMetric) };
+  return { W: importStageSize(w ? w.value : '', 'w', fallback.W, useMetric), D: importStageSize(d ? d.value : '', 'd', fallback.D, useMetric) };
 }
 
 /**
@@ -38,7 +38,7 @@ export function _ctxStage(fallback = { W: DEFAULT_STAGE.w, D: DEFAULT_STAGE.d })
  * given), in the plan's units: their figures, the unit beside them, the range a field takes, and
  * the hint of a field the analyses refuse.
  */
-export function _showCtxStage(W, D) {
+export function showCtxStage(W, D) {
   const unit = useMetric ? 'm' : 'ft';
   for (const [id, which, word] of _CTX_FIELDS) {
     const el = document.getElementById(id);
@@ -51,11 +51,11 @@ export function _showCtxStage(W, D) {
     el.setAttribute('aria-label', 'Stage ' + word + ' in ' + (useMetric ? 'metres' : 'feet'));
   }
   for (const u of document.querySelectorAll('.ctx-stage-unit')) u.textContent = unit;
-  _ctxStageTyped();
+  ctxStageTyped();
 }
 
 /** Typing in the dialog's stage fields: a figure the analyses do not take is named, with the sizes they do, in the plan's units. */
-export function _ctxStageTyped() {
+export function ctxStageTyped() {
   const hint = document.getElementById('ctxStageHint');
   if (!hint) return;
   const unit = useMetric ? 'm' : 'ft';
@@ -63,7 +63,7 @@ export function _ctxStageTyped() {
   for (const [id, which, word] of _CTX_FIELDS) {
     const el = document.getElementById(id);
     const t = el ? String(el.value).trim() : '';
-    if (!t || _importStageSize(t, which, null, useMetric) !== null) continue;
+    if (!t || importStageSize(t, which, null, useMetric) !== null) continue;
     const [lo, hi] = IMPORT_STAGE_RANGE[which];
     said.push('stage ' + word + ' ' + t + ' ' + unit + ' refused: a stage ' + word + ' is ' + formatHeightDisp(lo) + ' to ' + formatHeightDisp(hi) + ' ' + unit);
   }
@@ -71,6 +71,6 @@ export function _ctxStageTyped() {
 }
 
 // The access mode to put back when the dialog closes after the onboarding's demo ('' for none).
-export function _setDemoReturnMode(mode) {
+export function setDemoReturnMode(mode) {
   _demoReturnMode = mode;
 }

@@ -1,16 +1,16 @@
 // The two file forms of a whole session: the JSON data backup and the page file, a copy of this
 // page that carries the session in the declaration of _EMBEDDED_SESSION.
 
-import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { downloadBlob, fileName } from '../00-base/handoff.js';
 import { reportFault } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _sessionName } from '../01-session/autosave.js';
-import { _sessionRecordOrdered } from '../01-session/session-record.js';
+import { liveSessionName } from '../01-session/autosave.js';
+import { sessionRecordOrdered } from '../01-session/session-record.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, mics } from '../01-session/state.js';
-import { _EMBED_HEAD, _findEmbedDecl } from '../model/session-file.js';
-import { _SESSION_CAPS, _capNote, _overCap } from '../model/session-record.js';
+import { EMBED_HEAD, findEmbedDecl } from '../model/session-file.js';
+import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
 
 // The members a data backup (and a page file) leads with, in the order the files have always kept
 // them; every other member of the session record follows in the writer's order (the custom
@@ -20,14 +20,14 @@ const _BACKUP_LEAD = ['session', 'mics', 'sections', 'instruments', 'panels', 'c
 // The backup's record: the whole session record, with the stage's view and without a version or
 // a save time.
 export function _backupRecord() {
-  return _sessionRecordOrdered({ savedAt: false, version: false, view: true }, _BACKUP_LEAD);
+  return sessionRecordOrdered({ savedAt: false, version: false, view: true }, _BACKUP_LEAD);
 }
 
 // What a saved file leaves out when it is opened again, said beside the save's confirmation: a
 // plot restored from an earlier build's autosave may hold more than a file keeps ('' when not).
 function _fileCapsNote() {
-  const note = _capNote({ mics: _overCap(mics.length, _SESSION_CAPS.mics), instruments: _overCap(INSTRUMENTS.length, _SESSION_CAPS.instruments),
-    panels: _overCap(PANELS.length, _SESSION_CAPS.panels) });
+  const note = capNote({ mics: overCap(mics.length, SESSION_CAPS.mics), instruments: overCap(INSTRUMENTS.length, SESSION_CAPS.instruments),
+    panels: overCap(PANELS.length, SESSION_CAPS.panels) });
   return note ? '. This plot holds more than a file keeps, so opening the file leaves some out' + note : '';
 }
 
@@ -41,15 +41,15 @@ export function saveSession() {
     else reportFault('saving the data backup', e);
     return;
   }
-  _downloadBlob(new Blob([text], { type: 'application/json' }),
-    _fileName(_sessionName(), 'Untitled Session', '_quorvel.json'),
+  downloadBlob(new Blob([text], { type: 'application/json' }),
+    fileName(liveSessionName(), 'Untitled Session', '_quorvel.json'),
     'Data backup saved (.json) — restore it anytime with ⬆ Load' + _fileCapsNote());
 }
 
 // The declaration of a page file that carries `sessionJson`: a JSON string literal in which no
 // "<" can end its script element.
 function _embedDeclaration(sessionJson) {
-  return _EMBED_HEAD + JSON.stringify(sessionJson).replace(/</g, '\\u003c') + ';';
+  return EMBED_HEAD + JSON.stringify(sessionJson).replace(/</g, '\\u003c') + ';';
 }
 
 function _spliceAt(text, start, end, insert) {
@@ -120,7 +120,7 @@ function _savedCopyRoot() {
 function _withoutDeviceSecrets(html) {
   for (const k of ['quorvel_apikey', 'quorvel_device']) {
     let secret;
-    try { secret = _store.get(k); } catch (e) { secret = null; }
+    try { secret = deviceStore.get(k); } catch (e) { secret = null; }
     if (typeof secret === 'string' && secret.trim().length >= 8) html = html.split(secret.trim()).join('');
   }
   return html;
@@ -171,7 +171,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   }
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
-    const d = _findEmbedDecl(t);
+    const d = findEmbedDecl(t);
     if (!d) continue;
     const marker = _pieceMarker();
     s.textContent = _spliceAt(t, d.start, d.end, marker);
@@ -180,7 +180,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   }
   let html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
   if (pieces.length < (script ? 2 : 1)) {   // no declaration in a script of its own: one in the markup
-    const d = _findEmbedDecl(html);
+    const d = findEmbedDecl(html);
     if (!d) throw new PageNotCopied('this page has no session slot');
     const marker = _pieceMarker();
     html = _spliceAt(html, d.start, d.end, marker);
@@ -203,7 +203,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
 
 // The page file's record: the backup's, then the version and the save time.
 export function _pageFileRecord() {
-  return _sessionRecordOrdered({ view: true }, _BACKUP_LEAD, ['_v', '_savedAt']);
+  return sessionRecordOrdered({ view: true }, _BACKUP_LEAD, ['_v', '_savedAt']);
 }
 
 // The page loads its main script from this file (tools/build-www writes it); a page file carries
@@ -276,7 +276,7 @@ export async function saveSessionHtml() {
     }
     return;
   }
-  return _downloadBlob(new Blob(parts, { type: 'text/html' }),
-    _fileName(_sessionName(), 'Quorvel', '.html'),
+  return downloadBlob(new Blob(parts, { type: 'text/html' }),
+    fileName(liveSessionName(), 'Quorvel', '.html'),
     'Saved as HTML — open that file to restore this session' + _fileCapsNote());
 }

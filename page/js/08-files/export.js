@@ -1,42 +1,42 @@
 // The channel list as CSV and plain text, the stage image, and the header's save menu.
 
 import { guarded } from '../00-base/faults.js';
-import { _downloadBlob, _fileName } from '../00-base/handoff.js';
+import { downloadBlob, fileName } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
-import { _sessionName } from '../01-session/autosave.js';
+import { liveSessionName } from '../01-session/autosave.js';
 import { mics } from '../01-session/state.js';
-import { _delayRefPoint } from '../02-mics/delay.js';
-import { _channelAt, _channelTable } from '../02-mics/input-table.js';
-import { _dpr } from '../03-stage/camera.js';
-import { _channelTableCsv, _channelText } from '../model/input-list.js';
-import { _plural } from '../model/values.js';
+import { liveDelayRefPoint } from '../02-mics/delay.js';
+import { channelAt, liveChannelTable } from '../02-mics/input-table.js';
+import { canvasPixelRatio } from '../03-stage/camera.js';
+import { channelTableCsv, channelText } from '../model/input-list.js';
+import { plural } from '../model/values.js';
 import { _warmShare } from './share.js';
 
 // The channel table of the live session as its exports write it: the CSV, and the recording
 // session's tracks (recordingPlan), which make it from the same session record.
 export function _liveChannelTable() {
-  return _channelTable(mics, _delayRefPoint());
+  return liveChannelTable(mics, liveDelayRefPoint());
 }
 
 // The CSV text of a microphone list (see channelTable of the model's input list).
 export function _channelCsv(list, ref) {
-  return _channelTableCsv(_channelTable(list, ref));
+  return channelTableCsv(liveChannelTable(list, ref));
 }
 
 export function exportCSV() {
-  const csv = _channelTableCsv(_liveChannelTable());
-  _downloadBlob(new Blob([csv], { type: 'text/csv' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.csv'));
+  const csv = channelTableCsv(_liveChannelTable());
+  downloadBlob(new Blob([csv], { type: 'text/csv' }), fileName(liveSessionName(), 'Untitled Session', '_input_list.csv'));
 }
 
 export function exportText() {
-  const text = _channelText(mics, _channelAt(_delayRefPoint()), _sessionName());
-  _downloadBlob(new Blob([text], { type: 'text/plain' }), _fileName(_sessionName(), 'Untitled Session', '_input_list.txt'));
+  const text = channelText(mics, channelAt(liveDelayRefPoint()), liveSessionName());
+  downloadBlob(new Blob([text], { type: 'text/plain' }), fileName(liveSessionName(), 'Untitled Session', '_input_list.txt'));
 }
 
 // The stage view under a title band, as a canvas of the stage canvas's device pixels.
 export function _stageImageCanvas() {
   const src = document.getElementById('stage3d');
-  const r = _dpr || 1;
+  const r = canvasPixelRatio || 1;
   const band = Math.round(44 * r);
   const c = document.createElement('canvas');
   c.width = src.width;
@@ -48,11 +48,11 @@ export function _stageImageCanvas() {
   g.fillStyle = '#c8a96e';
   g.font = 'bold ' + (16 * r) + 'px monospace';
   g.textAlign = 'left';
-  g.fillText(('MIC PLOT — ' + (_sessionName() || 'Untitled Session')).toUpperCase(), 12 * r, 27 * r);
+  g.fillText(('MIC PLOT — ' + (liveSessionName() || 'Untitled Session')).toUpperCase(), 12 * r, 27 * r);
   g.fillStyle = '#8a92a2';
   g.font = (11 * r) + 'px monospace';
   g.textAlign = 'right';
-  g.fillText(new Date().toLocaleDateString() + '  ·  ' + _plural(mics.length, 'mic'), c.width - 12 * r, 27 * r);
+  g.fillText(new Date().toLocaleDateString() + '  ·  ' + plural(mics.length, 'mic'), c.width - 12 * r, 27 * r);
   g.drawImage(src, 0, band);
   return c;
 }
@@ -62,7 +62,7 @@ export function exportStagePng() {
     const c = _stageImageCanvas();
     c.toBlob(blob => {
       if (!blob) { toast('Image export failed', 'err', 3000); return; }
-      _downloadBlob(blob, _fileName(_sessionName(), 'Untitled Session', '_stage.png'), 'Stage image saved (.png)');
+      downloadBlob(blob, fileName(liveSessionName(), 'Untitled Session', '_stage.png'), 'Stage image saved (.png)');
     }, 'image/png');
   } catch (e) {
     toast('Image export failed: ' + String(e && e.message || e).slice(0, 60), 'err', 3000);

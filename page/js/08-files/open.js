@@ -1,26 +1,26 @@
 // ⬆ Load: opens a data backup or a saved page file (also of older builds) and replaces the plot.
 
-import { _native } from '../00-base/env.js';
+import { native } from '../00-base/env.js';
 import { toScreen } from '../00-base/screen.js';
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { reportFault } from '../00-base/faults.js';
-import { _nextPaint, _withProgressNotice, toast } from '../00-base/toasts.js';
-import { _applySessionRecord, _commitEdit, _undoAction } from '../01-session/commit.js';
+import { nextPaint, withProgressNotice, toast } from '../00-base/toasts.js';
+import { applySessionRecord, commitEdit, undoAction } from '../01-session/commit.js';
 import { replaceSessionEdit } from '../01-session/edits.js';
-import { _readSessionRecord } from '../01-session/session-record.js';
-import { _viewOnly, mics } from '../01-session/state.js';
-import { _AUTOSAVE_KEY, _parseJson, _snapshotBeforeReplace } from '../01-session/versions.js';
-import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
-import { _isSheetFile, _isSheetHead, _isSheetName } from '../07-import/docs-sheets.js';
-import { _importSheetBytes, _isTableFile, importTableFile } from '../07-import/docs-table.js';
-import { NotASession, _parseSessionText } from '../model/session-file.js';
-import { _readNote, _sessionHasContent } from '../model/session-record.js';
-import { _plural } from '../model/values.js';
-import { _leaveView } from './share.js';
+import { readLiveSessionRecord } from '../01-session/session-record.js';
+import { viewOnly, mics } from '../01-session/state.js';
+import { AUTOSAVE_KEY, parseJson, snapshotBeforeReplace } from '../01-session/versions.js';
+import { MIC_FORM_UNSAVED, micFormUnsaved } from '../02-mics/form.js';
+import { isSheetFile, isSheetHead, isSheetName } from '../07-import/docs-sheets.js';
+import { importSheetBytes, isTableFile, importTableFile } from '../07-import/docs-table.js';
+import { NotASession, parseSessionText } from '../model/session-file.js';
+import { readNote, sessionHasContent } from '../model/session-record.js';
+import { plural } from '../model/values.js';
+import { leaveView } from './share.js';
 
 // The session record of a file's text, read and sanitised; throws NotASession for a text that holds none.
 function _readFileSession(text) {
-  const record = _readSessionRecord(_parseSessionText(text));
+  const record = readLiveSessionRecord(parseSessionText(text));
   if (!record) throw new NotASession();
   return record;
 }
@@ -33,8 +33,8 @@ const _OPEN_UNKEPT = 'Your current plot couldn’t be kept among the earlier ver
 // nor when the storage refuses to keep the plot among the earlier versions. Returns whether the
 // plot was replaced now.
 function _openRecord(record, name) {
-  if (_micFormUnsaved()) {
-    toast(_MIC_FORM_UNSAVED + ' Opening ' + (name || 'this file') + ' loses them. Save them first, or open anyway.', 'err', 20000, {
+  if (micFormUnsaved()) {
+    toast(MIC_FORM_UNSAVED + ' Opening ' + (name || 'this file') + ' loses them. Save them first, or open anyway.', 'err', 20000, {
       label: 'Open anyway',
       onClick: () => { _openKept(record); },
     });
@@ -47,8 +47,8 @@ function _openRecord(record, name) {
 // shared plot is viewed, the device's own stored session is the one kept); when the storage
 // refuses that version the user is asked, and "Open anyway" replaces the plot then.
 function _openKept(record) {
-  const held = _viewOnly ? _sessionHasContent(_parseJson(_store.get(_AUTOSAVE_KEY))) : mics.length > 0;
-  if (_snapshotBeforeReplace('load')) {
+  const held = viewOnly ? sessionHasContent(parseJson(deviceStore.get(AUTOSAVE_KEY))) : mics.length > 0;
+  if (snapshotBeforeReplace('load')) {
     _putOpened(record, held);
     return true;
   }
@@ -63,19 +63,19 @@ function _putOpened(record, kept) {
   toScreen('welcomeWaived');
   const versions = kept ? 'Settings → Earlier versions' : '';
   let where, entry = null;
-  if (_viewOnly) {
-    _leaveView();
-    _applySessionRecord(record);
+  if (viewOnly) {
+    leaveView();
+    applySessionRecord(record);
     where = versions ? 'Your own plot is in ' + versions + '.' : '';
   } else {
     const step = replaceSessionEdit('open ' + (record.name ? '“' + record.name.slice(0, 60) + '”' : 'a file'), record);
     entry = step.entry;
-    _commitEdit(entry, step.parts);
+    commitEdit(entry, step.parts);
     where = 'Undo brings back the plot it replaced' + (versions ? ', which is also in ' + versions : '') + '.';
   }
-  const note = _readNote(record);
-  toast('Session loaded · ' + _plural(mics.length, 'mic') + note + (where ? '. ' + where : ''), note ? 'info' : 'ok', record.clamped.length ? 12000 : where ? 8000 : 3000,
-    entry ? _undoAction(entry) : undefined);
+  const note = readNote(record);
+  toast('Session loaded · ' + plural(mics.length, 'mic') + note + (where ? '. ' + where : ''), note ? 'info' : 'ok', record.clamped.length ? 12000 : where ? 8000 : 3000,
+    entry ? undoAction(entry) : undefined);
 }
 
 // Replaces the plot by the session in a file's text. Everything that can fail (finding the
@@ -107,11 +107,11 @@ async function _openFileText(text, refused, refusedMs, name) {
       else reportFault('reading ' + (name || 'that file'), e);
       return;
     }
-    if (large) await _nextPaint();     // the page answers between reading and showing
+    if (large) await nextPaint();     // the page answers between reading and showing
     _openRecord(record, name);
   };
   if (!large) return open();
-  return _withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
+  return withProgressNotice('Opening a large session (' + Math.round(text.length / 1e5) / 10 + ' MB)…', open);
 }
 
 async function _loadSessionNative(nat) {
@@ -132,10 +132,10 @@ export async function _openNativeAnswer(pending) {
   }
   if (!answer) return;
   // A workbook (by its name or its first bytes) goes to the table import's review.
-  if (answer.bytes instanceof Uint8Array && (_isSheetName({ name: answer.name }) || _isSheetHead(answer.bytes))) {
+  if (answer.bytes instanceof Uint8Array && (isSheetName({ name: answer.name }) || isSheetHead(answer.bytes))) {
     toScreen('welcomeWaived');
     const b = answer.bytes;
-    await _importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
+    await importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
     return;
   }
   if (typeof answer.text !== 'string') return;
@@ -143,8 +143,8 @@ export async function _openNativeAnswer(pending) {
 }
 
 // Files given to the desktop program open once the page has restored its own session.
-export function _watchOpenedFiles() {
-  const nat = _native();
+export function watchOpenedFiles() {
+  const nat = native();
   if (nat && typeof nat.onOpenFile === 'function') nat.onOpenFile(_openNativeAnswer);
 }
 
@@ -167,7 +167,7 @@ export function _readFileText(file) {
 // goes to the table import, which prepares it for review there; any other file is read as a
 // session file.
 async function _openGivenFile(file) {
-  if (_isTableFile(file) || await _isSheetFile(file)) {
+  if (isTableFile(file) || await isSheetFile(file)) {
     importTableFile({ target: { files: [file] } });
     return;
   }
@@ -204,7 +204,7 @@ function _loadSessionFromInput() {
 
 // A file dropped on the page anywhere but the import dialog's drop zone (which takes its own)
 // opens as one picked in ⬆ Load, instead of the engine showing it in the page's place.
-export function _wireFileDrop() {
+export function wireFileDrop() {
   const carriesFiles = e => !!e.dataTransfer && Array.from(e.dataTransfer.types || []).indexOf('Files') >= 0;
   window.addEventListener('dragover', e => { if (carriesFiles(e)) e.preventDefault(); });
   window.addEventListener('drop', e => {
@@ -216,7 +216,7 @@ export function _wireFileDrop() {
 }
 
 export function loadSession() {
-  const nat = _native();
+  const nat = native();
   if (nat && typeof nat.openFile === 'function') {
     _loadSessionNative(nat);
     return;

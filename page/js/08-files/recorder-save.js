@@ -4,22 +4,22 @@
 // asks once how the session is laid out (track order and numbering, whether it is ready to record
 // and whether the spots are panned by position), which the device keeps.
 
-import { _native } from '../00-base/env.js';
+import { native } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
-import { _downloadBlob, _saveFailureText } from '../00-base/handoff.js';
-import { _ensurePart } from '../00-base/parts.js';
-import { _store } from '../00-base/store.js';
+import { downloadBlob, saveFailureText } from '../00-base/handoff.js';
+import { ensurePart } from '../00-base/parts.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeFormat } from '../01-session/edits.js';
-import { _liveHearingSeating, liveSession } from '../01-session/live.js';
-import { _rateText, _showFormatChoices } from '../02-mics/delay.js';
-import { _shownColumns } from '../02-mics/input-table.js';
-import { _joinBytes, _zipParts } from '../model/bytes.js';
-import { _ardourSessionName, _ardourState } from '../model/recorder-ardour.js';
-import { _recFileName, _recordingOptions, recordingPlan } from '../model/recorder-plan.js';
-import { _reaperProjectParts, _reaperSaid, _reaperTemplateParts } from '../model/recorder-reaper.js';
-import { _isObj, _plural } from '../model/values.js';
+import { liveHearingSeating, liveSession } from '../01-session/live.js';
+import { rateText, showFormatChoices } from '../02-mics/delay.js';
+import { shownColumns } from '../02-mics/input-table.js';
+import { joinBytes, zipParts } from '../model/bytes.js';
+import { ardourSessionName, ardourState } from '../model/recorder-ardour.js';
+import { recFileName, recordingOptions, recordingPlan } from '../model/recorder-plan.js';
+import { reaperProjectParts, reaperSaid, reaperTemplateParts } from '../model/recorder-reaper.js';
+import { isObj, plural } from '../model/values.js';
 
 const _REC_STORE_KEY = 'quorvel_recording_session';
 
@@ -43,14 +43,14 @@ let _recordingPending = null;
  * seating's reading that the lists and the delays share.
  */
 export function _recordingPlan(options) {
-  return recordingPlan(liveSession(), Object.assign({ columns: _shownColumns(), seating: _liveHearingSeating().seating }, options));
+  return recordingPlan(liveSession(), Object.assign({ columns: shownColumns(), seating: liveHearingSeating().seating }, options));
 }
 
 /** The recording session's layout kept on this device, or null before the dialog has been confirmed once. */
 function _recordingStored() {
   let v;
-  try { v = JSON.parse(_store.get(_REC_STORE_KEY) || 'null'); } catch (e) { v = null; }
-  return _isObj(v) ? _recordingOptions(v) : null;
+  try { v = JSON.parse(deviceStore.get(_REC_STORE_KEY) || 'null'); } catch (e) { v = null; }
+  return isObj(v) ? recordingOptions(v) : null;
 }
 
 export function exportReaperProject() { return _recordingExport('reaper'); }
@@ -66,11 +66,11 @@ function _recordingExport(kind) {
 
 /** Opens the dialog of the recording session's format and layout; `kind` is the export to run once it is confirmed. */
 export function openRecordingDialog(kind) {
-  _ensurePart('recording-modal');
+  ensurePart('recording-modal');
   _recordingPending = _REC_KINDS[kind] ? kind : null;
-  const o = _recordingStored() || _recordingOptions({});
+  const o = _recordingStored() || recordingOptions({});
   const set = (id, v) => { const el = document.getElementById(id); if (el) el[typeof v === 'boolean' ? 'checked' : 'value'] = typeof v === 'boolean' ? v : String(v); };
-  _showFormatChoices(document.getElementById('recordingRate'), document.getElementById('recordingBits'));
+  showFormatChoices(document.getElementById('recordingRate'), document.getElementById('recordingBits'));
   set('recordingNumbered', o.numbered);
   set('recordingOrder', o.order);
   set('recordingReady', o.ready);
@@ -99,10 +99,10 @@ export function confirmRecordingDialog() {
   const ticked = id => { const el = document.getElementById(id); return !!(el && el.checked); };
   const rate = val('recordingRate'), bits = val('recordingBits');
   const format = changeFormat({ rate: rate === undefined ? undefined : Number(rate), bits: bits === undefined ? undefined : Number(bits) });
-  if (format) _commitEdit(format);
-  const opts = _recordingOptions({ numbered: ticked('recordingNumbered'), order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
+  if (format) commitEdit(format);
+  const opts = recordingOptions({ numbered: ticked('recordingNumbered'), order: val('recordingOrder'), ready: ticked('recordingReady'), panSpots: ticked('recordingPan') });
   try {
-    _store.set(_REC_STORE_KEY, JSON.stringify(opts));
+    deviceStore.set(_REC_STORE_KEY, JSON.stringify(opts));
   } catch (e) {
     toast('Couldn\u2019t keep the recording session\u2019s layout on this device (its storage is full or blocked): it is asked again next time.', 'err', 6000);
   }
@@ -120,21 +120,21 @@ async function _writeRecording(kind, opts) {
     return 'empty';
   }
   const k = _REC_KINDS[kind];
-  const said = plan.said.concat(kind === 'ardour' ? [] : _reaperSaid(plan));
+  const said = plan.said.concat(kind === 'ardour' ? [] : reaperSaid(plan));
   // The format is the plan's, which an export asks no more: each notice says it.
-  const counts = _plural(plan.tracks.length, 'track') + ' in ' + _plural(plan.groups.length, 'group') + ', ' +
-    _rateText(plan.options.sampleRate) + ', ' + plan.options.bitDepth + '-bit.';
+  const counts = plural(plan.tracks.length, 'track') + ' in ' + plural(plan.groups.length, 'group') + ', ' +
+    rateText(plan.options.sampleRate) + ', ' + plan.options.bitDepth + '-bit.';
   const done = k.what + ' saved: ' + counts;
   let result;
   if (kind === 'ardour' && plan.tracks.length > RECORDING_ARDOUR_WARN) {
-    toast(_plural(plan.tracks.length, 'track') + ': Ardour takes more than a minute to open a session above ' + RECORDING_ARDOUR_WARN +
+    toast(plural(plan.tracks.length, 'track') + ': Ardour takes more than a minute to open a session above ' + RECORDING_ARDOUR_WARN +
       ' tracks, and much longer as it grows. Writing it all the same.', 'info', 9000);
   }
   if (kind === 'ardour') {
-    result = await _saveArdourSession(plan, done, k.what + ' saved as ' + _ardourSessionName(plan.title) + '.zip: ' + counts);
+    result = await _saveArdourSession(plan, done, k.what + ' saved as ' + ardourSessionName(plan.title) + '.zip: ' + counts);
   } else {
-    const parts = kind === 'reaper' ? _reaperProjectParts(plan, Date.now() / 1000) : _reaperTemplateParts(plan);
-    result = await _downloadBlob(new Blob(parts, { type: 'application/octet-stream' }), _recFileName(plan.title, k.ext), done);
+    const parts = kind === 'reaper' ? reaperProjectParts(plan, Date.now() / 1000) : reaperTemplateParts(plan);
+    result = await downloadBlob(new Blob(parts, { type: 'application/octet-stream' }), recFileName(plan.title, k.ext), done);
   }
   if (result !== 'cancelled' && said.length) toast(said.join(' '), 'info', 9000);
   return result;
@@ -144,12 +144,12 @@ async function _writeRecording(kind, opts) {
 // (or when the folder cannot be written: the host takes back what it made and says what failed)
 // the folder as a .zip, which the notice `zipped` names.
 async function _saveArdourSession(plan, done, zipped) {
-  const state = _ardourState(plan);
-  const folder = _ardourSessionName(plan.title);
-  const nat = _native();
+  const state = ardourState(plan);
+  const folder = ardourSessionName(plan.title);
+  const nat = native();
   if (nat && typeof nat.saveFolder === 'function') {
     try {
-      const r = await nat.saveFolder({ name: folder, files: [{ name: state.name, bytes: _joinBytes(state.parts) }] });
+      const r = await nat.saveFolder({ name: folder, files: [{ name: state.name, bytes: joinBytes(state.parts) }] });
       if (r === 'cancelled') {
         toast('Save cancelled — nothing saved', 'info', 2500);
         return 'cancelled';
@@ -157,9 +157,9 @@ async function _saveArdourSession(plan, done, zipped) {
       toast(done, 'ok', 4000);
       return 'saved';
     } catch (e) {
-      toast(_saveFailureText(folder, e), 'err', 6000);
+      toast(saveFailureText(folder, e), 'err', 6000);
     }
   }
-  const zip = _zipParts([{ name: folder + '/' + state.name, parts: state.parts }], new Date());
-  return _downloadBlob(new Blob(zip, { type: 'application/zip' }), folder + '.zip', zipped);
+  const zip = zipParts([{ name: folder + '/' + state.name, parts: state.parts }], new Date());
+  return downloadBlob(new Blob(zip, { type: 'application/zip' }), folder + '.zip', zipped);
 }

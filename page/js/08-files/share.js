@@ -1,38 +1,38 @@
 // View-only plot links, and the router of every address fragment the page answers to.
 
 // The longest address every current browser opens (Firefox's limit; Chromium takes 2 MiB).
-import { _coarsePointer, _copyText, _dropAddressFragment, _isAutomation, _shareBase } from '../00-base/env.js';
+import { coarsePointer, copyText, dropAddressFragment, isAutomation, shareBase } from '../00-base/env.js';
 import { guarded, reportFault } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
-import { _store } from '../00-base/store.js';
-import { _withProgressNotice, toast } from '../00-base/toasts.js';
-import { _autosaveNow, _cancelAutosave, _flushAutosave, _sessionName } from '../01-session/autosave.js';
+import { deviceStore } from '../00-base/store.js';
+import { withProgressNotice, toast } from '../00-base/toasts.js';
+import { autosaveNow, cancelAutosave, flushAutosave, liveSessionName } from '../01-session/autosave.js';
 import { restoreAutosave } from '../01-session/restore.js';
-import { _LINK_MAX_INFLATED, _packSession, _unpackSession } from '../00-base/packing.js';
-import { _readSessionRecord, _viewPayload } from '../01-session/session-record.js';
-import { _applySessionRecord } from '../01-session/commit.js';
-import { _viewOnly, mics, setViewOnly } from '../01-session/state.js';
-import { _AUTOSAVE_KEY, _keptAsVersion } from '../01-session/versions.js';
+import { LINK_MAX_INFLATED, packSession, unpackSession } from '../00-base/packing.js';
+import { readLiveSessionRecord, viewPayload } from '../01-session/session-record.js';
+import { applySessionRecord } from '../01-session/commit.js';
+import { viewOnly, mics, setViewOnly } from '../01-session/state.js';
+import { AUTOSAVE_KEY, keptAsVersion } from '../01-session/versions.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
-import { _MIC_FORM_UNSAVED, _micFormUnsaved } from '../02-mics/form.js';
-import { _dropUserFraming } from '../03-stage/camera.js';
-import { _applyDefaultView } from '../03-stage/framing.js';
+import { MIC_FORM_UNSAVED, micFormUnsaved } from '../02-mics/form.js';
+import { dropUserFraming } from '../03-stage/camera.js';
+import { applyDefaultView } from '../03-stage/framing.js';
 import { draw } from '../03-stage/view.js';
-import { _hallHashFrom, _openSharedHall } from '../04-ensemble/halls.js';
+import { hallHashFrom, openSharedHall } from '../04-ensemble/halls.js';
 import { openTemplatesModal } from '../04-ensemble/templates.js';
 import { openPhotoModal } from '../07-import/dialog.js';
-import { _capNote, _clampedNote, _sessionHasContent } from '../model/session-record.js';
-import { _isObj, _plural } from '../model/values.js';
+import { capNote, clampedNote, sessionHasContent } from '../model/session-record.js';
+import { isObj, plural } from '../model/values.js';
 
 const _LINK_MAX_ADDRESS = 1048576;
 const _LONG_LINK = 12000;
-export let _arrivedViaLink = false;
+export let arrivedViaLink = false;
 let _shareWarm = false;
 
 export function _warmShare() {
   if (_shareWarm || typeof CompressionStream !== 'function') return;
   _shareWarm = true;
-  _packSession({ w: 1 }).catch(e => reportFault('preparing to share', e));
+  packSession({ w: 1 }).catch(e => reportFault('preparing to share', e));
 }
 
 export function _viewHashFrom(fragment) {
@@ -43,7 +43,7 @@ export function _viewHashFrom(fragment) {
 // Whether a receiver can open the link: its inflated body within the unpacking cap and the
 // whole address within what browsers take.
 function _viewLinkFits(link, payloadBytes) {
-  return payloadBytes <= _LINK_MAX_INFLATED && link.length <= _LINK_MAX_ADDRESS;
+  return payloadBytes <= LINK_MAX_INFLATED && link.length <= _LINK_MAX_ADDRESS;
 }
 
 const _LINK_FAILED = 'Couldn’t make a link on this device. Use ⬇ Save → App file and send that instead.';
@@ -55,9 +55,9 @@ export async function shareViewLink() {
   }
   let link, bytes;
   try {
-    const payload = _viewPayload();
+    const payload = viewPayload();
     bytes = new TextEncoder().encode(JSON.stringify(payload)).length;
-    link = _shareBase() + '#view=' + await _packSession(payload);
+    link = shareBase() + '#view=' + await packSession(payload);
   } catch (e) {
     // A plot too large to pack is the failure expected here.
     if (e instanceof RangeError) toast(_LINK_FAILED, 'err', 6000);
@@ -70,21 +70,21 @@ export async function shareViewLink() {
   }
   const long = link.length > _LONG_LINK;
   const longText = long ? ' It’s long (' + Math.round(link.length / 1000) + 'k characters), so if a chat app cuts it off, email it or send the app file.' : '';
-  if (_coarsePointer() && typeof navigator.share === 'function' && !_isAutomation()) {
+  if (coarsePointer() && typeof navigator.share === 'function' && !isAutomation()) {
     try {
-      await navigator.share({ title: (_sessionName() || 'Mic plot') + ' — Quorvel', url: link });
+      await navigator.share({ title: (liveSessionName() || 'Mic plot') + ' — Quorvel', url: link });
       return;
     } catch (e) {
       if (e && e.name === 'AbortError') return;
       if (!(e instanceof DOMException)) throw e;   // the share sheet refused: the link is copied instead
     }
   }
-  if (await _copyText(link)) {
+  if (await copyText(link)) {
     toast('View-only link copied. Paste it into a message or email; it opens this plot in any browser.' + longText, 'ok', long ? 10000 : 6000);
   } else {
     toast('Link ready.' + longText, 'info', 12000, {
       label: 'Copy link',
-      onClick: () => _copyText(link).then(ok => {
+      onClick: () => copyText(link).then(ok => {
         if (ok) toast('Link copied', 'ok', 3000);
         else toast('Couldn’t copy on this device', 'err', 3000);
       }),
@@ -108,8 +108,8 @@ const _LARGE_LINK_CHARS = 300000;
 // A link opened while the microphone form holds typing that no save has taken asks first, as
 // ⬆ Load does: opening the shared plot loses the typing, and "Open anyway" opens it then.
 export async function _openSharedView(packed) {
-  if (_micFormUnsaved()) {
-    toast(_MIC_FORM_UNSAVED + ' Opening this shared plot loses them. Save them first, or open anyway.', 'err', 20000, {
+  if (micFormUnsaved()) {
+    toast(MIC_FORM_UNSAVED + ' Opening this shared plot loses them. Save them first, or open anyway.', 'err', 20000, {
       label: 'Open anyway',
       onClick: () => { _openSharedViewAsked(packed); },
     });
@@ -120,23 +120,23 @@ export async function _openSharedView(packed) {
 
 function _openSharedViewAsked(packed) {
   if (String(packed).length < _LARGE_LINK_CHARS) return _openSharedViewNow(packed);
-  return _withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
+  return withProgressNotice('Opening a large shared plot…', () => _openSharedViewNow(packed));
 }
 
 async function _openSharedViewNow(packed) {
-  if (!_viewOnly) {
-    guarded('keeping your session on this device', _flushAutosave);
+  if (!viewOnly) {
+    guarded('keeping your session on this device', flushAutosave);
   }
   setViewOnly(true);
   let record;
   try {
-    const data = await _unpackSession(packed);
-    if (!_isObj(data) || !Array.isArray(data.mics)) throw new Error('not a plot');
+    const data = await unpackSession(packed);
+    if (!isObj(data) || !Array.isArray(data.mics)) throw new Error('not a plot');
     delete data.camera;
-    record = _readSessionRecord(data);
+    record = readLiveSessionRecord(data);
     if (!record) throw new Error('not a plot');
   } catch (e) {
-    _leaveView();
+    leaveView();
     guarded('putting your session back', restoreAutosave);   // the sample set-up stays
     if (e && e.unsupported) {
       toast('This browser is too old to open shared links (iOS 16.4 or newer, or a current Chrome). Ask for the saved app file instead.', 'err', 9000);
@@ -145,43 +145,43 @@ async function _openSharedViewNow(packed) {
     }
     return false;
   }
-  _dropUserFraming();
+  dropUserFraming();
   toScreen('welcomeWaived');
-  _applySessionRecord(record);
+  applySessionRecord(record);
   guarded('drawing the shared plot', () => {
-    _applyDefaultView();
+    applyDefaultView();
     draw();
   });
   const name = record.name;
   const who = name ? '“' + name.slice(0, 60) + '”' : 'a shared plot';
   const n = mics.length;
-  _setBanner(true, 'Viewing ' + who + ' · ' + _plural(n, 'mic') + '. Changes aren’t saved.');
-  const cut = _capNote(record.omitted);
+  _setBanner(true, 'Viewing ' + who + ' · ' + plural(n, 'mic') + '. Changes aren’t saved.');
+  const cut = capNote(record.omitted);
   if (cut) toast('This shared plot is larger than Quorvel opens' + cut + '.', 'info', 8000);
-  const held = _clampedNote(record.clamped);
+  const held = clampedNote(record.clamped);
   if (held) toast('Shared plot opened' + held + '.', 'info', 12000);
   return true;
 }
 
-export function _leaveView() {
+export function leaveView() {
   setViewOnly(false);
   _setBanner(false);
-  if (location.hash.indexOf('#view=') === 0) _dropAddressFragment();
+  if (location.hash.indexOf('#view=') === 0) dropAddressFragment();
 }
 
 // Whether the stored session is kept among the earlier versions (or there is nothing to keep).
 function _keepStoredSession(why) {
-  const stored = _store.get(_AUTOSAVE_KEY);
+  const stored = deviceStore.get(AUTOSAVE_KEY);
   let rec;
   try { rec = stored ? JSON.parse(stored) : null; } catch (e) { rec = null; }
-  if (!rec || !_sessionHasContent(rec) || !(Array.isArray(rec.mics) && rec.mics.length)) return true;
-  return _keptAsVersion(why, stored);
+  if (!rec || !sessionHasContent(rec) || !(Array.isArray(rec.mics) && rec.mics.length)) return true;
+  return keptAsVersion(why, stored);
 }
 
 function _keepSharedNow() {
-  _leaveView();
+  leaveView();
   setRecordingAngleShown(showRecordingAngle);   // the plot kept, its view becomes this device's
-  _autosaveNow();
+  autosaveNow();
   toast('Saved on this device. Your previous session is in Settings → Earlier versions.', 'ok', 7000);
 }
 
@@ -197,26 +197,26 @@ export function keepSharedCopy() {
 }
 
 export function closeSharedView() {
-  guarded('closing the shared plot', _cancelAutosave);
-  _leaveView();
+  guarded('closing the shared plot', cancelAutosave);
+  leaveView();
   location.reload();
 }
 
-export function _handleAppHash(fragment, atStart) {
+export function handleAppHash(fragment, atStart) {
   const hash = String(fragment == null ? '' : fragment);
   const view = _viewHashFrom(hash);
   if (view) {
     _openSharedView(view);
     return true;
   }
-  const hall = _hallHashFrom(hash);
+  const hall = hallHashFrom(hash);
   if (hall) {
-    setTimeout(() => { _openSharedHall(hall); }, atStart ? 400 : 0);
+    setTimeout(() => { openSharedHall(hall); }, atStart ? 400 : 0);
     return true;
   }
   if (hash === '#ai' || hash === '#templates') {
-    _arrivedViaLink = true;
-    _dropAddressFragment();
+    arrivedViaLink = true;
+    dropAddressFragment();
     setTimeout(() => {
       if (hash === '#ai') guarded('opening the photo import', openPhotoModal);
       else guarded('opening the templates', openTemplatesModal);
@@ -230,13 +230,13 @@ export function _handleAppHash(fragment, atStart) {
 // until the shared plot replaces it.
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireShare() {
+export function wireShare() {
   setViewOnly(_viewHashFrom(location.hash));
-  window.addEventListener('hashchange', () => { _handleAppHash(location.hash, false); });
+  window.addEventListener('hashchange', () => { handleAppHash(location.hash, false); });
   // Only an installed web app is started with an address (and not in every engine).
   if (window.launchQueue && typeof window.launchQueue.setConsumer === 'function') {
     window.launchQueue.setConsumer(params => {
-      if (params && params.targetURL) guarded('opening the link the app was started with', () => _handleAppHash(new URL(params.targetURL).hash, false));
+      if (params && params.targetURL) guarded('opening the link the app was started with', () => handleAppHash(new URL(params.targetURL).hash, false));
     });
   }
 }

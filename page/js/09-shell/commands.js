@@ -31,19 +31,19 @@
 // page/menus.json (imported as COMMAND_LAYOUT), naming the commands registered here.
 
 import COMMAND_LAYOUT from '../../menus.json';
-import { _native, openExternal } from '../00-base/env.js';
+import { native, openExternal } from '../00-base/env.js';
 import { reportFault, userActed } from '../00-base/faults.js';
-import { _runToastAction } from '../00-base/toasts.js';
-import { _commitEdit, redo, undo } from '../01-session/commit.js';
+import { runToastAction } from '../00-base/toasts.js';
+import { commitEdit, redo, undo } from '../01-session/commit.js';
 import { changeVenue } from '../01-session/edits.js';
 import { editingId, mics, selectedId, selectedInstId } from '../01-session/state.js';
 import { redoStack, undoStack } from '../01-session/undo.js';
 import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
-import { _gainTyped, onModelSelect } from '../02-mics/catalogue.js';
+import { gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
-import { _micFormTyped, _syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
-import { _inputColumnChanged, _spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
+import { micFormTyped, syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { inputColumnChanged, spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
 import { clearAllMics, clearAllMicsNow, duplicateMic } from '../02-mics/place.js';
@@ -56,12 +56,12 @@ import { deleteSelected, removeInstrumentFromPlot } from '../03-stage/delete.js'
 import { addPanel } from '../03-stage/gobos.js';
 import { canNudge, nudgeSelection } from '../03-stage/keys.js';
 import { addMic, cancelPlacing, placingMode } from '../03-stage/placing.js';
-import { _pairToMake, _pairToSplit, _selPanel, makeSelectedPair, multiCount, rotateSelectedInst, splitSelectedPair, selectMicFromList, swapSelectedPair } from '../03-stage/select.js';
+import { pairToMake, pairToSplit, selPanel, makeSelectedPair, multiCount, rotateSelectedInst, splitSelectedPair, selectMicFromList, swapSelectedPair } from '../03-stage/select.js';
 import { inPageFullscreen, toggleFullscreen } from '../03-stage/touch.js';
 import { toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js';
 import { saveChairForm } from '../04-ensemble/chair-form.js';
 import { deleteHall, loadHallById, saveHallFromForm, shareHall, toggleHallForm } from '../04-ensemble/halls.js';
-import { _spPanelRemove, _spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick, spToggleGroup } from '../04-ensemble/stageplot.js';
+import { spPanelRemove, spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick, spToggleGroup } from '../04-ensemble/stageplot.js';
 import { applyEnsembleTemplate, applyMicTemplate, closeTemplatesModal, openTemplatesModal } from '../04-ensemble/templates.js';
 import { pickBrandLogo, removeBrandLogo, saveBrand } from '../05-print/brand.js';
 import { closePreflight, preflightPrint, preflightShow, printChecked } from '../05-print/preflight.js';
@@ -72,7 +72,7 @@ import { onModelChange } from '../06-ai/models.js';
 import { tryDemoMode } from '../06-ai/status.js';
 import { keepTypedApiKey } from '../06-ai/wiring.js';
 import { runAnalysis } from '../07-import/analyse.js';
-import { _briefAdd, _briefChanged } from '../07-import/brief-field.js';
+import { briefAdd, briefChanged } from '../07-import/brief-field.js';
 import { closePhotoModal, openPhotoModal, openPhotoModalForLayout, setVisionMode } from '../07-import/dialog.js';
 import { loadDocFile } from '../07-import/docs-attach.js';
 import { analyseFromDocuments } from '../07-import/docs-reading.js';
@@ -84,13 +84,13 @@ import { importResults } from '../07-import/import.js';
 import { addMoreMedia, clearPhoto, handleMediaFiles } from '../07-import/intake.js';
 import { captureFrameFromItem, reExtractFrames, removeMediaItem, scrubItem } from '../07-import/library.js';
 import { clearRefPlot, loadRefPlot } from '../07-import/refplot.js';
-import { _ctxStageTyped } from '../07-import/state.js';
+import { ctxStageTyped } from '../07-import/state.js';
 import { saveSession, saveSessionHtml } from '../08-files/backup.js';
 import { exportCSV, exportStagePng, exportText, hideSaveMenu, toggleSaveMenu } from '../08-files/export.js';
 import { loadSession } from '../08-files/open.js';
 import { closeRecordingDialog, confirmRecordingDialog, exportArdourSession, exportReaperProject, exportReaperTemplate, openRecordingDialog } from '../08-files/recorder-save.js';
 import { closeSharedView, keepSharedCopy, shareViewLink } from '../08-files/share.js';
-import { _hasChannel } from '../model/records.js';
+import { hasChannel } from '../model/records.js';
 import { renameSession } from './frame.js';
 import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './history.js';
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
@@ -109,7 +109,7 @@ function _enterOn(el, ev) {
 
 // Whether a microphone has a channel: the recording formats and the input list have rows then.
 function _anyChannel() {
-  return mics.some(_hasChannel);
+  return mics.some(hasChannel);
 }
 
 export const COMMANDS = Object.freeze({
@@ -180,7 +180,7 @@ export const COMMANDS = Object.freeze({
   },
   deleteSelected: {
     run: deleteSelected,
-    when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!_selPanel(),
+    when: () => multiCount() > 0 || selectedInstId != null || selectedId != null || !!selPanel(),
     label: 'Delete',
     menu: { id: 'delete', accelerator: 'Delete' },
     keys: [{ key: ['Delete', 'Backspace'], overDialog: false, prevent: 'run' }],
@@ -201,17 +201,17 @@ export const COMMANDS = Object.freeze({
   },
   makeSelectedPair: {
     run: makeSelectedPair,
-    when: () => !!_pairToMake(),
+    when: () => !!pairToMake(),
     label: 'Make Stereo Pair',
   },
   splitSelectedPair: {
     run: splitSelectedPair,
-    when: () => !!_pairToSplit(),
+    when: () => !!pairToSplit(),
     label: 'Split Stereo Pair',
   },
   swapSelectedPair: {
     run: swapSelectedPair,
-    when: () => !!_pairToSplit(),
+    when: () => !!pairToSplit(),
     label: 'Swap Left and Right',
   },
   tiltSelectedPair: {
@@ -295,14 +295,14 @@ export const COMMANDS = Object.freeze({
     keys: [{ key: ['g', 'G'], mod: true, shift: true, typing: true, prevent: 'always' }],
   },
   // Named by markup or by a call of the runner.
-  _briefAdd: el => _briefAdd(el.dataset.arg),
-  _briefChanged,
-  _ctxStageTyped,
-  _gainTyped,
-  _micFormTyped,
-  _inputColumnChanged,
-  _spotPageChanged,
-  _syncHeightHint,
+  briefAdd: el => briefAdd(el.dataset.arg),
+  briefChanged,
+  ctxStageTyped,
+  gainTyped,
+  micFormTyped,
+  inputColumnChanged,
+  spotPageChanged,
+  syncHeightHint,
   addInstrumentToPlot,
   addMic,
   addMoreMedia,
@@ -433,21 +433,21 @@ export const COMMANDS = Object.freeze({
   setRecordingRate: el => setRecordingRate(el.value),
   setSectionLevel: el => setSectionLevel(el.dataset.arg, el.value),
   setTool: el => setTool(el.dataset.arg),
-  setVenue: el => _commitEdit(changeVenue(el.value)),
+  setVenue: el => commitEdit(changeVenue(el.value)),
   setVisionMode: el => setVisionMode(el.dataset.arg),
   shareHall: el => shareHall(el.dataset.arg),
   shareViewLink,
   showInstallCoach,
   sortSpillTable: el => sortSpillTable(el.dataset.arg),
-  spPanelRemove: (el, ev) => { ev.stopPropagation(); _spPanelRemove(Number(el.dataset.arg)); },
-  spPanelRowClick: (el, ev) => _spPanelRowClick(ev, Number(el.dataset.arg)),
+  spPanelRemove: (el, ev) => { ev.stopPropagation(); spPanelRemove(Number(el.dataset.arg)); },
+  spPanelRowClick: (el, ev) => spPanelRowClick(ev, Number(el.dataset.arg)),
   pickPrintPaper: el => pickPrintPaper(el.value),
   spRowClick: (el, ev) => spRowClick(ev, el.dataset.arg),
   spRowKey: (el, ev) => { if (_enterOn(el, ev)) spRowClick(ev, el.dataset.arg); },
   spToggleGroup: (el, ev) => spToggleGroup(ev, el.dataset.arg),
   switchTab: el => switchTab(el.dataset.arg),
   tabKey,
-  toastAction: (el, ev) => { ev.stopPropagation(); _runToastAction(el); },
+  toastAction: (el, ev) => { ev.stopPropagation(); runToastAction(el); },
   toggleFullscreen,
   toggleHallForm: el => (el.dataset.arg === undefined ? toggleHallForm() : toggleHallForm(el.dataset.arg === 'true')),
   toggleInstrumentLayer,
@@ -586,7 +586,7 @@ const _ACCELERATOR_COMMANDS = new Map(_MENU_ITEMS.map(c => [_acceleratorChord(c.
 // Inside the desktop program, a press that the menu's accelerators give another command is left
 // to the menu (Ctrl+Shift+D is the Ardour session there, not a duplicate).
 function _menuTakesKey(id, e) {
-  if (!_native()) return false;
+  if (!native()) return false;
   const owner = _ACCELERATOR_COMMANDS.get(_chord(e.ctrlKey || e.metaKey, e.shiftKey, e.altKey, e.key));
   return owner !== undefined && owner !== id;
 }

@@ -1,10 +1,10 @@
 // Behaviour of the page frame: the session-name field.
 
-import { _native } from '../00-base/env.js';
-import { _flushAutosave, _sessionName } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { native } from '../00-base/env.js';
+import { flushAutosave, liveSessionName } from '../01-session/autosave.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';
-import { _MIC_FORM_UNSAVED, _micFormUnsaved, saveMic } from '../02-mics/form.js';
+import { MIC_FORM_UNSAVED, micFormUnsaved, saveMic } from '../02-mics/form.js';
 
 // The entry of the name being typed in the header's field, recorded at its first keystroke since
 // the field took the focus: what is typed after it joins it while it is the newest entry.
@@ -17,10 +17,10 @@ let _nameRun = null;
  */
 export function renameSession(text) {
   const entry = changeName(text);
-  if (entry) _nameRun = _commitEdit(entry, null, _nameRun);
+  if (entry) _nameRun = commitEdit(entry, null, _nameRun);
 }
 
-export function _wireSessionName() {
+export function wireSessionName() {
   const el = document.getElementById('sessionName');
   if (!el) return;
   let clickedIn = false;
@@ -37,14 +37,14 @@ export function _wireSessionName() {
 // What closing the desktop program would lose, as a sentence for its question; empty when
 // nothing (the session itself is autosaved).
 export function unsavedWork() {
-  return _micFormUnsaved() ? _MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
+  return micFormUnsaved() ? MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
 }
 
 // Saves what unsavedWork() names, for the desktop program's Save in its question before closing,
 // and writes the session at once: 'saved' when nothing is left unsaved, else '' (the page says why).
 export function saveUnsavedWork() {
-  if (_micFormUnsaved()) saveMic();
-  _flushAutosave();
+  if (micFormUnsaved()) saveMic();
+  flushAutosave();
   return unsavedWork() ? '' : 'saved';
 }
 
@@ -52,9 +52,9 @@ export function saveUnsavedWork() {
 // "NAME — Quorvel"; a session without a name keeps the page's own title.
 let _pageTitle = null;          // the page's own title, read before the first replacement
 export function _syncWindowTitle() {
-  if (!_native()) return;
+  if (!native()) return;
   if (_pageTitle === null) _pageTitle = document.title;
-  const name = _sessionName().trim();
+  const name = liveSessionName().trim();
   const title = name ? name + ' \u2014 Quorvel' : _pageTitle;
   if (document.title !== title) document.title = title;
 }

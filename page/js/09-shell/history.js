@@ -1,21 +1,21 @@
 // The dialog "Earlier versions" and the Settings line about the device's storage: the list of
 // versions kept by the session folder, restoring one (with an Undo in its toast).
 
-import { _isServed } from '../00-base/env.js';
+import { isServed } from '../00-base/env.js';
 import { guarded, reportFault } from '../00-base/faults.js';
-import { _downloadBlob } from '../00-base/handoff.js';
+import { downloadBlob } from '../00-base/handoff.js';
 import { toast } from '../00-base/toasts.js';
-import { _autosaveNow } from '../01-session/autosave.js';
-import { _recoveryList, _startDamage } from '../01-session/restore.js';
-import { _currentSessionJson, _readSessionRecord } from '../01-session/session-record.js';
-import { _applySessionRecord } from '../01-session/commit.js';
-import { _viewOnly, mics } from '../01-session/state.js';
-import { _HISTORY_WHY, _historyList, _keptAsVersion, _parseJson, _snapshotBeforeReplace } from '../01-session/versions.js';
+import { autosaveNow } from '../01-session/autosave.js';
+import { recoveryList, startDamage } from '../01-session/restore.js';
+import { currentSessionJson, readLiveSessionRecord } from '../01-session/session-record.js';
+import { applySessionRecord } from '../01-session/commit.js';
+import { viewOnly, mics } from '../01-session/state.js';
+import { HISTORY_WHY, storedVersions, keptAsVersion, parseJson, snapshotBeforeReplace } from '../01-session/versions.js';
 import { applySessionData } from '../08-files/apply.js';
-import { _leaveView } from '../08-files/share.js';
-import { _capNote, _sessionHasContent } from '../model/session-record.js';
+import { leaveView } from '../08-files/share.js';
+import { capNote, sessionHasContent } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
-import { _plural, num } from '../model/values.js';
+import { plural, num } from '../model/values.js';
 import { _leaveSettings } from './settings.js';
 
 export function _fmtWhen(ms) {
@@ -32,7 +32,7 @@ export function _fmtWhen(ms) {
 function _renderHistory() {
   const box = document.getElementById('historyList');
   if (!box) return;
-  const list = _historyList();
+  const list = storedVersions();
   const damaged = _recoveryHtml();
   if (!list.length) {
     box.innerHTML = damaged + '<div style="font-size:12px;color:var(--text2)">No earlier versions yet. They appear here as you work.</div>';
@@ -42,8 +42,8 @@ function _renderHistory() {
     const name = escHtml(h.name || 'Untitled Session');
     const when = escHtml(_fmtWhen(h.t));
     const n = num(h.n, 0);
-    const why = _HISTORY_WHY[h.why] ? ' · ' + _HISTORY_WHY[h.why] : '';
-    return '<div class="history-item"><div class="hi-main"><b>' + name + '</b>' + when + ' · ' + _plural(n, 'mic') + why +
+    const why = HISTORY_WHY[h.why] ? ' · ' + HISTORY_WHY[h.why] : '';
+    return '<div class="history-item"><div class="hi-main"><b>' + name + '</b>' + when + ' · ' + plural(n, 'mic') + why +
       '</div><button class="btn" data-command="restoreHistory" data-arg="' + i + '" aria-label="Restore ' + name + ' from ' + when + '">Restore</button></div>';
   }).join('');
 }
@@ -65,15 +65,15 @@ export function closeHistory() {
 }
 
 export function restoreHistory(index) {
-  const entry = _historyList()[index];
+  const entry = storedVersions()[index];
   if (!entry) return;
   // A version written by an older build keeps the current seating.
-  const rec = _readSessionRecord(_parseJson(entry.data), { stored: true });
+  const rec = readLiveSessionRecord(parseJson(entry.data), { stored: true });
   if (!rec) { toast('That version could not be read.', 'err', 4000); return; }
-  const undoPoint = _currentSessionJson();
+  const undoPoint = currentSessionJson();
   // The session being replaced is kept first (while a shared plot is viewed, the device's own).
-  const kept = _viewOnly ? _snapshotBeforeReplace('restore')
-    : !_sessionHasContent(_parseJson(undoPoint)) || _keptAsVersion('restore', undoPoint);
+  const kept = viewOnly ? snapshotBeforeReplace('restore')
+    : !sessionHasContent(parseJson(undoPoint)) || keptAsVersion('restore', undoPoint);
   if (kept) { _restoreVersion(entry, rec, undoPoint); return; }
   toast('Your current plot couldn’t be kept among the earlier versions (storage is full), so restoring would lose it. Save a file of it first, or restore anyway.', 'err', 20000, {
     label: 'Restore anyway',
@@ -82,18 +82,18 @@ export function restoreHistory(index) {
 }
 
 function _restoreVersion(entry, rec, undoPoint) {
-  if (_viewOnly) _leaveView();       // restoring ends the view of a shared plot; the restored session is stored
-  _applySessionRecord(rec);
-  _autosaveNow();
+  if (viewOnly) leaveView();       // restoring ends the view of a shared plot; the restored session is stored
+  applySessionRecord(rec);
+  autosaveNow();
   closeHistory();
   _leaveSettings();
   const name = rec.name || 'the session';
-  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + _plural(mics.length, 'mic') + _capNote(rec.omitted), 'ok', 9000, {
+  toast('Restored ' + name + ' from ' + _fmtWhen(entry.t) + ' · ' + plural(mics.length, 'mic') + capNote(rec.omitted), 'ok', 9000, {
     label: 'Undo',
     onClick() {
       guarded('going back to where you were', () => {
         applySessionData(JSON.parse(undoPoint));
-        _autosaveNow();
+        autosaveNow();
         toast('Back to where you were', 'ok', 2500);
       });
     },
@@ -103,11 +103,11 @@ function _restoreVersion(entry, rec, undoPoint) {
 export function _syncStorageStatus() {
   const el = document.getElementById('storageStatus');
   if (!el) return;
-  const n = _historyList().length;
-  const base = 'Sessions autosave on this device' + (n ? ' · ' + _plural(n, 'earlier version') + ' kept' : '') + '.';
+  const n = storedVersions().length;
+  const base = 'Sessions autosave on this device' + (n ? ' · ' + plural(n, 'earlier version') + ' kept' : '') + '.';
   el.textContent = base;
   // Whether the browser may clear the storage is known only to a served page of an engine that says.
-  if (!_isServed() || !navigator.storage || !navigator.storage.persisted) return;
+  if (!isServed() || !navigator.storage || !navigator.storage.persisted) return;
   navigator.storage.persisted().then(p => {
     el.textContent = base + (p
       ? ' Protected: the browser won’t clear it to free up space.'
@@ -124,18 +124,18 @@ function _recoveryFileName(t) {
 }
 
 function _saveDamagedText(text, t) {
-  _downloadBlob(new Blob([text], { type: 'application/json' }), _recoveryFileName(t),
+  downloadBlob(new Blob([text], { type: 'application/json' }), _recoveryFileName(t),
     'Damaged copy saved as it was stored — it may be mended in a text editor, then opened with ⬆ Load');
 }
 
 // Saves a damaged session kept aside (see _recoveryList) as a file, exactly as it was stored.
 export function saveRecoveredCopy(index) {
-  const r = _recoveryList()[index];
+  const r = recoveryList()[index];
   if (r) _saveDamagedText(r.data, r.t);
 }
 
 function _recoveryHtml() {
-  return _recoveryList().map((r, i) => {
+  return recoveryList().map((r, i) => {
     const when = escHtml(_fmtWhen(r.t));
     return '<div class="history-item"><div class="hi-main"><b>Damaged autosave</b>' + when + ' · could not be read, kept as it was stored</div>' +
       '<button class="btn" data-command="saveRecoveredCopy" data-arg="' + i + '" aria-label="Save the damaged autosave from ' + when + ' as a file">Save file</button></div>';
@@ -143,8 +143,8 @@ function _recoveryHtml() {
 }
 
 // Tells what the start found damaged (see _startDamage); `restored`: a session was restored.
-export function _tellStartDamage(restored) {
-  const d = _startDamage;
+export function tellStartDamage(restored) {
+  const d = startDamage;
   if (!d) return;
   if (d.embedded) {
     toast(d.embeddedUsed

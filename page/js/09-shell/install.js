@@ -2,10 +2,10 @@
 // every three days, the install dialog with the steps for every device, the iPhone/iPad coach
 // that points at the button to tap, and the browser's own install prompt where there is one.
 
-import { _dropAddressFragment, _isAutomation, _isIOS, _isStandalone, _native, _SITE_HOST } from '../00-base/env.js';
+import { dropAddressFragment, isAutomation, isIOS, isStandalone, native, SITE_HOST } from '../00-base/env.js';
 import { guarded, reportFault } from '../00-base/faults.js';
-import { _ensurePart } from '../00-base/parts.js';
-import { _store } from '../00-base/store.js';
+import { ensurePart } from '../00-base/parts.js';
+import { deviceStore } from '../00-base/store.js';
 import { escHtml } from '../model/text.js';
 import { toast } from '../00-base/toasts.js';
 import { _overlayActive } from './keys.js';
@@ -33,7 +33,7 @@ const _INSTALL_STEPS = {
     `Tap <b>Share</b> ${_SHARE_ICON} at the top right of Safari (if it isn't there, tap ${_MORE_ICON} first).`,
     'Tap <b>Add to Home Screen</b>, keep <b>Open as Web App</b> on, then tap <b>Add</b>.']) },
   iosother: { title: 'iPhone / iPad — Chrome, Edge or Firefox',
-    text: `Open the browser's <b>Share</b> ${_SHARE_ICON} menu (in Chrome it's in the address bar), then tap <b>Add to Home Screen</b>. If it isn't there, open <b>${_SITE_HOST}</b> in Safari and follow the Safari steps.` },
+    text: `Open the browser's <b>Share</b> ${_SHARE_ICON} menu (in Chrome it's in the address bar), then tap <b>Add to Home Screen</b>. If it isn't there, open <b>${SITE_HOST}</b> in Safari and follow the Safari steps.` },
   iosinapp: { title: 'Inside another app',
     text: 'This is an app\'s built-in browser, which can\'t add apps to your Home Screen. Tap <b>⋯</b> or the compass and choose <b>Open in Safari</b>, then follow the iPhone steps.' },
   android: { title: 'Android', text: 'In Chrome, tap the <b>⋮</b> menu, then <b>Install app</b> (or <b>Add to Home screen</b>).' },
@@ -44,7 +44,7 @@ const _INSTALL_STEPS = {
   chromium: { title: 'Mac / Windows — Chrome or Edge',
     text: 'Click the <b>install icon</b> at the right end of the address bar (a screen with a down-arrow), or open the <b>⋮</b> / <b>…</b> menu and choose <b>Install Quorvel</b> (Chrome: <i>Cast, save and share → Install page as app</i>; Edge: <i>Apps → Install this site as an app</i>).' },
   firefox: { title: 'Firefox',
-    text: `Firefox can't install web apps. Open <b>${_SITE_HOST}</b> in Chrome, Edge or Safari to install it. Your browser works fine for everything else.` },
+    text: `Firefox can't install web apps. Open <b>${SITE_HOST}</b> in Chrome, Edge or Safari to install it. Your browser works fine for everything else.` },
 };
 
 function _ua() { return navigator.userAgent || ''; }
@@ -65,9 +65,9 @@ function _iosKind() {
 }
 
 export function _installPlatform() {
-  if (_isStandalone() || _native()) return 'installed';
+  if (isStandalone() || native()) return 'installed';
   if (_installPrompt) return 'prompt';
-  if (_isIOS()) return _iosKind();
+  if (isIOS()) return _iosKind();
   const ua = _ua();
   if (/android/i.test(ua)) return 'android';
   if (ua.includes('Firefox/')) return 'firefox';
@@ -81,10 +81,10 @@ function _installStepHtml(kind) {
   return '<div style="margin-bottom:6px"><b style="color:var(--text)">' + s.title + ':</b> ' + s.text + '</div>';
 }
 
-export function _maybeInstallHint(force) {
+export function maybeInstallHint(force) {
   if (!force) {
-    if (_isAutomation() || _isStandalone() || _native() || location.protocol !== 'https:') return false;
-    const last = parseInt(_store.get('quorvel_install_shown') || '0', 10) || 0;
+    if (isAutomation() || isStandalone() || native() || location.protocol !== 'https:') return false;
+    const last = parseInt(deviceStore.get('quorvel_install_shown') || '0', 10) || 0;
     if (Date.now() - last < _INSTALL_EVERY_MS) return false;
   }
   const kind = _installPlatform();
@@ -92,7 +92,7 @@ export function _maybeInstallHint(force) {
     if (kind === 'android' || kind === 'chromium') _installWanted = true;
     return false;
   }
-  _store.trySet('quorvel_install_shown', String(Date.now()));   // refused: asked again next visit
+  deviceStore.trySet('quorvel_install_shown', String(Date.now()));   // refused: asked again next visit
   const add = '"Add to Home Screen"';
   const coach = { label: 'Show me', onClick: showInstallCoach };
   const panel = label => ({ label, onClick: openInstallPanel });
@@ -147,7 +147,7 @@ async function _fillDesktopDownloads() {
 }
 
 export function openInstallPanel() {
-  _ensurePart('install-modal');
+  ensurePart('install-modal');
   const modal = document.getElementById('installModal');
   if (!modal) return false;
   const kind = _installPlatform();
@@ -243,15 +243,15 @@ export async function installNow() {
 
 export function _syncInstallLinks() {
   let show = false;
-  try { show = location.protocol === 'https:' && !_isStandalone() && !_native(); } catch (e) { show = false; }
+  try { show = location.protocol === 'https:' && !isStandalone() && !native(); } catch (e) { show = false; }
   document.querySelectorAll('.install-link').forEach(el => { el.style.display = show ? '' : 'none'; });
 }
 
 // An address ending in #install opens the install help for this browser (and is then dropped).
-export function _answerInstallAddress() {
+export function answerInstallAddress() {
   if (location.hash === '#install') {
     _arrivedToInstall = true;
-    _dropAddressFragment();
+    dropAddressFragment();
     setTimeout(() => guarded('showing the install help', () => {
       const platform = _installPlatform();
       if (platform === 'ios' || platform === 'ipad') {
@@ -265,7 +265,7 @@ export function _answerInstallAddress() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireInstall() {
+export function wireInstall() {
   window.addEventListener('beforeinstallprompt', e => {
     e.preventDefault();
     _installPrompt = e;
@@ -275,7 +275,7 @@ export function _wireInstall() {
       openInstallPanel();
     } else if (_installWanted) {
       _installWanted = false;
-      setTimeout(() => guarded('showing the install hint', () => _maybeInstallHint(true)), 400);
+      setTimeout(() => guarded('showing the install hint', () => maybeInstallHint(true)), 400);
     }
   });
   window.addEventListener('appinstalled', () => {

@@ -3,8 +3,8 @@
 // (A key on a tab is the command of the tab itself: tabKey, in the side-panel tabs.)
 
 // Dialogs and menus that Escape closes, each with its test for "open" and its closing step.
-import { _native } from '../00-base/env.js';
-import { _ensurePart } from '../00-base/parts.js';
+import { native } from '../00-base/env.js';
+import { ensurePart } from '../00-base/parts.js';
 import { hideMicCtxMenu } from '../03-stage/context-menu.js';
 import { cancelPlacing, placingMode } from '../03-stage/placing.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
@@ -193,7 +193,7 @@ const _STANDARD_MENU_KEYS = {
 // menu writes them ("Ctrl+Shift+Z", not "Shift+Ctrl/Cmd + Z"), and every accelerator of its menu
 // that no line shows gets a line of its own, in the menu's order.
 function _shortcutLines() {
-  const edition = _native() ? 'desktop' : 'web';
+  const edition = native() ? 'desktop' : 'web';
   const lines = COMMAND_DECLARATIONS.shortcutsDialog
     .map(line => line.filter(e => !e.edition || e.edition === edition)).filter(line => line.length);
   if (edition === 'web') return lines;
@@ -215,7 +215,7 @@ function _shortcutLines() {
 // its keys in bold (a list alternates bold and plain parts), " — " and its text, two entries on
 // a line parted by " · ".
 function _makeShortcuts() {
-  _ensurePart('shortcuts-modal');
+  ensurePart('shortcuts-modal');
   const list = document.getElementById('shortcutsList');
   if (!list || list.firstChild) return;
   for (const line of _shortcutLines()) {
@@ -285,7 +285,7 @@ export function _cancelStageMode() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireKeys() {
+export function wireKeys() {
   if (!_dialogWatch) _dialogWatch = _watchDialogs();
   document.addEventListener('focusin', e => {
     const t = e.target;

@@ -1,19 +1,19 @@
 // Addresses outside the page: the one way to open them, the web site's base address, the
 // host's handling of new-window links and the web pages' row of site links.
 
-import { _native, _SITE } from '../00-base/env.js';
+import { native, SITE } from '../00-base/env.js';
 import { _runCommand } from './commands.js';
 import { _syncInstallLinks } from './install.js';
 
 export function _siteBase() {
   if (location.protocol === 'https:' && !/^(localhost|127\.)/.test(location.hostname)) return location.origin;
-  return _SITE;
+  return SITE;
 }
 
 // Inside the host: information pages point at the web site, and every http(s) link that would
 // open a new window goes to the system browser instead.
-export function _nativeLinks() {
-  if (!_native()) return;
+export function nativeLinks() {
+  if (!native()) return;
   document.querySelectorAll('a[target="_blank"]').forEach(a => {
     const m = /^([A-Za-z0-9-]+)\.html$/.exec(a.getAttribute('href') || '');
     if (m) a.setAttribute('href', _siteBase() + '/' + m[1]);
@@ -25,8 +25,8 @@ export function _nativeLinks() {
 }
 
 // Web pages only: a row of site links at the foot of the side panel.
-export function _addSiteLinks() {
-  if (!/^https?:$/.test(location.protocol) || _native() || document.getElementById('siteLinks')) return;
+export function addSiteLinks() {
+  if (!/^https?:$/.test(location.protocol) || native() || document.getElementById('siteLinks')) return;
   const panel = document.getElementById('sidePanel');
   if (!panel) return;
   const nav = document.createElement('nav');

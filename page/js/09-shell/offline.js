@@ -1,17 +1,17 @@
 // The network state and, in the web edition, the service worker with its update notice.
 
-import { _native } from '../00-base/env.js';
+import { native } from '../00-base/env.js';
 import { reportFault } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
-import { _aiMode } from '../06-ai/access.js';
+import { aiMode } from '../06-ai/access.js';
 
 let _swUpdateTold = false;
 
-export function _syncOfflineNote() {
+export function syncOfflineNote() {
   const note = document.getElementById('aiOfflineNote');
   if (!note) return;
   let demo;
-  try { demo = _aiMode() === 'demo'; } catch (e) { demo = false; }
+  try { demo = aiMode() === 'demo'; } catch (e) { demo = false; }
   note.hidden = !(navigator.onLine === false) || demo;
 }
 
@@ -47,9 +47,9 @@ export function _swAllowedHere(loc) {
   return loc.protocol === 'https:' || ['localhost', '127.0.0.1', '[::1]'].indexOf(loc.hostname) >= 0;
 }
 
-export function _registerServiceWorker() {
+export function registerServiceWorker() {
   // An engine without service workers, and the desktop program, keep no offline copy.
-  if (!('serviceWorker' in navigator) || _native()) return;
+  if (!('serviceWorker' in navigator) || native()) return;
   if (!_swAllowedHere(location)) return;
   const sw = navigator.serviceWorker;
   const controlledBefore = !!sw.controller;
@@ -75,13 +75,13 @@ export function _registerServiceWorker() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireOffline() {
+export function wireOffline() {
   window.addEventListener('offline', () => {
-    _syncOfflineNote();
+    syncOfflineNote();
     toast('You\u2019re offline. Quorvel keeps working and saving on this device; only AI Import needs a connection.', 'info', 6000);
   });
   window.addEventListener('online', () => {
-    _syncOfflineNote();
+    syncOfflineNote();
     toast('Back online', 'ok', 2500);
   });
 }

@@ -2,25 +2,25 @@
 
 // Set once the user has put a session of their choice on the page (a file given to the program or
 // picked, a workbook to import, a view link): the welcome never covers it.
-import { _coarsePointer, _isAutomation } from '../00-base/env.js';
+import { coarsePointer, isAutomation } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _sessionWasRestored } from '../01-session/autosave.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { sessionWasRestored } from '../01-session/autosave.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeMics } from '../01-session/edits.js';
-import { _viewOnly, mics, setResetPoint } from '../01-session/state.js';
+import { viewOnly, mics, setResetPoint } from '../01-session/state.js';
 import { openTemplatesModal } from '../04-ensemble/templates.js';
-import { _syncAiModeUI } from '../06-ai/access.js';
+import { syncAiModeUI } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { openTableImport } from '../07-import/docs-table.js';
-import { _setDemoReturnMode } from '../07-import/state.js';
-import { _arrivedViaLink } from '../08-files/share.js';
+import { setDemoReturnMode } from '../07-import/state.js';
+import { arrivedViaLink } from '../08-files/share.js';
 import { _arrivedToInstall } from './install.js';
 
 let _welcomeWaived = false;
 
-export function _waiveWelcome() {
+export function waiveWelcome() {
   _welcomeWaived = true;
   const modal = document.getElementById('onboardingModal');
   if (modal) modal.classList.remove('active');
@@ -29,7 +29,7 @@ export function _waiveWelcome() {
 export function showOnboarding() {
   const modal = document.getElementById('onboardingModal');
   if (!modal) return false;
-  if (_isAutomation() || _store.get('quorvel_onboarded') || _sessionWasRestored || _arrivedToInstall || _viewOnly || _arrivedViaLink || _welcomeWaived) return false;
+  if (isAutomation() || deviceStore.get('quorvel_onboarded') || sessionWasRestored || _arrivedToInstall || viewOnly || arrivedViaLink || _welcomeWaived) return false;
   modal.classList.add('active');
   guarded('moving the focus to the welcome', () => modal.querySelector('.ob-actions .btn.primary').focus());
   return true;
@@ -38,24 +38,24 @@ export function showOnboarding() {
 export function dismissOnboarding(choice) {
   const modal = document.getElementById('onboardingModal');
   if (modal) modal.classList.remove('active');
-  _store.trySet('quorvel_onboarded', '1');   // refused: the welcome shows again next time
+  deviceStore.trySet('quorvel_onboarded', '1');   // refused: the welcome shows again next time
   if (choice === 'blank') {
     // One step, as a template's "Load fresh" is: Undo brings the microphones back.
     const had = mics.length > 0;
     const entry = changeMics('start blank', []);
     setResetPoint({ mics: [] });
     // null: with no microphones there was nothing to take back.
-    _commitEdit(had ? entry : null, { mics: true, selection: true });
-    toast((_coarsePointer() ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
+    commitEdit(had ? entry : null, { mics: true, selection: true });
+    toast((coarsePointer() ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
   } else if (choice === 'templates') {
     guarded('opening the templates', openTemplatesModal);
   } else if (choice === 'demo') {
-    const mode = _store.get('quorvel_ai_mode');
+    const mode = deviceStore.get('quorvel_ai_mode');
     if (mode !== 'demo') {
-      _setDemoReturnMode(mode || '');
-      _store.set('quorvel_ai_mode', 'demo');
+      setDemoReturnMode(mode || '');
+      deviceStore.set('quorvel_ai_mode', 'demo');
     }
-    _syncAiModeUI();
+    syncAiModeUI();
     openPhotoModal('mics');
     toast('Demo mode: add any photo and press Analyse — nothing is uploaded', 'info', 5000);
   } else if (choice === 'table') {

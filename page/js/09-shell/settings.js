@@ -3,34 +3,34 @@
 // once (the plan's as edits); Save stores the key and the name (an edit of the session).
 
 // The import dialog's tab while Settings has hidden that dialog, else null.
-import { _isServed } from '../00-base/env.js';
+import { isServed } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { toast } from '../00-base/toasts.js';
-import { _keepDeviceUnits, fieldLength, formatHeightDisp, ftIn, lengthRule, useMetric } from '../00-base/units.js';
-import { _commitEdit } from '../01-session/commit.js';
+import { keepDeviceUnits, fieldLength, formatHeightDisp, ftIn, lengthRule, useMetric } from '../00-base/units.js';
+import { commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
-import { INSTRUMENTS, INST_SECTIONS, _section } from '../01-session/sections.js';
-import { _liveHearingSeating } from '../01-session/live.js';
+import { INSTRUMENTS, INST_SECTIONS, sectionEntry } from '../01-session/sections.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { BALANCE, DYNAMIC, OFFSTAGE, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { applyMetricUI } from '../02-mics/form.js';
-import { _syncBrandUI } from '../05-print/brand.js';
-import { _storeApiKey, _syncAiModeUI, getApiKey } from '../06-ai/access.js';
+import { syncBrandUI } from '../05-print/brand.js';
+import { storeApiKey, syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
-import { _showCtxStage, visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, _balanceOf, offstageDoor, roomCriticalDistance, roomQ, stageEdgePoint } from '../model/hearing.js';
-import { _sanitizeDynamic } from '../model/instruments.js';
+import { showCtxStage, visionMode } from '../07-import/state.js';
+import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, balanceOf, offstageDoor, roomCriticalDistance, roomQ, stageEdgePoint } from '../model/hearing.js';
+import { sanitizeDynamic } from '../model/instruments.js';
 import { PASSAGES_MAX, RECORD_RANGES } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _FT_M, _M3_FT3, volumeFigure, volumeText } from '../model/units.js';
-import { _inRange, figureNote, typedFigure } from '../model/values.js';
+import { FT_M, M3_FT3, volumeFigure, volumeText } from '../model/units.js';
+import { inRange, figureNote, typedFigure } from '../model/values.js';
 import { _syncStorageStatus } from './history.js';
 import { _syncInstallLinks } from './install.js';
 
 export let _photoModalBehindSettings = null;
 
 // The Settings' units tick shows the plan's units (the screen part `unitsTick`).
-export function _syncUnitsTick() {
+export function syncUnitsTick() {
   const metric = document.getElementById('settingsMetric');
   if (metric) metric.checked = useMetric;
 }
@@ -51,7 +51,7 @@ export function openSettings() {
   if (build && meta) build.textContent = version ? version.content + ' (' + meta.content + ')' : meta.content;
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) saved.style.opacity = '0';
-  _syncUnitsTick();
+  syncUnitsTick();
   _unitsAtOpen = useMetric;
   _unitsTicked = false;
   _doorAtOpen = OFFSTAGE.door;
@@ -64,13 +64,13 @@ export function openSettings() {
   _syncAcousticsUI();
   _syncStageFields();
   const privacy = document.getElementById('privacyRow');
-  if (privacy) privacy.hidden = !_isServed();
+  if (privacy) privacy.hidden = !isServed();
   guarded('showing the install row', _syncInstallLinks);
   guarded('showing the storage line', _syncStorageStatus);
   const apiKey = document.getElementById('settingsApiKey');
   if (apiKey) apiKey.value = getApiKey();
-  guarded('showing the model access', _syncAiModeUI);
-  guarded('showing the printout details', _syncBrandUI);
+  guarded('showing the model access', syncAiModeUI);
+  guarded('showing the printout details', syncBrandUI);
   modal.classList.add('open');
 }
 
@@ -118,8 +118,8 @@ export function saveSettings() {
   const key = document.getElementById('settingsApiKey');
   if (key && key.value.trim()) {
     // The key is sealed and written in the background; a write that left nothing stored is told.
-    _storeApiKey(key.value.trim()).then(() => {
-      if (!_store.get('quorvel_apikey')) _settingsStoreFailed('the API key');
+    storeApiKey(key.value.trim()).then(() => {
+      if (!deviceStore.get('quorvel_apikey')) _settingsStoreFailed('the API key');
     });
     const field = document.getElementById('apiKeyInput');
     if (field) {
@@ -130,7 +130,7 @@ export function saveSettings() {
   const name = document.getElementById('settingsSessionName');
   const renamed = name && name.value.trim() ? changeName(name.value.trim()) : null;
   // A new name is an edit of the session (undoable); the units were set when ticked.
-  if (renamed) _commitEdit(renamed);
+  if (renamed) commitEdit(renamed);
   const saved = document.getElementById('settingsSavedMsg');
   if (saved) {
     saved.style.opacity = '1';
@@ -147,14 +147,14 @@ export function saveSettings() {
 export function setPlanUnits(metric) {
   const units = metric ? 'm' : 'ft';
   if (_unitsAtOpen !== null) _unitsTicked = true;
-  _commitEdit(changeUnits(units), { units: true });
-  try { _keepDeviceUnits(units); } catch (e) { _settingsStoreFailed('the units for new plans'); }
+  commitEdit(changeUnits(units), { units: true });
+  try { keepDeviceUnits(units); } catch (e) { _settingsStoreFailed('the units for new plans'); }
 }
 
 // Units are applied once the document is parsed, before the start-up sequence runs.
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireSettings() {
+export function wireSettings() {
   document.addEventListener('DOMContentLoaded', () => guarded('showing the units', applyMetricUI));
 }
 
@@ -197,7 +197,7 @@ export function _syncAcousticsUI() {
   if (ROOM) {
     const q = roomQ(ROOM), kind = ROOM_QS.find(k => k.q === q);
     _roomHint(volumeText(ROOM.volume, true) + ' (' + volumeText(ROOM.volume, false) + '), ' + ROOM.rt60 + ' s: critical distance ' +
-      ftIn(roomCriticalDistance(ROOM) / _FT_M) + ' for players with q ' + q + (kind ? ' (' + kind.words + ')' : '') +
+      ftIn(roomCriticalDistance(ROOM) / FT_M) + ' for players with q ' + q + (kind ? ' (' + kind.words + ')' : '') +
       '. Saved with the session.');
   }
 }
@@ -213,7 +213,7 @@ function _volumeMetric() {
 function _showVolume() {
   const vol = document.getElementById('settingsRoomVolume');
   const metric = _volumeMetric();
-  if (vol) vol.value = ROOM ? String(Math.round(metric ? ROOM.volume : ROOM.volume * _M3_FT3)) : '';
+  if (vol) vol.value = ROOM ? String(Math.round(metric ? ROOM.volume : ROOM.volume * M3_FT3)) : '';
 }
 
 /** The unit beside the volume field chosen: the field shows the room's volume in it, and reads what is typed so. */
@@ -257,7 +257,7 @@ export function pickRoomQ(value) {
 
 /** The dynamic the orchestra plays at chosen in Settings ('pp', 'mf' or 'ff'): one undoable edit. */
 export function pickDynamic(dynamic) {
-  _acousticsEdit({ dynamic }, 'dynamic ' + _sanitizeDynamic(dynamic));
+  _acousticsEdit({ dynamic }, 'dynamic ' + sanitizeDynamic(dynamic));
 }
 
 // The passages in Settings, shown with a room: the choice of passage (everyone at the session's
@@ -282,7 +282,7 @@ function _syncPassages() {
   if (dynamic) dynamic.value = chosen.dynamic;
   if (plays) plays.value = chosen.plays.join(', ');
   if (hint) {
-    const seating = _liveHearingSeating().seating;
+    const seating = liveHearingSeating().seating;
     hint.textContent = chosen.plays.length ? seating.playing + ' of ' + seating.n + ' players play' : 'Everyone plays';
   }
 }
@@ -334,7 +334,7 @@ export function renamePassage(text) {
 
 /** The dynamic the chosen passage is played at, chosen in Settings: one undoable edit. */
 export function pickPassageDynamic(dynamic) {
-  _chosenPassageEdit({ dynamic: _sanitizeDynamic(dynamic) }, 'passage at ' + _sanitizeDynamic(dynamic));
+  _chosenPassageEdit({ dynamic: sanitizeDynamic(dynamic) }, 'passage at ' + sanitizeDynamic(dynamic));
 }
 
 /** Who plays in the chosen passage as typed in Settings: sections, instruments or players' labels, separated by commas; empty for everyone. */
@@ -383,11 +383,11 @@ export function setOffstageDoor() {
   const stage = { w: getStageW(), d: getStageD() };
   // A figure the field shows for a point on the edge reads back on it: the ranges reach half the
   // last figure shown (0.005 m or ft) beyond the stage.
-  const tol = 0.005 / (useMetric ? _FT_M : 1);
+  const tol = 0.005 / (useMetric ? FT_M : 1);
   const ranges = { x: [-stage.w / 2, stage.w / 2], z: [0, stage.d] };
   const read = (el, [lo, hi]) => {
     const r = typedFigure(el.value, lengthRule([lo - tol, hi + tol]));
-    if (Number.isFinite(r.value)) r.value = _inRange(r.value, [lo, hi]);
+    if (Number.isFinite(r.value)) r.value = inRange(r.value, [lo, hi]);
     return r;
   };
   const was = offstageDoor({ offstage: OFFSTAGE, stage: STAGE });
@@ -419,7 +419,7 @@ export function setOffstageDoor() {
 
 // One edit of the hall's acoustics, the balance, the dynamic, the offstage loss or the passages; the fields show the session again when nothing changed.
 function _acousticsEdit(change, label) {
-  _commitEdit(changeAcoustics(change, label), { acoustics: true });
+  commitEdit(changeAcoustics(change, label), { acoustics: true });
 }
 
 // The reverberation time's words after its figure.
@@ -467,16 +467,16 @@ function _syncSectionLevels() {
   if (!box) return;
   const keys = ROOM ? Object.keys(INST_SECTIONS).filter(k => INSTRUMENTS.some(p => p.section === k)) : [];
   box.hidden = !keys.length;
-  box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(_section(k).label || k) +
-    ' <input type="text" inputmode="decimal" value="' + _balanceOf(BALANCE, k) +
-    '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((_section(k).label || k) + ' level, dB') + '"> dB</label>').join('');
+  box.innerHTML = keys.map(k => '<label class="settings-inline">' + escHtml(sectionEntry(k).label || k) +
+    ' <input type="text" inputmode="decimal" value="' + balanceOf(BALANCE, k) +
+    '" data-change="setSectionLevel" data-arg="' + escHtml(k) + '" aria-label="' + escHtml((sectionEntry(k).label || k) + ' level, dB') + '"> dB</label>').join('');
 }
 
 /** A section's level in dB as typed in Settings (empty: 0): one undoable edit; a text that is no number is refused. */
 export function setSectionLevel(key, text) {
   const reading = typedFigure(text, { units: ['db'], range: BALANCE_RANGE });
-  const label = _section(key).label || key;
-  const note = figureNote('Level of ' + label, reading, { shown: v => v + ' dB', range: BALANCE_RANGE, kept: 'kept ' + _balanceOf(BALANCE, key) + ' dB' });
+  const label = sectionEntry(key).label || key;
+  const note = figureNote('Level of ' + label, reading, { shown: v => v + ' dB', range: BALANCE_RANGE, kept: 'kept ' + balanceOf(BALANCE, key) + ' dB' });
   if (note) toast(note, 'info', 5000);
   if (reading.refused) { _syncSectionLevels(); return; }
   const balance = Object.assign({}, BALANCE, { [key]: reading.blank ? 0 : reading.value });
@@ -491,7 +491,7 @@ export function _syncStageFields() {
   if (w) w.value = formatHeightDisp(getStageW());
   if (d) d.value = formatHeightDisp(getStageD());
   for (const unit of document.querySelectorAll('.settings-stage-unit')) unit.textContent = useMetric ? 'm' : 'ft';
-  _showCtxStage(getStageW(), getStageD());
+  showCtxStage(getStageW(), getStageD());
   _syncOffstageDoor();
 }
 
@@ -513,6 +513,6 @@ export function typeStage() {
   }
   if (notes.length) toast(notes.join('; '), 'info', 5000);
   const entry = changeStage(want);
-  if (entry) _commitEdit(entry, { stage: true, reframe: true });
+  if (entry) commitEdit(entry, { stage: true, reframe: true });
   else _syncStageFields();
 }

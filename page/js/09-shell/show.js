@@ -3,18 +3,18 @@
 
 /** Shows again what changed; the records are not touched and nothing is saved. */
 import { guarded } from '../00-base/faults.js';
-import { _renderUnlessHeld } from '../00-base/held.js';
+import { renderUnlessHeld } from '../00-base/held.js';
 import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
-import { _applyMetricLabels, _hideEditForm, selectMic } from '../02-mics/form.js';
+import { applyMetricLabels, hideEditForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { renderMicList } from '../02-mics/list.js';
 import { renderPairCard } from '../02-mics/pair-card.js';
 import { showSpillTable } from '../02-mics/spill-table.js';
-import { _cameraUserSet, _dropUserFraming, _viewInitialized } from '../03-stage/camera.js';
-import { _applyCameraRecord, _applyDefaultView } from '../03-stage/framing.js';
+import { cameraUserSet, dropUserFraming, viewInitialized } from '../03-stage/camera.js';
+import { applyCameraRecord, applyDefaultView } from '../03-stage/framing.js';
 import { idleCoordHTML, setCoordDisplay } from '../03-stage/overlays.js';
-import { _syncSelPair, hideSelectionBar } from '../03-stage/select.js';
-import { _syncRecordingAngleButton, draw } from '../03-stage/view.js';
+import { syncSelPair, hideSelectionBar } from '../03-stage/select.js';
+import { syncRecordingAngleButton, draw } from '../03-stage/view.js';
 import { buildStagePlotPanel, saveResetSnapshot } from '../04-ensemble/stageplot.js';
 import { _syncWindowTitle } from './frame.js';
 import { _syncAcousticsUI, _syncStageFields } from './settings.js';
@@ -26,7 +26,7 @@ const _SETTLE_MS = 300;
 let _settling = null;         // the parts gathered while a burst goes on
 let _settleTimer = 0;
 
-export function _showSession(parts) {
+export function showSession(parts) {
   if (parts.settle) {
     _settling = Object.assign(_settling || {}, parts);
     clearTimeout(_settleTimer);
@@ -54,42 +54,42 @@ function _showNow(parts) {
   if (parts.selection || parts.bar) {
     guarded('hiding the selection bar', hideSelectionBar);
   }
-  if (parts.selection || parts.form) _hideEditForm();
-  if (parts.reframe) _dropUserFraming();
+  if (parts.selection || parts.form) hideEditForm();
+  if (parts.reframe) dropUserFraming();
   if (parts.venue) {
     const sel = document.getElementById('settingsVenue');
     if (sel) sel.value = VENUE;
-    guarded('framing the stage', _applyDefaultView);
+    guarded('framing the stage', applyDefaultView);
   }
   if (parts.stage) {
     _syncStageFields();
     setCoordDisplay(idleCoordHTML());
-    if (_viewInitialized && !_cameraUserSet) {
-      guarded('framing the stage', _applyDefaultView);
+    if (viewInitialized && !cameraUserSet) {
+      guarded('framing the stage', applyDefaultView);
     }
   }
   if (parts.venue || parts.units) {
-    guarded('showing the units', _applyMetricLabels);
+    guarded('showing the units', applyMetricLabels);
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
   if (parts.units && !parts.stage) _syncStageFields();
   // Each list is made once for the change, and only where it shows (see _renderUnlessHeld).
-  if (parts.acoustics || parts.mics || parts.seating) _renderUnlessHeld(showSpillTable, 'tab-mics');
-  if (parts.camera) _applyCameraRecord(parts.camera);
+  if (parts.acoustics || parts.mics || parts.seating) renderUnlessHeld(showSpillTable, 'tab-mics');
+  if (parts.camera) applyCameraRecord(parts.camera);
   // A microphone's delay reads its players: the lists show the seating's changes too (and the
   // stage's size, which the lists' positions are read against, the units they are written in, and
   // the acoustics, whose offstage door an offstage player's path goes through).
   const lists = parts.mics || parts.seating || parts.stage || parts.venue || parts.units || parts.acoustics;
-  if (lists) _renderUnlessHeld(renderMicList, 'tab-mics');
-  if (parts.mics) _syncSelPair();            // a pair made, split or brought back by undo
-  if (lists || parts.table) _renderUnlessHeld(renderInputTable, 'tab-export');
-  if (parts.seating || parts.stage || parts.units) _renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
+  if (lists) renderUnlessHeld(renderMicList, 'tab-mics');
+  if (parts.mics) syncSelPair();            // a pair made, split or brought back by undo
+  if (lists || parts.table) renderUnlessHeld(renderInputTable, 'tab-export');
+  if (parts.seating || parts.stage || parts.units) renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
   if (parts.resetPoint) saveResetSnapshot();
   // A microphone's form that is open shows its figures again in the units it is now labelled in.
   const refill = parts.refill || (parts.units && editingId !== null ? editingId : null);
   if (refill) selectMic(refill);
   renderPairCard();
-  _syncRecordingAngleButton();
+  syncRecordingAngleButton();
   draw();
   _syncWindowTitle();
 }

@@ -1,13 +1,13 @@
 // Side-panel tabs: "mics", "export" and "stageplot", paired by position with the
 // page's elements of class "tab", and their keyboard handling.
 
-import { _releaseHeld } from '../00-base/held.js';
+import { releaseHeld } from '../00-base/held.js';
 import { selectedId, selectedInstId } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { canvas } from '../03-stage/camera.js';
 import { placeMicFree, placingMode } from '../03-stage/placing.js';
-import { _syncChairForm } from '../04-ensemble/chair-form.js';
+import { syncChairForm } from '../04-ensemble/chair-form.js';
 import { printChecked } from '../05-print/preflight.js';
 import { printStagePlot } from '../05-print/stageplot.js';
 
@@ -26,7 +26,7 @@ export function switchTab(name) {
   if (pane) pane.classList.add('active');
   // What changed while a tab was hidden is shown as it shows (see _renderUnlessHeld); the input
   // list is brought up to date whenever it shows.
-  const ran = _releaseHeld('tab-' + name);
+  const ran = releaseHeld('tab-' + name);
   if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
 }
 
@@ -84,7 +84,7 @@ export function openFromStage() {
     return;
   }
   switchTab('stageplot');
-  _syncChairForm();
+  syncChairForm();
   _focusField(document.querySelector('#chairForm input'));
 }
 

@@ -1,11 +1,11 @@
 // Small controls shared by the stage and the side panel: the foldable stage toolbar and its Undo
 // and Redo, the channel legend, the stand choice's free field and the custom section's colour.
 
-import { _coarsePointer } from '../00-base/env.js';
+import { coarsePointer } from '../00-base/env.js';
 import { guarded } from '../00-base/faults.js';
-import { _store } from '../00-base/store.js';
-import { _hslHex } from '../02-mics/form.js';
-import { _panelDock, _panelDragHeight } from '../03-stage/touch.js';
+import { deviceStore } from '../00-base/store.js';
+import { hslHex } from '../02-mics/form.js';
+import { panelDock, panelDragHeight } from '../03-stage/touch.js';
 import { requestCanvasResize } from '../03-stage/view.js';
 
 let _toolbarCollapsed = false;
@@ -22,7 +22,7 @@ export function toggleToolbar() {
 
 // The stage toolbar's Undo and Redo as the history stands (`history`: the screen's part "history"
 // of js/00-base/screen.js, what each would do or null).
-export function _showHistoryButtons(history) {
+export function showHistoryButtons(history) {
   for (const [id, side, word, none] of [['btnUndo', history.undo, 'Undo', 'Nothing to undo'], ['btnRedo', history.redo, 'Redo', 'Nothing to redo']]) {
     const b = document.getElementById(id);
     if (!b) continue;
@@ -54,7 +54,7 @@ export function randomInstColor() {
   const h = Math.floor(Math.random() * 360);
   const s = 45 + Math.floor(Math.random() * 30);
   const l = 50 + Math.floor(Math.random() * 20);
-  f.value = _hslHex(h, s / 100, l / 100);
+  f.value = hslHex(h, s / 100, l / 100);
 }
 
 export function onInstSectionChange(value) {
@@ -68,16 +68,16 @@ export function onInstSectionChange(value) {
 // Small screens start with the side panel as it was left and the toolbar folded away.
 function _foldForSmallScreens() {
   const narrow = window.innerWidth <= 768;
-  if (!narrow && !(window.innerHeight <= 520 && _coarsePointer())) return;
+  if (!narrow && !(window.innerHeight <= 520 && coarsePointer())) return;
   if (narrow) {
     guarded('laying out the side panel', () => {
       const panel = document.getElementById('sidePanel');
-      if (panel && _store.get('quorvel_panel_dock') === '1') {
-        _panelDock(true);
+      if (panel && deviceStore.get('quorvel_panel_dock') === '1') {
+        panelDock(true);
       } else if (panel) {
-        const h = parseInt(_store.get('quorvel_panel_h'), 10);
+        const h = parseInt(deviceStore.get('quorvel_panel_h'), 10);
         if (h > 90) {
-          const px = Math.round(_panelDragHeight(h));
+          const px = Math.round(panelDragHeight(h));
           panel.style.height = px + 'px';
           panel.style.maxHeight = px + 'px';
         }
@@ -101,7 +101,7 @@ function _foldLegend() {
 }
 
 // What this file sets going while the page loads (called from start.js).
-export function _wireToolbar() {
+export function wireToolbar() {
   _foldForSmallScreens();
   _foldLegend();
 }

@@ -47,12 +47,12 @@ export function _utf8Writer(size) {
       if (batch.length > 4096) flush(false);
     },
     parts,
-    bytes() { return _joinBytes(parts()); },
+    bytes() { return joinBytes(parts()); },
   };
 }
 
 // Byte arrays joined into one.
-export function _joinBytes(parts) {
+export function joinBytes(parts) {
   if (parts.length === 1) return parts[0];
   const out = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
   let at = 0;
@@ -104,7 +104,7 @@ function _crc32(parts) {
  * arrays to hand a Blob in order. The files are stored as they are: the archive is made in one
  * pass over their bytes (their checksum), and nothing of them is copied or compressed.
  */
-export function _zipParts(entries, when) {
+export function zipParts(entries, when) {
   const enc = new TextEncoder();
   const d = when instanceof Date && !isNaN(when) ? when : new Date(1980, 0, 1);
   const dosTime = (d.getHours() << 11) | (d.getMinutes() << 5) | (d.getSeconds() >> 1);

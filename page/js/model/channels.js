@@ -47,16 +47,16 @@
 import { micPatternSource, modelText, standName } from './catalogue.js';
 import { unreadText } from './hearing.js';
 import { aimLabel, micAim, micTilt, tiltLabel } from './patterns.js';
-import { _channelOf, _hasChannel, _hasGain } from './records.js';
-import { _text } from './text.js';
+import { channelOf, hasChannel, hasGain } from './records.js';
+import { textOf } from './text.js';
 import { lengthFigure, lengthFigurePlaces, lengthFigureText, lengthText, unitWord } from './units.js';
-import { _plural, num } from './values.js';
+import { plural, num } from './values.js';
 
 const _CHANNEL_BLANK = '—';
 
 // The channel as given (0 included), or null when the record has none.
 function _givenChannel(m) {
-  return _hasChannel(m) ? m.ch : null;
+  return hasChannel(m) ? m.ch : null;
 }
 
 // The height as stored (0 included), or null when the record has none.
@@ -66,23 +66,23 @@ function _givenHeight(m) {
 
 // A text member's value: its text form, or null when it is missing or empty.
 function _textOrNull(v) {
-  return v === undefined || v === null || v === '' ? null : _text(v);
+  return v === undefined || v === null || v === '' ? null : textOf(v);
 }
 
 // Milliseconds as every list writes a delay: two decimals below 10 ms, else one.
-export function _msFigure(ms) {
+export function msFigure(ms) {
   return ms.toFixed(ms < 10 ? 2 : 1);
 }
 
 // The milliseconds of a delay to add.
 export function _delayMs(d) {
-  return _msFigure(d.ms);
+  return msFigure(d.ms);
 }
 
 // What every list writes for a microphone that already hears its players after the reference
 // (a delay whose `after` is above 0), in place of a delay: "already 30.1 ms after the reference".
 export function _delayAfterText(d) {
-  return 'already ' + _msFigure(d.after) + ' ms after the reference';
+  return 'already ' + msFigure(d.after) + ' ms after the reference';
 }
 
 /** A delay's capsule distance to the reference as the tooltips and the stage write it: "20.0′", or "6.10 m" when `metric`. */
@@ -97,7 +97,7 @@ export function delayDistText(result, metric) {
  */
 export function delayWhoseText(result) {
   if (!result || !result.players) return '';
-  return 'timed to ' + (result.of === 'orchestra' ? 'the orchestra' : result.label) + ', ' + _plural(result.players, 'player') +
+  return 'timed to ' + (result.of === 'orchestra' ? 'the orchestra' : result.label) + ', ' + plural(result.players, 'player') +
     (result.unread ? ' (' + unreadText(result.unread) + ')' : '');
 }
 
@@ -126,7 +126,7 @@ const _STAND_SHORT = [
 
 // The stand as an output shortens it (see _STAND_SHORT).
 function _shortStand(stand, out) {
-  let s = _text(stand);
+  let s = textOf(stand);
   for (const [long, short, only] of _STAND_SHORT) if (!only || only === out) s = s.replace(long, short);
   return s;
 }
@@ -134,11 +134,11 @@ function _shortStand(stand, out) {
 // The mic plot's length format, always unsigned: metres with two decimals, or whole feet and
 // inches (5'6", 6', 6", 0'), rounded by what it measures (`of`, see lengthText). Its plans write
 // their lengths with it too.
-export function _plotLen(ft, metric, of) {
+export function plotLen(ft, metric, of) {
   return lengthText(num(ft, 0), { metric, of, unsigned: true, bareFeet: true, bareInches: true });
 }
 
-const _IN_DB = v => _text(v) + 'dB';
+const _IN_DB = v => textOf(v) + 'dB';
 
 // A length column of a sheet: its value, in feet, written as the figure a person writes in the
 // plan's units (`of`: "position" or "height"), with the decimals that figure has.
@@ -162,7 +162,7 @@ export const _CHANNEL_COLUMNS = [
     // A channel of 0 is none, as the channel order counts it; the tab, the exports and the plain
     // text still write a 0 that was given.
     value: m => {
-      const c = _channelOf(m);
+      const c = channelOf(m);
       return Number.isFinite(c) && c !== 0 ? m.ch : null;
     },
     values: { screen: _givenChannel, sheet: _givenChannel, text: _givenChannel },
@@ -221,7 +221,7 @@ export const _CHANNEL_COLUMNS = [
     heads: { screen: 'Gain', print: 'GAIN', plot: 'Gain', sheet: 'Gain (dB)', text: 'Gain' },
     reads: ['gain'],
     // 0 dB is a gain like any other.
-    value: m => (_hasGain(m) ? m.gain : null),
+    value: m => (hasGain(m) ? m.gain : null),
     text: _IN_DB,
   },
   // The input's phantom power, pad and high-pass filter. A microphone that says nothing of its
@@ -242,7 +242,7 @@ export const _CHANNEL_COLUMNS = [
     heads: { screen: 'Pad', print: 'PAD', plot: 'Pad', sheet: 'Pad (dB)', text: 'Pad' },
     reads: ['pad'],
     value: m => (m.pad === '' || m.pad === null || m.pad === undefined || num(m.pad, 0) === 0 ? null : num(m.pad, 0)),
-    text: v => '−' + _text(v) + ' dB',
+    text: v => '−' + textOf(v) + ' dB',
   },
   {
     id: 'hpf',
@@ -251,7 +251,7 @@ export const _CHANNEL_COLUMNS = [
     tips: { screen: 'The input\u2019s high-pass filter' },
     reads: ['hpf'],
     value: m => (m.hpf === '' || m.hpf === null || m.hpf === undefined || num(m.hpf, 0) === 0 ? null : num(m.hpf, 0)),
-    text: v => _text(v) + ' Hz',
+    text: v => textOf(v) + ' Hz',
   },
   {
     id: 'height',
@@ -267,7 +267,7 @@ export const _CHANNEL_COLUMNS = [
     text: (v, at) => lengthText(v, { metric: at.metric, of: 'height' }),
     forms: {
       print: (v, at) => lengthText(v, { metric: at.metric, of: 'height', primes: true, bareFeet: true }),
-      plot: (v, at) => _plotLen(v, at.metric, 'height'),
+      plot: (v, at) => plotLen(v, at.metric, 'height'),
       sheet: _SHEET_HEIGHT.form,
     },
     sheet: _SHEET_HEIGHT.look,
@@ -299,7 +299,7 @@ export const _CHANNEL_COLUMNS = [
     heads: { plot: 'Pos X' },
     reads: ['x'],
     value: m => num(m.x, 0),
-    forms: { plot: (x, at) => (Math.abs(x) < 0.1 ? 'CTR' : _plotLen(x, at.metric) + ' ' + (x < 0 ? 'L' : 'R')) },
+    forms: { plot: (x, at) => (Math.abs(x) < 0.1 ? 'CTR' : plotLen(x, at.metric) + ' ' + (x < 0 ? 'L' : 'R')) },
   },
   {
     id: 'left',
@@ -323,7 +323,7 @@ export const _CHANNEL_COLUMNS = [
     reads: ['z'],
     value: m => num(m.z, 0),
     forms: {
-      plot: (z, at) => (Math.abs(z) < 0.1 ? '0' : _plotLen(z, at.metric) + ' ' +
+      plot: (z, at) => (Math.abs(z) < 0.1 ? '0' : plotLen(z, at.metric) + ' ' +
         (z > 0 ? (at.studio ? 'BEHIND' : 'UP') : (at.studio ? 'FRONT' : 'AUD'))),
       sheet: _SHEET_POSITION.form,
     },
@@ -394,7 +394,7 @@ export function channelOptionalColumns() {
 let _channelColumnsOf = { shown: undefined, lists: null };
 
 /** The columns an output shows, in its order: `shown`, the optional columns turned on (a Set of their ids; none when absent). */
-export function _channelColumns(out, shown) {
+export function channelColumns(out, shown) {
   if (_channelColumnsOf.shown !== shown || !_channelColumnsOf.lists) {
     const on = new Set(shown || []);
     const lists = Object.fromEntries(Object.keys(_CHANNEL_COLUMNS_ALL)
@@ -405,7 +405,7 @@ export function _channelColumns(out, shown) {
 }
 
 // A column's heading in an output.
-export function _channelHead(col, out, at) {
+export function channelHead(col, out, at) {
   const h = col.heads[out];
   return typeof h === 'function' ? h(at) : h || '';
 }
@@ -415,7 +415,7 @@ function _channelForm(col, out, v, at) {
   const form = col.forms && col.forms[out];
   if (form) return form(v, at);
   if (out === 'sheet') return v;
-  return col.text ? col.text(v, at) : _text(v);
+  return col.text ? col.text(v, at) : textOf(v);
 }
 
 // What a blank cell reads in an output.
@@ -428,8 +428,8 @@ function _channelBlank(col, out, at) {
 // The cells of one microphone in an output, in the output's order: { col, value, text }, with
 // the value null in a blank cell and the text what the output writes in the cell (in a sheet, a
 // number or a text).
-export function _channelCells(m, out, at) {
-  const cols = _channelColumns(out, at.shown);
+export function channelCells(m, out, at) {
+  const cols = channelColumns(out, at.shown);
   const cells = new Array(cols.length);
   for (let i = 0; i < cols.length; i++) {
     const col = cols[i];
@@ -441,7 +441,7 @@ export function _channelCells(m, out, at) {
 
 // The members an output's cells may read, each once, in the order of its columns (the optional
 // ones' too, turned on or not).
-export function _channelReads(out) {
+export function channelReads(out) {
   const seen = [];
   for (const col of _CHANNEL_COLUMNS_ALL[out]) for (const k of col.reads) if (seen.indexOf(k) < 0) seen.push(k);
   return seen;

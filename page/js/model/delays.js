@@ -22,8 +22,8 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { _hearingSeating, _heardLeadSum, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
-import { _channelOf, formatOf } from './records.js';
+import { hearingSeating, _heardLeadSum, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
+import { channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
 
@@ -66,7 +66,7 @@ export function delayAutoRefIds(list) {
   // Two lowest channels above 0; equal channels keep the list's order.
   let a = null, b = null;
   for (let i = 0; i < list.length; i++) {
-    const c = _channelOf(list[i]);
+    const c = channelOf(list[i]);
     if (!(c > 0)) continue;
     if (a === null || c < a.c) { b = a; a = { c: c, id: list[i].id }; }
     else if (b === null || c < b.c) b = { c: c, id: list[i].id };
@@ -115,7 +115,7 @@ export function delayRefPoint(session, autoIds, seatingOf) {
   if (!n) return null;
   // `sources`: the seating as the delays read it (_delaySources), once a delay needs it.
   return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null,
-    seatingOf: seatingOf || (() => _hearingSeating(session)) };
+    seatingOf: seatingOf || (() => hearingSeating(session)) };
 }
 
 // Each player's path to a reference (feet, `toRef`), kept for the last seating and reference

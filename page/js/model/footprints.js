@@ -3,8 +3,8 @@
 // new chair is given and the stage and the printed plots draw. A player whose label names no
 // instrument sits on a chair of CHAIR_FOOTPRINT.
 
-import { _readPart } from './hearing.js';
-import { _sectionIn } from './sections.js';
+import { readPart } from './hearing.js';
+import { sectionIn } from './sections.js';
 import { num } from './values.js';
 
 export const CHAIR_FOOTPRINT = Object.freeze({ ww: 2.2, wd: 2.2 });
@@ -51,9 +51,9 @@ function _instrumentSize(label, section, table) {
   const t = table || _NO_TABLE;
   let sizes = _SIZES.get(t);
   if (!sizes) { sizes = new Map(); _SIZES.set(t, sizes); }
-  const key = String(label) + '\n' + String(section) + '\n' + (typeof section === 'string' ? _sectionIn(t, section).label : '');
+  const key = String(label) + '\n' + String(section) + '\n' + (typeof section === 'string' ? sectionIn(t, section).label : '');
   if (!sizes.has(key)) {
-    const inst = _readPart(label, section, t).inst;
+    const inst = readPart(label, section, t).inst;
     sizes.set(key, inst && inst.size ? inst.size : null);
   }
   return sizes.get(key);

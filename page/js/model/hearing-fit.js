@@ -4,7 +4,7 @@
 
 // How far below on-axis a spot's target may fall when its null is aimed away: 3 dB; and how far
 // below on-axis the neighbour must fall to count as in the null: 20 dB.
-import { _dbText, _hearingSeating, _heardCentre, _micOffstage, _micPatternEntry, _micTitle, _spillOfMic, loudestNeighbour, nullAngle, pairAsOne, playersDr } from './hearing.js';
+import { dbText, hearingSeating, _heardCentre, _micOffstage, _micPatternEntry, _micTitle, spillOfMic, loudestNeighbour, nullAngle, pairAsOne, playersDr } from './hearing.js';
 import { pairTarget } from './pair-target.js';
 import { capsulePath } from './paths.js';
 import { micAim, patternGain } from './patterns.js';
@@ -24,10 +24,10 @@ const HALL_FIT_CLEAR_FT = 3;
  * (20 dB or more under on-axis) while its target stays within 3 dB of on-axis: { aim, was, neighbour (the part's
  * entry), before and after (the neighbour's dB against the target) } or { problem }.
  */
-export function fitNullToNeighbour(session, micId, seating = _hearingSeating(session)) {
+export function fitNullToNeighbour(session, micId, seating = hearingSeating(session)) {
   const s = seating;
   const m = session.mics.find(x => x.id === micId);
-  const spill = _spillOfMic(m, s);
+  const spill = spillOfMic(m, s);
   if (spill.problem) return { problem: spill.problem };
   if (spill.target.orchestra) return { problem: _micTitle(m) + ' hears the whole orchestra: it has no neighbour to turn away from.' };
   const n = loudestNeighbour(spill);
@@ -56,7 +56,7 @@ export function fitNullToNeighbour(session, micId, seating = _hearingSeating(ses
       ': ' + _micTitle(m) + ' sees them ' + Math.round(apart) + '° apart and its null is ' + Math.round(nul) + '° from its axis. Move it instead.' };
   }
   const was = micAim(m);
-  const after = _spillOfMic(Object.assign({}, m, { aim: best.aim }), s);
+  const after = spillOfMic(Object.assign({}, m, { aim: best.aim }), s);
   const entry = after.list.find(e => e.part === n.part);
   return { aim: best.aim, was, neighbour: n, before: n.db, after: entry ? entry.db : n.db, target: spill.target.title };
 }
@@ -101,12 +101,12 @@ export function fitPairToHall(micA, micB, room, drDb, limits, seating, more = []
   const who = target.orchestra ? 'the orchestra' : 'its players (the ' + target.title + ')';
   if (at === null) {
     const among = _nearestFit(f, 0, stage[0], stage[1], 0.5).at;
-    const heard = least ? ' it hears ' + who + ' ' + _dbText(drDb + least.v / scale) + ' to ' + _dbText(drDb + most.v / scale) + ' over the hall.'
+    const heard = least ? ' it hears ' + who + ' ' + dbText(drDb + least.v / scale) + ' to ' + dbText(drDb + most.v / scale) + ' over the hall.'
       : ' it would stand among them.';
     const close = among === null ? [] : _playersNear(array.map(m => moved(m, among)), s);
-    return { problem: (among !== null ? 'Only among the players would the pair hear ' + who + ' ' + _dbText(drDb) + ' over the hall' +
+    return { problem: (among !== null ? 'Only among the players would the pair hear ' + who + ' ' + dbText(drDb) + ' over the hall' +
       (close.length ? ' (within ' + HALL_FIT_CLEAR_FT + ' ft of ' + _namesText(close) + ')' : '') + ': clear of them'
-      : 'No place along the pair’s axis where a microphone may stand gives ' + _dbText(drDb) + ' over the hall: from there') + heard, among: close };
+      : 'No place along the pair’s axis where a microphone may stand gives ' + dbText(drDb) + ' over the hall: from there') + heard, among: close };
   }
   const out = array.map(m => moved(m, at, v => _fitRound(v, 3)));
   return { mics: out, move: at, db: drOf(out).db, target };

@@ -13,13 +13,13 @@
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 import { micPattern } from './catalogue.js';
-import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, _sanitizeDynamic, soundPowerLevel } from './instruments.js';
+import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
-import { RECORD_RANGES, _SECTIONS_MAX, _sanitizePassage, _sanitizePassages, _sanitizeStage } from './records.js';
+import { RECORD_RANGES, SECTIONS_MAX, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
-import { BUILTIN_SECTION_KEYS, _sectionIn, playerFacing, sectionTableOf } from './sections.js';
-import { _inRange, _isObj, _own, _plural, num } from './values.js';
+import { BUILTIN_SECTION_KEYS, sectionIn, playerFacing, sectionTableOf } from './sections.js';
+import { inRange, isObj, hasOwn, plural, num } from './values.js';
 
 // The directivity factor q of the players, as the room lets them radiate (the boundary factors:
 // free field 1, against one hard plane 2, two 4, three 8). On a concert hall's stage, the floor
@@ -66,14 +66,14 @@ export const DOOR_HEIGHT_FT = SOURCE_HEIGHT_FT;
  * null (the nearest edge) for anything that is not two finite numbers. With `stage` ({ w, d }) the
  * door is held on that stage's outline (stageEdgePoint).
  */
-export function _sanitizeOffstage(v, stage = null) {
-  const d = _isObj(v) && typeof v.lossDb === 'number' && Number.isFinite(v.lossDb) ? v.lossDb : NaN;
-  const lossDb = Number.isFinite(d) ? Math.round(_inRange(d, OFFSTAGE_LOSS_RANGE) * 2) / 2 : DEFAULT_OFFSTAGE.lossDb;
-  const given = _isObj(v) && _isObj(v.door) ? v.door : null;
+export function sanitizeOffstage(v, stage = null) {
+  const d = isObj(v) && typeof v.lossDb === 'number' && Number.isFinite(v.lossDb) ? v.lossDb : NaN;
+  const lossDb = Number.isFinite(d) ? Math.round(inRange(d, OFFSTAGE_LOSS_RANGE) * 2) / 2 : DEFAULT_OFFSTAGE.lossDb;
+  const given = isObj(v) && isObj(v.door) ? v.door : null;
   const fine = given && [given.x, given.z].every(n => typeof n === 'number' && Number.isFinite(n));
   let door = null;
   if (fine) {
-    const at = n => Math.round(_inRange(n, RECORD_RANGES.position) * 100) / 100 + 0;
+    const at = n => Math.round(inRange(n, RECORD_RANGES.position) * 100) / 100 + 0;
     door = { x: at(given.x), z: at(given.z) };
     if (stage) door = _roundedPoint(stageEdgePoint(stage, door.x, door.z));
   }
@@ -100,8 +100,8 @@ export function stageEdgePoint(stage, x, z) {
 
 /** The door offstage players are heard through in a session record: its `offstage.door` on the outline of its stage, { x, z } feet; null for the edge nearest each player. */
 export function offstageDoor(session) {
-  const door = _sanitizeOffstage(session && session.offstage).door;
-  return door && stageEdgePoint(_sanitizeStage(session && session.stage), door.x, door.z);
+  const door = sanitizeOffstage(session && session.offstage).door;
+  return door && stageEdgePoint(sanitizeStage(session && session.stage), door.x, door.z);
 }
 
 // Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }).
@@ -110,14 +110,14 @@ function _beyondStage(stage, x, z) {
 }
 
 /** Whether a player's label begins "Offstage" ("Off-stage", "Off stage"), which makes it an offstage player. */
-export function _offstageByLabel(label) {
+export function offstageByLabel(label) {
   return _offstageWordsAt(_recWords(label), 0) > 0;
 }
 
 /** Whether a player is offstage: its flag, or a label that begins "Offstage". */
 export function isOffstage(pl) {
   if (!pl || typeof pl !== 'object') return false;
-  return pl.offstage === true || _offstageByLabel(pl.label);
+  return pl.offstage === true || offstageByLabel(pl.label);
 }
 
 // Watts of a sound power level in dB re 1 pW.
@@ -135,12 +135,12 @@ function _levelWatts(db) {
 //   a chorus), 'label' (a word of its label) or 'unread' (none of them: its section's figure);
 //   words  its label's words, as a spot's name is compared with them
 const _partCache = new WeakMap();
-export function _playerPart(pl, table) {
-  if (!pl || typeof pl !== 'object') return _readPart('', 'strings', table);
+export function playerPart(pl, table) {
+  if (!pl || typeof pl !== 'object') return readPart('', 'strings', table);
   let c = _partCache.get(pl);
-  const sectionLabel = typeof pl.section === 'string' ? _sectionIn(table, pl.section).label : '';
+  const sectionLabel = typeof pl.section === 'string' ? sectionIn(table, pl.section).label : '';
   if (!c || c.label !== pl.label || c.sectionIn !== pl.section || c.sectionLabel !== sectionLabel || c.picked !== pl.instrument) {
-    c = Object.assign(_readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings', table, pl.instrument),
+    c = Object.assign(readPart(pl.label, typeof pl.section === 'string' ? pl.section : 'strings', table, pl.instrument),
       { label: pl.label, sectionIn: pl.section, sectionLabel, picked: pl.instrument });
     _partCache.set(pl, c);
   }
@@ -153,7 +153,7 @@ export function _playerPart(pl, table) {
 // singer of the chorus; else the instrument the label names (in a section that sings, the voice
 // words first: "B" and "Bass" a bass voice); else its section's figure, marked unread.
 // `table`: the section table the section is of.
-export function _readPart(label, section, table, pick) {
+export function readPart(label, section, table, pick) {
   const sings = _sectionSings(section, table);
   const read = _labelInstrument(label, sings !== '');
   const words = read.words.join(' ');
@@ -161,7 +161,7 @@ export function _readPart(label, section, table, pick) {
   if (picked) return { section, inst: picked, key: picked.key, power: picked, qual: read.qual, how: 'picked', words };
   if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words }; }
   if (read.inst) return { section, inst: read.inst, key: read.inst.key, power: read.inst, qual: read.qual, how: 'label', words };
-  const power = _own(_SECTION_INSTRUMENT, section) ? _POWER_BY_KEY.get(_SECTION_INSTRUMENT[section]) : _UNREAD_POWER;
+  const power = hasOwn(_SECTION_INSTRUMENT, section) ? _POWER_BY_KEY.get(_SECTION_INSTRUMENT[section]) : _UNREAD_POWER;
   return { section, inst: null, key: 'section:' + section, power, qual: read.qual, how: 'unread', words };
 }
 
@@ -169,8 +169,8 @@ export function _readPart(label, section, table, pick) {
 // 'solo' (_SOLO_SECTION_WORDS, or a voice the table names: "Sopranos"), '' for none. A built-in
 // section never sings.
 function _sectionSings(section, table) {
-  if (_own(_SECTION_INSTRUMENT, section)) return '';
-  const texts = [_sectionIn(table, section).label, section];
+  if (hasOwn(_SECTION_INSTRUMENT, section)) return '';
+  const texts = [sectionIn(table, section).label, section];
   const has = set => texts.some(t => _phrases(_recWords(t)).some(w => set.has(w)));
   if (has(_CHORUS_SECTION_WORDS)) return 'chorus';
   const voice = e => e && e.radiates === 'voice';
@@ -206,7 +206,7 @@ function _numberWord(w) {
   if (/^\d{1,3}$/.test(w)) return Number(w);
   const o = /^(\d{1,3})(st|nd|rd|th)$/.exec(w);
   if (o) return Number(o[1]);
-  return _own(_ROMAN, w) ? _ROMAN[w] : _own(_ORDINALS, w) ? _ORDINALS[w] : 0;
+  return hasOwn(_ROMAN, w) ? _ROMAN[w] : hasOwn(_ORDINALS, w) ? _ORDINALS[w] : 0;
 }
 
 // The numbers of `words` from `i` on (fillers between them passed over), as "2" or "1.3"; '' for none.
@@ -240,8 +240,8 @@ function _labelInstrument(label, sings) {
 export const BALANCE_RANGE = Object.freeze([-30, 30]);
 
 /** A section's level moved by hand in a session's `balance`, dB (0 when none). */
-export function _balanceOf(balance, section) {
-  return _own(balance, section) ? balance[section] : 0;
+export function balanceOf(balance, section) {
+  return hasOwn(balance, section) ? balance[section] : 0;
 }
 
 /**
@@ -249,16 +249,16 @@ export function _balanceOf(balance, section) {
  * BALANCE_RANGE, keys of at most 60 characters, 0s and what is not a number left out, at most
  * as many keys as the sections a plot holds; {} for anything else.
  */
-export function _sanitizeBalance(v) {
+export function sanitizeBalance(v) {
   const out = {};
-  if (!_isObj(v)) return out;
+  if (!isObj(v)) return out;
   let n = 0;
   for (const k of Object.keys(v)) {
-    if (n >= BUILTIN_SECTION_KEYS.length + _SECTIONS_MAX) break;
+    if (n >= BUILTIN_SECTION_KEYS.length + SECTIONS_MAX) break;
     if (!k || k.length > 60 || k === '__proto__') continue;
     const d = typeof v[k] === 'number' ? v[k] : NaN;
     if (!Number.isFinite(d) || d === 0) continue;
-    out[k] = Math.round(_inRange(d, BALANCE_RANGE) * 10) / 10;
+    out[k] = Math.round(inRange(d, BALANCE_RANGE) * 10) / 10;
     n++;
   }
   return out;
@@ -269,17 +269,17 @@ export function _sanitizeBalance(v) {
  * tenth), or null (no room). A room without a q that is a positive number (one written before
  * rooms kept theirs) has ORCHESTRA_Q.
  */
-export function _sanitizeRoom(v) {
-  if (!_isObj(v)) return null;
+export function sanitizeRoom(v) {
+  if (!isObj(v)) return null;
   const vol = typeof v.volume === 'number' ? v.volume : NaN, t = typeof v.rt60 === 'number' ? v.rt60 : NaN;
   if (!Number.isFinite(vol) || !Number.isFinite(t) || vol <= 0 || t <= 0) return null;
-  const q = typeof v.q === 'number' && Number.isFinite(v.q) && v.q > 0 ? Math.round(_inRange(v.q, ROOM_RANGES.q) * 10) / 10 : ORCHESTRA_Q;
-  return { volume: Math.round(_inRange(vol, ROOM_RANGES.volume)), rt60: Math.round(_inRange(t, ROOM_RANGES.rt60) * 100) / 100, q };
+  const q = typeof v.q === 'number' && Number.isFinite(v.q) && v.q > 0 ? Math.round(inRange(v.q, ROOM_RANGES.q) * 10) / 10 : ORCHESTRA_Q;
+  return { volume: Math.round(inRange(vol, ROOM_RANGES.volume)), rt60: Math.round(inRange(t, ROOM_RANGES.rt60) * 100) / 100, q };
 }
 
 /** The players' directivity factor in `room`: its own q, ORCHESTRA_Q when it has none. */
 export function roomQ(room) {
-  return _isObj(room) && _own(room, 'q') ? room.q : ORCHESTRA_Q;
+  return isObj(room) && hasOwn(room, 'q') ? room.q : ORCHESTRA_Q;
 }
 
 /** The critical distance in metres for a room of `volumeM3` and `rt60S` and a source of directivity `q`; NaN when any is no positive number. */
@@ -291,12 +291,12 @@ export function criticalDistance(volumeM3, rt60S, q) {
 
 /** The critical distance in metres of `room` ({ volume m³, rt60 s, q }) for its players; NaN for a room the model cannot use. */
 export function roomCriticalDistance(room) {
-  return _isObj(room) ? criticalDistance(room.volume, room.rt60, roomQ(room)) : NaN;
+  return isObj(room) ? criticalDistance(room.volume, room.rt60, roomQ(room)) : NaN;
 }
 
 /** What is wrong with a room for the model, as a sentence; '' when the model can use it. */
 export function roomProblem(room) {
-  if (!_isObj(room)) return 'No room is set: give the hall\'s volume and reverberation time to see what the microphones hear of it.';
+  if (!isObj(room)) return 'No room is set: give the hall\'s volume and reverberation time to see what the microphones hear of it.';
   const bad = (v, range) => typeof v !== 'number' || !Number.isFinite(v) || v < range[0] || v > range[1];
   const vol = bad(room.volume, ROOM_RANGES.volume), t = bad(room.rt60, ROOM_RANGES.rt60);
   if (!vol && !t) {
@@ -472,13 +472,13 @@ function _cosStep(c) {
  * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
  * the mains hear it (`orchestra`, _orchestraReading).
  */
-export function _hearingSeating(session) {
+export function hearingSeating(session) {
   const list = (session && session.instruments) || [];
   const table = sectionTableOf(session), balance = (session && session.balance) || {};
   const passage = passageOf(session), venue = session && session.venue, dynamic = passage.dynamic;
   const playing = passage.plays.length ? new Set(passage.plays.map(w => w.toLowerCase())) : null;
-  const lossDb = _sanitizeOffstage(session && session.offstage).lossDb;
-  const stage = _sanitizeStage(session && session.stage), door = offstageDoor(session);
+  const lossDb = sanitizeOffstage(session && session.offstage).lossDb;
+  const stage = sanitizeStage(session && session.stage), door = offstageDoor(session);
   const n = list.length;
   const out = { x: new Float64Array(n), z: new Float64Array(n), y: new Float64Array(n), w: new Float64Array(n), part: new Array(n), parts: new Map(), n,
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), qAt: new Int32Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
@@ -489,11 +489,11 @@ export function _hearingSeating(session) {
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key: own, power, qual, how, words } = _playerPart(pl, table);
+    const { section, inst, key: own, power, qual, how, words } = playerPart(pl, table);
     const off = isOffstage(pl);
     const key = (off ? 'off:' : '') + own;
     if (!out.parts.has(key)) {
-      const label = _sectionIn(table, section).label || section;
+      const label = sectionIn(table, section).label || section;
       const p = inst ? { key, section: inst.section || section, abbr: inst.abbr, one: inst.one, many: inst.many, inst: inst.key, unread: false }
         : { key, section, abbr: label, one: label.toLowerCase(), many: label.toLowerCase(), inst: null, unread: how === 'unread' };
       if (off) Object.assign(p, { abbr: 'Off ' + p.abbr, one: 'offstage ' + p.one, many: 'offstage ' + p.many });
@@ -503,8 +503,8 @@ export function _hearingSeating(session) {
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
     out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q; out.qAt[i] = _DIR_AT[family];
     out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
-    const plays = !playing || _playsIn(playing, section, inst, out.labels[i], _sectionIn(table, section).label);
-    out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, _balanceOf(balance, section) / 10) : 0;
+    const plays = !playing || _playsIn(playing, section, inst, out.labels[i], sectionIn(table, section).label);
+    out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, balanceOf(balance, section) / 10) : 0;
     out.off[i] = off ? 1 : 0;
     out.part[i] = key;
     out.qual[i] = qual;
@@ -606,9 +606,9 @@ export function _heardCentre(s, pick, x, z, offSide) {
  * section keys, instrument keys or players' labels that play (empty: everyone).
  */
 export function passageOf(session) {
-  const list = _sanitizePassages(session && session.passages);
-  const name = _sanitizePassage(session && session.passage, list);
-  return list.find(p => p.name === name) || { name: '', dynamic: _sanitizeDynamic(session && session.dynamic), plays: [] };
+  const list = sanitizePassages(session && session.passages);
+  const name = sanitizePassage(session && session.passage, list);
+  return list.find(p => p.name === name) || { name: '', dynamic: sanitizeDynamic(session && session.dynamic), plays: [] };
 }
 
 // Whether a player plays in a passage whose players are `playing` (lower-case words): its
@@ -1093,7 +1093,7 @@ function _findSpotTarget(m, s) {
   if (section) {
     const t = _seatingTarget(s, side + 'section\u0000' + section, () => {
       const mask = marked(p => p.section === section);
-      return mask && _targetOf(s, mask, String(_sectionIn(s.table, section).label || section).toLowerCase(), wantOff, _sectionIn(s.table, section).label || section);
+      return mask && _targetOf(s, mask, String(sectionIn(s.table, section).label || section).toLowerCase(), wantOff, sectionIn(s.table, section).label || section);
     });
     if (t) return t;
   }
@@ -1153,14 +1153,14 @@ function _targetOf(s, mask, title, offstage, label) {
  * direct level (W/m² over 4π, as _directLevels sums it). `seating`: the session's, from
  * _hearingSeating (made afresh when absent).
  */
-export function spillOf(session, micId, seating = _hearingSeating(session)) {
-  return _spillOfMic(session.mics.find(x => x.id === micId), seating);
+export function spillOf(session, micId, seating = hearingSeating(session)) {
+  return spillOfMic(session.mics.find(x => x.id === micId), seating);
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
 // seating read by _hearingSeating. With `neighbour`, a spot's list holds only its target and the
 // parts that may be its loudest neighbour (_neighbourLevels): what hearingTable reads of it.
-export function _spillOfMic(m, seating, neighbour = false) {
+export function spillOfMic(m, seating, neighbour = false) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -1275,16 +1275,16 @@ function _unreadIn(s, mask) {
 
 /** "2 players read as their section's figure": what a row, a card or a list says of players whose label and chair name no instrument; '' for none. */
 export function unreadText(count) {
-  return count > 0 ? _plural(count, 'player') + ' read as ' + (count === 1 ? 'its' : 'their') + ' section’s figure' : '';
+  return count > 0 ? plural(count, 'player') + ' read as ' + (count === 1 ? 'its' : 'their') + ' section’s figure' : '';
 }
 
 /** Whether a player record is read as no instrument: its chair names none and its label, in its section (of `table`), reads as none. */
 export function playerUnread(pl, table) {
-  return _playerPart(pl, table).how === 'unread';
+  return playerPart(pl, table).how === 'unread';
 }
 
 /** A dB figure as the page writes it: whole dB, a true minus sign, "+" above 0, "±0". */
-export function _dbText(db) {
+export function dbText(db) {
   const r = Math.round(db);
   return (r > 0 ? '+' : r < 0 ? '−' : '±') + Math.abs(r) + ' dB';
 }
@@ -1298,7 +1298,7 @@ export function spillSentence(spill) {
   const ownMany = own.length === 1 ? own[0].many : spill.target.title;
   const d = Math.round(n.db);
   const how = d >= 0 ? 'louder than' : d > -6 ? 'almost as loud as' : d > -12 ? 'well under' : 'far under';
-  return n.abbr + ' ' + _dbText(n.db) + (d >= 0 ? ' over ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
+  return n.abbr + ' ' + dbText(n.db) + (d >= 0 ? ' over ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
     ' spot hears the ' + n.many + ' ' + how + ' the ' + ownMany;
 }
 
@@ -1371,7 +1371,7 @@ export function pairAsOne(a, b) {
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
  * _hearingSeating (made afresh when absent).
  */
-export function hearingTable(session, list = session.mics, seating = _hearingSeating(session)) {
+export function hearingTable(session, list = session.mics, seating = hearingSeating(session)) {
   const room = session.room;
   // What every row reads of the room and the dynamic, once.
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
@@ -1379,7 +1379,7 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
   const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = _spillOfMic(m, seating, true);
+    const s = spillOfMic(m, seating, true);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
@@ -1387,7 +1387,7 @@ export function hearingTable(session, list = session.mics, seating = _hearingSea
     if (roomOk) {
       // One rule for the mains and the spots: the players it is for against every player's reverberation.
       row.dr = _micDr(m, s, seating, dc);
-      row.drOf = s.target.label + ', ' + _plural(s.target.count, 'player') + against;
+      row.drOf = s.target.label + ', ' + plural(s.target.count, 'player') + against;
       if (row.unread) row.drOf += ' (' + unreadText(row.unread) + ')';
     }
     const n = loudestNeighbour(s);

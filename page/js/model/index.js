@@ -8,13 +8,13 @@
 // the global object under their own names and refuses a name two modules export, so the
 // functions keep their one name in the module that defines them and are reached here as members.
 
-import { hearingTable, _hearingSeating } from './hearing.js';
+import { hearingTable, hearingSeating } from './hearing.js';
 import { delayRefPoint, delayTiming, micDelayOf } from './delays.js';
 import { pairTarget } from './pair-target.js';
 import { recordingPlan } from './recorder-plan.js';
 import { ardourSessionFiles } from './recorder-ardour.js';
 import { reaperProjectText } from './recorder-reaper.js';
-import { _parseSessionText } from './session-file.js';
+import { parseSessionText } from './session-file.js';
 import { readSessionRecord, sessionRecordOf } from './session-record.js';
 import { stereoPairAnalysis } from './stereo.js';
 
@@ -34,7 +34,7 @@ function _pairMics(session, pair) {
  * with the session's other microphones and pairs; null when the pair is not in the session.
  * `metric`: the sentences in metres (default: the session's units).
  */
-function pairAnalysis(session, pair, { metric = session.units === 'm', seating = _hearingSeating(session) } = {}) {
+function pairAnalysis(session, pair, { metric = session.units === 'm', seating = hearingSeating(session) } = {}) {
   const two = _pairMics(session, pair);
   if (!two) return null;
   const target = pairTarget(two[0], two[1], seating);
@@ -54,7 +54,7 @@ function micDelays(session) {
 
 export const quorvelModel = Object.freeze({
   // A file's text (a saved JSON session, a data backup or a page file) → the value it holds.
-  parseSessionText: _parseSessionText,
+  parseSessionText: parseSessionText,
   // A parsed value → the session record the functions below read ({ name, mics, instruments, pairs, room, format … }).
   readSessionRecord,
   // A session record → its stored form (serialise it with JSON.stringify: a file of its own).
@@ -66,7 +66,7 @@ export const quorvelModel = Object.freeze({
   // A session record → each microphone's delay to the time alignment's reference.
   micDelays,
   // A session record → its seating as the hearing model reads it, made once for many microphones.
-  hearingSeating: _hearingSeating,
+  hearingSeating: hearingSeating,
   // A session record → the hearing of its microphones: target, direct to reverberant, loudest neighbour.
   hearingTable,
   // A session record → its recording plan: tracks, groups, names, pans, delays and notes.

@@ -3,9 +3,9 @@
 // sessions' tracks all read (channelTable), and the CSV and plain-text lists made from them. The
 // columns themselves are the column table's (channels.js).
 
-import { _channelCells, _channelColumns, _channelHead } from './channels.js';
+import { channelCells, channelColumns, channelHead } from './channels.js';
 import { delayTiming, micDelayOf } from './delays.js';
-import { DEFAULT_STAGE, _sortByChannel } from './records.js';
+import { DEFAULT_STAGE, sortByChannel } from './records.js';
 
 /**
  * What the input list's cells read besides their microphone (`at`, see channels.js), for the
@@ -50,10 +50,10 @@ export function channelContext(session, ref, opts = {}) {
  * `ref` is the reference the table was made with.
  */
 export function channelTable(list, at) {
-  const columns = _channelColumns('sheet', at.shown).map(col => Object.assign({ id: col.id, head: _channelHead(col, 'sheet', at) },
+  const columns = channelColumns('sheet', at.shown).map(col => Object.assign({ id: col.id, head: channelHead(col, 'sheet', at) },
     typeof col.sheet === 'function' ? col.sheet(at) : col.sheet));
-  const sorted = _sortByChannel(list, 999);
-  const rows = sorted.map(m => _channelCells(m, 'sheet', at).map(c => c.text));
+  const sorted = sortByChannel(list, 999);
+  const rows = sorted.map(m => channelCells(m, 'sheet', at).map(c => c.text));
   return { head: columns.map(c => c.head), columns, rows, mics: sorted, ref: at.ref };
 }
 
@@ -91,7 +91,7 @@ export function _channelCellText(v, column) {
 }
 
 /** The CSV text of a channel table. */
-export function _channelTableCsv(table) {
+export function channelTableCsv(table) {
   const lines = [table.head.join(',')];
   for (const r of table.rows) lines.push(r.map((v, i) => _csvCell(_channelCellText(v, table.columns[i]))).join(','));
   return lines.join('\n') + '\n';
@@ -123,15 +123,15 @@ const _TEXT_DETAILS = { line: 1 };
  * column table, in its order; _TEXT_LAYOUT says on which line. `at` is what the cells read
  * (channelContext, with the wording of a position).
  */
-export function _channelText(list, at, name) {
-  const cols = _channelColumns('text', at.shown);
-  const heads = cols.map(col => _channelHead(col, 'text'));
+export function channelText(list, at, name) {
+  const cols = channelColumns('text', at.shown);
+  const heads = cols.map(col => channelHead(col, 'text'));
   const looks = cols.map(col => _TEXT_LAYOUT[col.id] || _TEXT_DETAILS);
   const count = Math.max(0, ...looks.map(l => l.line)) + 1;
   const lines = ['INPUT LIST — ' + (name || 'Untitled Session'), '─'.repeat(60), ''];
-  for (const m of _sortByChannel(list, 999)) {
+  for (const m of sortByChannel(list, 999)) {
     const parts = Array.from({ length: count }, () => []);
-    _channelCells(m, 'text', at).forEach((cell, i) => {
+    channelCells(m, 'text', at).forEach((cell, i) => {
       const look = looks[i], head = heads[i];
       if (look.line === 0) parts[0].push((head ? head + ' ' : '') + _padTo(cell.text, look.width || 0));
       else if (head) parts[look.line].push(head + ': ' + cell.text);

@@ -199,7 +199,7 @@ export const DYNAMICS = Object.freeze(['pp', 'mf', 'ff']);
 export const DEFAULT_DYNAMIC = 'ff';
 
 /** A dynamic as a session keeps it: one of DYNAMICS, else the default. */
-export function _sanitizeDynamic(v) {
+export function sanitizeDynamic(v) {
   return DYNAMICS.includes(v) ? v : DEFAULT_DYNAMIC;
 }
 
@@ -209,7 +209,7 @@ export function _sanitizeDynamic(v) {
  */
 export function soundPowerLevel(entry, dynamic) {
   const [pp, ff] = entry.lw;
-  const d = _sanitizeDynamic(dynamic);
+  const d = sanitizeDynamic(dynamic);
   return d === 'pp' ? pp : d === 'ff' ? ff : pp + 0.6 * (ff - pp);
 }
 

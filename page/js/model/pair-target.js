@@ -3,7 +3,7 @@
 // chorus), found as a spot's target is. The pair card judges a pair against them (its width, its
 // verdict, what it hears against the hall) and the pair's fits fit it to them.
 
-import { _dbText, _soundCentre, _spotTarget, hallHeardText, hearsOrchestra, pairAsOne, playersDr } from './hearing.js';
+import { dbText, _soundCentre, _spotTarget, hallHeardText, hearsOrchestra, pairAsOne, playersDr } from './hearing.js';
 import { capsulePath } from './paths.js';
 
 /**
@@ -37,7 +37,7 @@ export function pairTarget(micA, micB, seating) {
  * (the chorus) are heard +3 dB against the hall". `target` from pairTarget.
  */
 export function pairHeardText(db, target) {
-  return target.orchestra ? hallHeardText(db) : 'its players (the ' + target.title + ') are heard ' + _dbText(db) + ' against the hall';
+  return target.orchestra ? hallHeardText(db) : 'its players (the ' + target.title + ') are heard ' + dbText(db) + ' against the hall';
 }
 
 /**

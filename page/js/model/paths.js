@@ -5,7 +5,7 @@
 // axis points (negative: above level).
 
 // A seated player's instrument above the floor (or the riser's top): 1.2 m.
-import { _wrapDegrees, capsuleAxis, micAim, micTilt } from './patterns.js';
+import { wrapDegrees, capsuleAxis, micAim, micTilt } from './patterns.js';
 import { num } from './values.js';
 
 export const SOURCE_HEIGHT_FT = 1.2 / 0.3048;
@@ -25,7 +25,7 @@ export function aimToward(m, p) {
   const x = num(m.x, 0), z = num(m.z, 0), y = num(m.height, 6);
   const dx = p.x - x, dz = p.z - z, flat = Math.hypot(dx, dz);
   const tenth = v => Math.round(v * 10) / 10 + 0;
-  const aim = flat < 1e-9 ? micAim(m) : _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI);
+  const aim = flat < 1e-9 ? micAim(m) : wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI);
   return { aim: tenth(aim), tilt: tenth(Math.atan2(y - p.y, flat) * 180 / Math.PI) };
 }
 

@@ -48,7 +48,7 @@ export function micPatternOf(text) {
 }
 
 /** A pattern text as kept: one of the pattern texts when it names one, else the text as it is. */
-export function _patternText(text) {
+export function patternText(text) {
   const p = micPatternOf(text);
   return p ? p.text : text;
 }
@@ -59,7 +59,7 @@ export function patternGain(p, offDeg) {
 }
 
 /** An angle in degrees brought into −180…180 (180 stays 180); anything not a finite number gives 0. */
-export function _wrapDegrees(v) {
+export function wrapDegrees(v) {
   if (typeof v !== 'number' || !Number.isFinite(v)) return 0;
   let d = v % 360;
   if (d > 180) d -= 360;
@@ -71,7 +71,7 @@ export function _wrapDegrees(v) {
 export function micAim(m) {
   const v = m ? m.aim : undefined;
   if (v === undefined || v === null || v === '') return 0;
-  return _wrapDegrees(typeof v === 'number' ? v : Number(v));
+  return wrapDegrees(typeof v === 'number' ? v : Number(v));
 }
 
 /**
@@ -79,7 +79,7 @@ export function micAim(m) {
  * "+55°", "0°"), never rounded to whole degrees.
  */
 export function aimLabel(deg) {
-  const d = Math.round(_wrapDegrees(deg) * 10) / 10;
+  const d = Math.round(wrapDegrees(deg) * 10) / 10;
   return (d > 0 ? '+' : d < 0 ? '−' : '') + Math.abs(d) + '°';
 }
 

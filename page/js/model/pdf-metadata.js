@@ -29,7 +29,7 @@ function _literalEnd(s, open) {
  * length of text with the values of the information dictionary blanked (a literal text's
  * characters become spaces, a hex text's digits zeros) and each XMP packet turned to spaces.
  */
-export function _pdfWithoutMetadata(binary) {
+export function pdfWithoutMetadata(binary) {
   const cuts = [];
   for (const m of binary.matchAll(_INFO_ENTRY)) {
     const open = m.index + m[0].length - 1;

@@ -31,14 +31,14 @@ const _u24le = (b, i) => b[i] | b[i + 1] << 8 | b[i + 2] << 16;
 const _u32le = (b, i) => (b[i] | b[i + 1] << 8 | b[i + 2] << 16) + b[i + 3] * 16777216;
 
 /** The bytes from `from` (at most `len`) as text, one character per byte. */
-export function _ascii(b, from, len) {
+export function ascii(b, from, len) {
   let s = '';
   for (let i = from; i < from + len && i < b.length; i++) s += String.fromCharCode(b[i]);
   return s;
 }
 
 /** Whether the bytes at `at` are `sig`. */
-export function _startsWith(b, sig, at = 0) {
+export function startsWith(b, sig, at = 0) {
   if (b.length < at + sig.length) return false;
   for (let i = 0; i < sig.length; i++) if (b[at + i] !== sig[i]) return false;
   return true;
@@ -90,7 +90,7 @@ function* _pngCost(size) {
   for (let at = 8, step = 0; at + 12 <= size && step < _WALK_STEPS; step++) {
     const b = yield [at, 34];
     if (b.length < 8) break;
-    const len = _u32be(b, 0), type = _ascii(b, 4, 4);
+    const len = _u32be(b, 0), type = ascii(b, 4, 4);
     if (type === 'IHDR' && b.length >= 16) e.add(0, 0, _u32be(b, 8), _u32be(b, 12));
     else if (type === 'fcTL' && b.length >= 28) e.add(_u32be(b, 20), _u32be(b, 24), _u32be(b, 12), _u32be(b, 16));
     else if (type === 'IEND') break;
@@ -101,7 +101,7 @@ function* _pngCost(size) {
 
 // A WebP bitstream's own size (VP8 or VP8L) in the chunk whose data starts at b[i].
 function _webpBitstreamSize(type, b, i) {
-  if (type === 'VP8 ' && _startsWith(b, [0x9d, 0x01, 0x2a], i + 3)) return { w: _u16le(b, i + 6) & 0x3fff, h: _u16le(b, i + 8) & 0x3fff };
+  if (type === 'VP8 ' && startsWith(b, [0x9d, 0x01, 0x2a], i + 3)) return { w: _u16le(b, i + 6) & 0x3fff, h: _u16le(b, i + 8) & 0x3fff };
   if (type === 'VP8L' && b[i] === 0x2f) {
     const bits = _u32le(b, i + 1);
     return { w: (bits & 0x3fff) + 1, h: (Math.floor(bits / 16384) & 0x3fff) + 1 };
@@ -117,7 +117,7 @@ function* _webpCost(size) {
   const walk = function* (from, to, x, y) {
     for (let at = from, step = 0; at + 8 <= to && step < _WALK_STEPS; step++) {
       const b = yield [at, 40];
-      const type = _ascii(b, 0, 4), len = _u32le(b, 4);
+      const type = ascii(b, 0, 4), len = _u32le(b, 4);
       if (type === 'VP8X' && b.length >= 18) e.add(0, 0, _u24le(b, 12) + 1, _u24le(b, 15) + 1);
       else if (type === 'ANMF' && b.length >= 24) {
         const fx = x + 2 * _u24le(b, 8), fy = y + 2 * _u24le(b, 11);
@@ -180,7 +180,7 @@ function* _icoCost() {
     if (d.length < 16) break;
     e.add(0, 0, d[0] || 256, d[1] || 256);
     const png = yield [_u32le(d, 12), 24];
-    if (_startsWith(png, [0x89, 0x50, 0x4E, 0x47]) && _ascii(png, 12, 4) === 'IHDR') e.add(0, 0, _u32be(png, 16), _u32be(png, 20));
+    if (startsWith(png, [0x89, 0x50, 0x4E, 0x47]) && ascii(png, 12, 4) === 'IHDR') e.add(0, 0, _u32be(png, 16), _u32be(png, 20));
   }
   return e.size();
 }
@@ -195,11 +195,11 @@ function* _heifCost(size) {
     if (len === 1) { len = _u32be(h, 8) * 4294967296 + _u32be(h, 12); head = 16; }
     else if (len === 0) len = size - at;
     if (len < head) return null;
-    if (_ascii(h, 4, 4) === 'meta') {
+    if (ascii(h, 4, 4) === 'meta') {
       const meta = yield [at, Math.min(len, 1048576)];
       const e = _extent();
       for (let i = 0; i + 16 <= meta.length; i++) {
-        if (meta[i] === 0x69 && _ascii(meta, i, 4) === 'ispe') e.add(0, 0, _u32be(meta, i + 8), _u32be(meta, i + 12));
+        if (meta[i] === 0x69 && ascii(meta, i, 4) === 'ispe') e.add(0, 0, _u32be(meta, i + 8), _u32be(meta, i + 12));
       }
       return e.size();
     }
@@ -359,10 +359,10 @@ export function _svgCost(text) {
 export function _svgText(bytes) {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
   let label = 'utf-8';
-  if (_startsWith(b, [0xFF, 0xFE]) || _startsWith(b, [0x3C, 0x00])) label = 'utf-16le';
-  else if (_startsWith(b, [0xFE, 0xFF]) || _startsWith(b, [0x00, 0x3C])) label = 'utf-16be';
-  else if (!_startsWith(b, [0xEF, 0xBB, 0xBF])) {
-    const decl = /^<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["']/.exec(_ascii(b, 0, 256));
+  if (startsWith(b, [0xFF, 0xFE]) || startsWith(b, [0x3C, 0x00])) label = 'utf-16le';
+  else if (startsWith(b, [0xFE, 0xFF]) || startsWith(b, [0x00, 0x3C])) label = 'utf-16be';
+  else if (!startsWith(b, [0xEF, 0xBB, 0xBF])) {
+    const decl = /^<\?xml[^>]*?encoding\s*=\s*["']([A-Za-z0-9._:-]+)["']/.exec(ascii(b, 0, 256));
     if (decl && !/^utf-?16/i.test(decl[1])) label = decl[1];
   }
   try {
@@ -380,7 +380,7 @@ export function _svgText(bytes) {
  * "image" when the text begins so, null when it does not, and undefined when the text ends inside
  * that prologue, before it can tell.
  */
-export function _svgKind(text) {
+export function svgKind(text) {
   let t = text.replace(/^(?:\xEF\xBB\xBF|\uFEFF)/, '');
   for (;;) {
     t = t.replace(/^[ \t\r\n\f]+/, '');
@@ -406,16 +406,16 @@ export function _svgKind(text) {
 
 // Whether a file's first bytes (up to 64 KiB) open an SVG drawing, in whatever encoding.
 const _SVG_HEAD_BYTES = 65536;
-export function _isSvgHead(b) {
+export function isSvgHead(b) {
   const head = b.subarray(0, _SVG_HEAD_BYTES);
-  if (_svgKind(_ascii(head, 0, head.length)) === 'image') return true;
-  const be = head[0] === 0 || _startsWith(head, [0xFE, 0xFF]);
-  if (!(be || head[1] === 0 || _startsWith(head, [0xFF, 0xFE]))) return false;
-  return _svgKind(new TextDecoder(be ? 'utf-16be' : 'utf-16le').decode(head.subarray(0, head.length & ~1))) === 'image';
+  if (svgKind(ascii(head, 0, head.length)) === 'image') return true;
+  const be = head[0] === 0 || startsWith(head, [0xFE, 0xFF]);
+  if (!(be || head[1] === 0 || startsWith(head, [0xFF, 0xFE]))) return false;
+  return svgKind(new TextDecoder(be ? 'utf-16be' : 'utf-16le').decode(head.subarray(0, head.length & ~1))) === 'image';
 }
 
 /** Whether a file's name or type makes it a drawing for the engine, whatever its bytes hold. */
-export function _namedDrawing(file) {
+export function namedDrawing(file) {
   return /^image\/svg/i.test(String((file && file.type) || '')) || /\.svgz?$/i.test(String((file && file.name) || ''));
 }
 
@@ -424,14 +424,14 @@ export function _namedDrawing(file) {
  * for bytes ([at, n]) and returns { w, h, frames } (the area its frames cover), or null for a
  * format it does not know or a header that does not tell.
  */
-export function* _pictureSizeSteps(head, size) {
-  if (_startsWith(head, [0x89, 0x50, 0x4E, 0x47])) return yield* _pngCost(size);
-  if (_ascii(head, 0, 4) === 'GIF8') return yield* _gifCost(size);
-  if (_ascii(head, 0, 4) === 'RIFF' && _ascii(head, 8, 4) === 'WEBP') return yield* _webpCost(size);
-  if (_startsWith(head, [0xFF, 0xD8])) return yield* _jpegCost(size);
-  if (_ascii(head, 0, 2) === 'BM') return yield* _bmpCost();
-  if (_startsWith(head, [0x00, 0x00, 0x01, 0x00])) return yield* _icoCost();
-  if (_ascii(head, 4, 4) === 'ftyp') return yield* _heifCost(size);
+export function* pictureSizeSteps(head, size) {
+  if (startsWith(head, [0x89, 0x50, 0x4E, 0x47])) return yield* _pngCost(size);
+  if (ascii(head, 0, 4) === 'GIF8') return yield* _gifCost(size);
+  if (ascii(head, 0, 4) === 'RIFF' && ascii(head, 8, 4) === 'WEBP') return yield* _webpCost(size);
+  if (startsWith(head, [0xFF, 0xD8])) return yield* _jpegCost(size);
+  if (ascii(head, 0, 2) === 'BM') return yield* _bmpCost();
+  if (startsWith(head, [0x00, 0x00, 0x01, 0x00])) return yield* _icoCost();
+  if (ascii(head, 4, 4) === 'ftyp') return yield* _heifCost(size);
   return null;
 }
 
@@ -450,17 +450,17 @@ function _walkBytes(steps, bytes) {
  * ({name, type}) named or typed as a drawing is judged as one whatever its bytes begin with.
  */
 export function _pictureVerdict(bytes, maxPixels, file = null) {
-  if (_namedDrawing(file) || _isSvgHead(bytes)) return _svgVerdict(bytes.length > SVG_LIMITS.bytes ? null : bytes, bytes.length);
-  return _sizeVerdict(_walkBytes(_pictureSizeSteps(bytes.subarray(0, 32), bytes.length), bytes), maxPixels);
+  if (namedDrawing(file) || isSvgHead(bytes)) return svgVerdict(bytes.length > SVG_LIMITS.bytes ? null : bytes, bytes.length);
+  return sizeVerdict(_walkBytes(pictureSizeSteps(bytes.subarray(0, 32), bytes.length), bytes), maxPixels);
 }
 
 /** The verdict on a walked size ({w, h} or null). */
-export function _sizeVerdict(size, maxPixels) {
+export function sizeVerdict(size, maxPixels) {
   return size && size.w * size.h > maxPixels ? { pixels: { w: size.w, h: size.h } } : null;
 }
 
 /** The verdict on an SVG drawing's bytes (`data`, of `bytes` bytes; null past the limit, unread). */
-export function _svgVerdict(data, bytes) {
+export function svgVerdict(data, bytes) {
   const n = v => Number(v).toLocaleString('en-US');
   if (bytes > SVG_LIMITS.bytes) return { svg: 'it is a drawing of ' + n(Math.ceil(bytes / 1024)) + ' KB; drawings of up to ' + n(SVG_LIMITS.bytes / 1024) + ' KB can be read' };
   const text = _svgText(data);
@@ -476,7 +476,7 @@ export function _svgVerdict(data, bytes) {
 }
 
 /** What a refusal says of the picture, after "it" is named: "it is 16,384 × 16,384 pixels (…)". */
-export function _pictureRefusalText(verdict, maxPixels) {
+export function pictureRefusalText(verdict, maxPixels) {
   if (verdict.svg) return verdict.svg;
   const n = v => Number(v).toLocaleString('en-US');
   const { w, h } = verdict.pixels;

@@ -12,7 +12,7 @@
 
 // The state file's format, as Ardour 7 writes it.
 import { _utf8Writer } from './bytes.js';
-import { _recFileName } from './recorder-plan.js';
+import { recFileName } from './recorder-plan.js';
 import { _recordingVenue } from './recorder-reaper.js';
 
 const _ARDOUR_VERSION = '7002';
@@ -41,8 +41,8 @@ function _ardourColor(rgb) {
 
 // The session's name as its folder and state file take it: within the byte limit with ".ardour"
 // (and so with ".zip" too).
-export function _ardourSessionName(title) {
-  return _recFileName(title, '.ardour').slice(0, -'.ardour'.length);
+export function ardourSessionName(title) {
+  return recFileName(title, '.ardour').slice(0, -'.ardour'.length);
 }
 
 // The name Ardour gives a route's ports: its own, with ":" (which parts a port's full name) as "-".
@@ -82,7 +82,7 @@ function _ardourPort(w, i, name, others, suffix = '') {
 
 /** The Ardour session of a recording plan (recordingPlan): a map from each file's name within the session folder to its text. */
 export function ardourSessionFiles(plan) {
-  const state = _ardourState(plan);
+  const state = ardourState(plan);
   const dec = new TextDecoder();
   const files = {};
   files[state.name] = state.parts.map(p => dec.decode(p, { stream: true })).join('') + dec.decode();
@@ -94,9 +94,9 @@ export function ardourSessionFiles(plan) {
  * bytes, as parts to be taken in order. The bytes are written as they are made (_utf8Writer), not
  * as one text encoded afterwards: a session of thousands of tracks is tens of megabytes.
  */
-export function _ardourState(plan) {
+export function ardourState(plan) {
   const opts = plan.options;
-  const session = _ardourSessionName(plan.title);
+  const session = ardourSessionName(plan.title);
   let counter = 100;
   const ids = { next: () => counter++ };
   // Each track's name and its ports' name (Ardour's, with ":" as "-") as attributes hold them.

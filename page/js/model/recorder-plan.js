@@ -4,16 +4,16 @@
 // A plan is made from a session record alone (recordingPlan): the page hands it the live session
 // and what the device shows it with.
 
-import { _channelColumns } from './channels.js';
+import { channelColumns } from './channels.js';
 import { delayRefPoint } from './delays.js';
-import { _dbText, _hearingSeating, _seatingWords, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
+import { dbText, hearingSeating, _seatingWords, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
 import { _channelCellText, channelContext, channelTable } from './input-list.js';
-import { DEFAULT_STAGE, _MIC_DEFAULT_COLOR, _channelOf, _highestChannel, formatOf } from './records.js';
+import { DEFAULT_STAGE, MIC_DEFAULT_COLOR, channelOf, highestChannel, formatOf } from './records.js';
 import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
-import { _sectionIn, sectionTableOf } from './sections.js';
-import { _cleanName, _cutName } from './text.js';
-import { _FT_M, lengthText, volumeText } from './units.js';
-import { _plural, num } from './values.js';
+import { sectionIn, sectionTableOf } from './sections.js';
+import { cleanName, cutName } from './text.js';
+import { FT_M, lengthText, volumeText } from './units.js';
+import { plural, num } from './values.js';
 
 // How a recording session is laid out, which the device keeps (its sample rate and bit depth are
 // the plan's recording format): the tracks are armed with their monitoring on "auto" (ready), the
@@ -28,7 +28,7 @@ const REC_NAME_MAX = 100;
 const _REC_NAME_BYTES = 200;
 
 /** The layout of a recording-session export with every member in range: the defaults for what is missing or unknown. */
-export function _recordingOptions(options) {
+export function recordingOptions(options) {
   const o = options || {};
   return {
     numbered: o.numbered === true,
@@ -42,7 +42,7 @@ export function _recordingOptions(options) {
 // microphone colour for anything else.
 function _recColor(hex) {
   let h = typeof hex === 'string' ? hex.replace(/^#/, '') : '';
-  if (!/^[0-9a-f]+$/i.test(h) || [3, 4, 6, 8].indexOf(h.length) < 0) h = _MIC_DEFAULT_COLOR.slice(1);
+  if (!/^[0-9a-f]+$/i.test(h) || [3, 4, 6, 8].indexOf(h.length) < 0) h = MIC_DEFAULT_COLOR.slice(1);
   if (h.length <= 4) h = h.split('').map(c => c + c).join('');
   return [0, 2, 4].map(i => parseInt(h.slice(i, i + 2), 16));
 }
@@ -56,10 +56,10 @@ const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
 // characters and _REC_NAME_BYTES bytes of UTF-8 (never inside a character). `why` receives what
 // was changed.
 function _recSafeName(name, why) {
-  let s = _cleanName(name, why);
+  let s = cleanName(name, why);
   if (s.indexOf('`') >= 0 && s.indexOf('"') >= 0 && s.indexOf("'") >= 0) { s = s.replace(/`/g, "'"); why.push('quote marks'); }
   if (s.length <= _REC_NAME_PLAIN) return s;
-  const cut = _cutName(s, REC_NAME_MAX, _REC_NAME_BYTES);
+  const cut = cutName(s, REC_NAME_MAX, _REC_NAME_BYTES);
   if (cut !== s) { s = cut.trim(); why.push('length'); }
   return s;
 }
@@ -68,9 +68,9 @@ function _recSafeName(name, why) {
 // _recSafeName leaves it, with blanks and the characters file systems or Ardour refuse in a name
 // (/ \ : ; * ? " < > |) as "_", no leading dot, and at most _REC_NAME_BYTES bytes of UTF-8 with
 // the ending, cut on a character boundary.
-export function _recFileName(title, ext) {
+export function recFileName(title, ext) {
   const s = _recSafeName(title, []).replace(/[\s/\\:;*?"<>|]/g, '_').replace(/^\.+/, '_');
-  return (_cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
+  return (cutName(s, Infinity, _REC_NAME_BYTES - new TextEncoder().encode(ext).length) || 'Untitled_Session') + ext;
 }
 
 // A track of a plan (see recordingPlan). Its `notes` are made when a writer first reads them, by
@@ -105,7 +105,7 @@ function _recSpotKind(kind) {
 
 // A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
 function _recHearingLine(r) {
-  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + _dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
+  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 
 // A track's notes give the cells of its row that the column table lists for the track notes, in
@@ -118,7 +118,7 @@ const _REC_NOTE_OWN_LINE = ['notes', 'delay'];
 // (`at`, by id), labels and units; `shown`, the optional columns turned on.
 function _recNoteCols(table, at, shown) {
   const first = [], own = [];
-  for (const c of _channelColumns('track', shown)) {
+  for (const c of channelColumns('track', shown)) {
     const col = table.columns[at[c.id]];
     const unit = /^(.*?)\s*\(([^)]*)\)$/.exec(col.head);
     const note = { i: at[c.id], id: c.id, col, label: (unit ? unit[1] : col.head) + ': ', unit: unit ? ' ' + unit[2] : '' };
@@ -168,13 +168,13 @@ function _recNotes(row, lines, after) {
 export function recordingPlan(session, options) {
   const o = options || {};
   const format = formatOf(session);
-  const opts = Object.assign(_recordingOptions(o), { sampleRate: format.rate, bitDepth: format.bits });
+  const opts = Object.assign(recordingOptions(o), { sampleRate: format.rate, bitDepth: format.bits });
   const metric = o.metric === undefined ? session.units === 'm' : !!o.metric;
   const list = session.mics || [];
   // The seating, read once for the delays and what each microphone hears (the caller's reading
   // when it keeps one).
   let seating = o.seating || null;
-  const seatingOf = () => seating || (seating = _hearingSeating(session));
+  const seatingOf = () => seating || (seating = hearingSeating(session));
   // The table the CSV export writes, with the time alignment's reference it was made with.
   const ref = delayRefPoint(session, undefined, seatingOf);
   const table = channelTable(list, channelContext(session, ref, { shown: o.columns, metric }));
@@ -189,7 +189,7 @@ export function recordingPlan(session, options) {
   const noteCols = _recNoteCols(table, at, o.columns);
   const tracks = [];
   let left = 0, fractional = 0;
-  const width = String(Math.max(1, _highestChannel(list))).length;
+  const width = String(Math.max(1, highestChannel(list))).length;
   const changed = { 'line breaks': 0, characters: 0, 'direction controls': 0, 'quote marks': 0, length: 0 };
   const room = session.room || null;
   const hall = room && !roomProblem(room) ? room : null;
@@ -213,7 +213,7 @@ export function recordingPlan(session, options) {
   };
   for (let i = 0; i < table.rows.length; i++) {
     const m = table.mics[i], row = table.rows[i];
-    const ch = _channelOf(m);
+    const ch = channelOf(m);
     if (!(ch > 0)) { left++; continue; }
     if (!Number.isInteger(ch)) { left++; fractional++; continue; }
     const given = row[at.name] === '' ? 'Ch ' + ch : String(row[at.name]);
@@ -254,23 +254,23 @@ export function recordingPlan(session, options) {
 
   const said = [];
   if (left) {
-    said.push(_plural(left, 'mic') + ' without a channel left out' +
+    said.push(plural(left, 'mic') + ' without a channel left out' +
       (fractional ? ' (' + fractional + ' with a channel that is no whole number)' : '') + '.');
   }
   for (const r of repeats.slice(0, 3)) said.push('Channel ' + r.ch + ' feeds ' + r.names.length + ' tracks: ' + r.names.join(', ') + '.');
-  if (repeats.length > 3) said.push('…and ' + _plural(repeats.length - 3, 'more repeated channel') + '.');
+  if (repeats.length > 3) said.push('…and ' + plural(repeats.length - 3, 'more repeated channel') + '.');
   const made = [];
-  if (changed['line breaks']) made.push(_plural(changed['line breaks'], 'name') + ' with line breaks joined');
-  if (changed.characters) made.push(_plural(changed.characters, 'name') + ' without characters no file can hold');
-  if (changed['direction controls']) made.push(_plural(changed['direction controls'], 'name') + ' without the controls that would show it in another order');
-  if (changed['quote marks']) made.push(_plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
-  if (changed.length) made.push(_plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
-  if (renamed) made.push(_plural(renamed, 'repeated name') + ' numbered');
+  if (changed['line breaks']) made.push(plural(changed['line breaks'], 'name') + ' with line breaks joined');
+  if (changed.characters) made.push(plural(changed.characters, 'name') + ' without characters no file can hold');
+  if (changed['direction controls']) made.push(plural(changed['direction controls'], 'name') + ' without the controls that would show it in another order');
+  if (changed['quote marks']) made.push(plural(changed['quote marks'], 'name') + ' holding all three quote marks given \' for `');
+  if (changed.length) made.push(plural(changed.length, 'name') + ' cut to ' + REC_NAME_MAX + ' characters or ' + _REC_NAME_BYTES + ' bytes');
+  if (renamed) made.push(plural(renamed, 'repeated name') + ' numbered');
   if (made.length) said.push(made.join('; ') + '.');
   const given = o.title === undefined ? session.name : o.title;
   const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
   const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
-    lengthText(roomCriticalDistance(hall) / _FT_M, { metric, bareFeet: true }) : '';
+    lengthText(roomCriticalDistance(hall) / FT_M, { metric, bareFeet: true }) : '';
   return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 
@@ -367,7 +367,7 @@ function _recordingGroups(session, tracks, ref, sectionWords) {
     bySection.get(key).push(t);
   }
   for (const key of Object.keys(sections)) {
-    const section = _sectionIn(sections, key);
+    const section = sectionIn(sections, key);
     if (bySection.has(key)) add(_recSafeName(String(section.label || key), []) || key, 'section', bySection.get(key), _recColor(section.color));
   }
   add('Spots', 'spots', spots);

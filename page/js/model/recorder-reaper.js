@@ -15,8 +15,8 @@
 
 // The highest hardware input a track's record input can name; REAPER counts the inputs above it
 // as virtual ones.
-import { _joinBytes, _utf8Writer } from './bytes.js';
-import { _plural, num } from './values.js';
+import { joinBytes, _utf8Writer } from './bytes.js';
+import { plural, num } from './values.js';
 
 const REAPER_INPUTS = 512;
 
@@ -132,9 +132,9 @@ function _rppTracks(w, plan, indent, withNotes) {
 }
 
 // What REAPER's files say beyond the plan: the channels its inputs cannot name.
-export function _reaperSaid(plan) {
+export function reaperSaid(plan) {
   const high = plan.tracks.filter(t => t.ch > REAPER_INPUTS).length;
-  return high ? [_plural(high, 'track') + ' on a channel above ' + REAPER_INPUTS + ' (REAPER\'s highest hardware input) left without an input.'] : [];
+  return high ? [plural(high, 'track') + ' on a channel above ' + REAPER_INPUTS + ' (REAPER\'s highest hardware input) left without an input.'] : [];
 }
 
 export function _recordingVenue(plan) {
@@ -148,12 +148,12 @@ export function reaperProjectText(plan, time) {
 
 // The REAPER project's UTF-8 bytes (as for reaperProjectText).
 export function _reaperProject(plan, time) {
-  return _joinBytes(_reaperProjectParts(plan, time));
+  return joinBytes(reaperProjectParts(plan, time));
 }
 
 // The REAPER project's UTF-8 bytes as they were written, byte arrays to be taken in order (a
 // _utf8Writer's parts); as for reaperProjectText.
-export function _reaperProjectParts(plan, time) {
+export function reaperProjectParts(plan, time) {
   const opts = plan.options;
   const about = [plan.title, 'Venue: ' + _recordingVenue(plan),
     opts.sampleRate / 1000 + ' kHz, ' + opts.bitDepth + '-bit' + (opts.bitDepth === 32 ? ' float' : '') + '. Tracks from the Quorvel input list.', ''];
@@ -189,7 +189,7 @@ export function _reaperProjectParts(plan, time) {
 
 // The REAPER track template (.RTrackTemplate) of a recording plan, the project's folders and
 // tracks alone, as UTF-8 bytes (a _utf8Writer's parts).
-export function _reaperTemplateParts(plan) {
+export function reaperTemplateParts(plan) {
   const w = _utf8Writer(1024 + 300 * plan.tracks.length);
   _rppTracks(w, plan, '', false);
   // A template without a track is one empty line.

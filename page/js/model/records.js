@@ -2,20 +2,20 @@
 // (storage, files, links, halls, imports) passes through one of these before it joins the session.
 
 import { preampGainRange } from './catalogue.js';
-import { _POWER_BY_KEY, _sanitizeDynamic } from './instruments.js';
-import { _patternText, _wrapDegrees } from './patterns.js';
+import { _POWER_BY_KEY, sanitizeDynamic } from './instruments.js';
+import { patternText, wrapDegrees } from './patterns.js';
 import { BUILTIN_SECTIONS, BUILTIN_SECTION_KEYS } from './sections.js';
 import { stereoPairOrder } from './stereo.js';
-import { _text } from './text.js';
-import { _FT_M } from './units.js';
-import { _inRange, _isObj, _own, _randChars, num } from './values.js';
+import { textOf } from './text.js';
+import { FT_M } from './units.js';
+import { inRange, isObj, hasOwn, randChars, num } from './values.js';
 
 // The stage a session is drawn on when it names none (every file from before sessions had one).
 export const DEFAULT_STAGE = Object.freeze({ w: 66, d: 46 });
 
-export const _SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
-export const _MIC_DEFAULT_COLOR = '#c8a96e';
-export const _COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
+export const SAFE_ID = /^[A-Za-z0-9_.:-]{1,80}$/;
+export const MIC_DEFAULT_COLOR = '#c8a96e';
+export const COLOR_RE = /^#[0-9a-fA-F]{3,8}$/;
 
 // The ranges every number read from outside (storage, files, links, halls, imports) is clamped
 // to, as [lowest, highest]. Lengths in feet, angles in degrees. They are generous around the
@@ -46,10 +46,10 @@ export const RECORD_RANGES = Object.freeze({
  * hundredth of a foot (so that a stage given in metres keeps its centimetres); a size that is
  * missing or no positive number is the default's.
  */
-export function _sanitizeStage(v) {
+export function sanitizeStage(v) {
   const size = (x, blank) => (typeof x === 'number' && Number.isFinite(x) && x > 0
-    ? Math.round(_inRange(x, RECORD_RANGES.stage) * 100) / 100 : blank);
-  const s = _isObj(v) ? v : {};
+    ? Math.round(inRange(x, RECORD_RANGES.stage) * 100) / 100 : blank);
+  const s = isObj(v) ? v : {};
   return { w: size(s.w, DEFAULT_STAGE.w), d: size(s.d, DEFAULT_STAGE.d) };
 }
 
@@ -62,9 +62,9 @@ export const IMPORT_STAGE_RANGE = Object.freeze({ w: [10, 200], d: [10, 130] });
  * `metric`, then taken to the tenth of a foot): its feet, or `fallback` when the text is empty,
  * no number or outside IMPORT_STAGE_RANGE.
  */
-export function _importStageSize(value, which, fallback, metric = false) {
+export function importStageSize(value, which, fallback, metric = false) {
   const n = typeof value === 'number' ? value : (String(value == null ? '' : value).trim() === '' ? NaN : Number(value));
-  const ft = metric ? Math.round(n / _FT_M * 10) / 10 : n;
+  const ft = metric ? Math.round(n / FT_M * 10) / 10 : n;
   const [lo, hi] = IMPORT_STAGE_RANGE[which];
   return Number.isFinite(ft) && ft >= lo && ft <= hi ? ft : fallback;
 }
@@ -108,16 +108,16 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'z', holds: 'length', range: RECORD_RANGES.position, blank: 0, always: true },
   { name: 'height', holds: 'length', range: RECORD_RANGES.micHeight, blank: 6, always: true },
   { name: 'gain', holds: 'number', range: RECORD_RANGES.gain, blank: '' },
-  { name: 'color', holds: 'colour', blank: _MIC_DEFAULT_COLOR, always: true },
+  { name: 'color', holds: 'colour', blank: MIC_DEFAULT_COLOR, always: true },
 ].map(Object.freeze));
-export const _MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
+export const MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
 const _MIC_BY_NAME = new Map(MIC_MEMBERS.map(d => [d.name, d]));
 const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle', 'flag']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
 
 // One member of the list by its name (undefined for a name the record does not keep).
-export function _micMember(name) {
-  return MIC_MEMBERS[_MIC_MEMBER_NAMES.indexOf(name)];
+export function micMember(name) {
+  return MIC_MEMBERS[MIC_MEMBER_NAMES.indexOf(name)];
 }
 
 // A player record's members; any other member of a record read from outside is dropped.
@@ -130,7 +130,7 @@ export const _INST_MEMBERS = ['id', 'label', 'section', 'instrument', 'x', 'z', 
 // reaches the prototype. A list is not a record: it gives an empty copy.
 function _copyRecord(v) {
   const out = {};
-  if (!_isObj(v)) return out;
+  if (!isObj(v)) return out;
   for (const k of Object.keys(v)) {
     if (k === '__proto__') Object.defineProperty(out, k, { value: v[k], enumerable: true, writable: true, configurable: true });
     else out[k] = v[k];
@@ -141,9 +141,9 @@ function _copyRecord(v) {
 // A copy of a record read from outside holding only the given members, in the record's own
 // order; anything else (unknown members, "__proto__", inherited members) stays behind.
 // `members` is a list or a Set of names.
-export function _knownMembers(v, members) {
+export function knownMembers(v, members) {
   const out = {};
-  if (!_isObj(v)) return out;
+  if (!isObj(v)) return out;
   const set = members instanceof Set;
   for (const k of Object.keys(v)) if (set ? members.has(k) : members.indexOf(k) >= 0) out[k] = v[k];
   return out;
@@ -151,7 +151,7 @@ export function _knownMembers(v, members) {
 
 // A microphone's channel as a number: a number as it is, a non-empty text converted; NaN when
 // there is none (missing, null, empty text) or the text is not a number.
-export function _channelOf(m) {
+export function channelOf(m) {
   const c = m ? m.ch : undefined;
   if (typeof c === 'number') return c;
   if (typeof c === 'string' && c.trim() !== '') return Number(c);
@@ -159,31 +159,31 @@ export function _channelOf(m) {
 }
 
 // The highest channel number of a list; 0 when none has one.
-export function _hasChannel(m) {
+export function hasChannel(m) {
   return m.ch !== '' && m.ch !== null && m.ch !== undefined;
 }
 
 // A gain counts as given unless it is absent or empty; 0 dB is a gain, and reads as one everywhere.
-export function _hasGain(m) {
+export function hasGain(m) {
   return m.gain !== '' && m.gain !== null && m.gain !== undefined;
 }
 
-export function _highestChannel(list) {
+export function highestChannel(list) {
   let hi = 0;
   for (const m of list) {
-    const c = _channelOf(m);
+    const c = channelOf(m);
     if (Number.isFinite(c) && c > hi) hi = c;
   }
   return hi;
 }
 
 // Stable sort of a copy by channel; a missing or zero channel counts as `missing`.
-export function _sortByChannel(list, missing) {
+export function sortByChannel(list, missing) {
   // Built by push, not into a preallocated array: the engine sorts an array with holes several
   // times slower, which showed at thousands of microphones.
   const keyed = [];
   for (let i = 0; i < list.length; i++) {
-    const c = _channelOf(list[i]);
+    const c = channelOf(list[i]);
     keyed.push({ m: list[i], i: i, c: (Number.isFinite(c) && c !== 0) ? c : missing });
   }
   keyed.sort(function (a, b) { return a.c - b.c || a.i - b.i; });
@@ -195,20 +195,20 @@ export function _sortByChannel(list, missing) {
 // A copy of a record that shares nothing with it: its own members, and one level of nested
 // records (a chair's riser). Microphones, chairs and gobos are all copied with this; a member
 // named "__proto__" stays an ordinary member.
-export function _copy(r) {
+export function recordCopy(r) {
   const out = _copyRecord(r);
-  for (const k of Object.keys(out)) if (_isObj(out[k])) out[k] = _copyRecord(out[k]);
+  for (const k of Object.keys(out)) if (isObj(out[k])) out[k] = _copyRecord(out[k]);
   return out;
 }
-export function _copies(list) { return (list || []).map(_copy); }
+export function copies(list) { return (list || []).map(recordCopy); }
 
-function _safeIdOr(v) { return typeof v === 'string' && _SAFE_ID.test(v) ? v : ''; }
+function _safeIdOr(v) { return typeof v === 'string' && SAFE_ID.test(v) ? v : ''; }
 
 // A number member read from outside: a number, or a text that reads as one, within `range`; the
 // empty text for anything else (true is no channel 1, nor [3] channel 3).
 function _toNumOrEmpty(v, range) {
   const n = typeof v === 'number' || typeof v === 'string' ? num(v, NaN) : NaN;
-  return Number.isFinite(n) ? _inRange(n, range) : '';
+  return Number.isFinite(n) ? inRange(n, range) : '';
 }
 
 // A flag member read from outside: true, false, or null when it says neither.
@@ -235,11 +235,11 @@ function _gainRangeOf(preamp) {
 export function micGainRange(m) {
   const p = preampGainRange(m && m.preamp);
   const range = p ? p.range : RECORD_RANGES.gain;
-  return { range, preamp: p ? p.name : null, words: 'a gain' + (p ? ' on the ' + p.name : '') + ' is ' + _rangeText(range) + ' dB' };
+  return { range, preamp: p ? p.name : null, words: 'a gain' + (p ? ' on the ' + p.name : '') + ' is ' + rangeText(range) + ' dB' };
 }
 
 /** A range as the refusals and notices write it: "−100 to +100", "+20 to +80", "0 to 60". */
-export function _rangeText([lo, hi]) {
+export function rangeText([lo, hi]) {
   const signed = lo < 0 || hi > 0 && lo > 0;
   const end = v => (v < 0 ? '\u2212' + -v : (signed && v > 0 ? '+' : '') + v);
   return end(lo) + ' to ' + end(hi);
@@ -249,10 +249,10 @@ export function _rangeText([lo, hi]) {
 // each known member as its kind holds it (an angle or a flag that says nothing is left out), then
 // the members every record has that it lacks, in MIC_MEMBERS' order by kind: id, x, z, height,
 // color, stand. The gain is held within the range of the preamp the record ends with.
-export function _sanitizeMic(value) {
+export function sanitizeMic(value) {
   const m = {};
   let gain;
-  if (_isObj(value)) {
+  if (isObj(value)) {
     for (const k of Object.keys(value)) {
       const d = _MIC_BY_NAME.get(k);
       if (d === undefined) continue;
@@ -268,7 +268,7 @@ export function _sanitizeMic(value) {
         case 'colour': m[k] = _colourOr(v, d.blank); break;
         case 'angle': {
           const a = v === null || v === '' ? NaN : num(v, NaN);
-          if (Number.isFinite(a)) m[k] = _inRange(_wrapDegrees(a), d.range) || 0;
+          if (Number.isFinite(a)) m[k] = inRange(wrapDegrees(a), d.range) || 0;
           break;
         }
         case 'flag': {
@@ -281,17 +281,17 @@ export function _sanitizeMic(value) {
   }
   if (m.id === undefined) m.id = '';
   for (const d of _MIC_BY_KIND.length) if (m[d.name] === undefined) m[d.name] = _lengthOf(undefined, d);
-  if (!m.id) m.id = 'mic_' + _randChars(7);
+  if (!m.id) m.id = 'mic_' + randChars(7);
   if (typeof m.gain === 'number') m.gain = _toNumOrEmpty(gain, _gainRangeOf(m.preamp));
   for (const d of _MIC_BY_KIND.colour) if (m[d.name] === undefined) m[d.name] = d.blank;
-  if (typeof m.pattern === 'string') m.pattern = _patternText(m.pattern);
+  if (typeof m.pattern === 'string') m.pattern = patternText(m.pattern);
   for (const d of _MIC_BY_KIND.text) if (d.always && m[d.name] === undefined) m[d.name] = d.blank;
   return m;
 }
 
 // A length member: feet within its range; its blank when missing or empty, and when not a number.
 function _lengthOf(v, d) {
-  return _inRange(v === undefined || v === null || v === '' ? d.blank : num(v, d.blank), d.range);
+  return inRange(v === undefined || v === null || v === '' ? d.blank : num(v, d.blank), d.range);
 }
 
 // A text member: a text of at most `max` characters (a number or a flag as its text; '' for
@@ -301,17 +301,17 @@ function _textOf(v, max) {
   return t.length > max ? t.slice(0, max) : t;
 }
 
-function _colourOr(v, blank) { return typeof v === 'string' && _COLOR_RE.test(v) ? v : blank; }
+function _colourOr(v, blank) { return typeof v === 'string' && COLOR_RE.test(v) ? v : blank; }
 
-export function _sanitizeRiser(r) {
-  if (!_isObj(r)) return null;
+export function sanitizeRiser(r) {
+  if (!isObj(r)) return null;
   const h = num(r.h, 0);
   if (!(h > 0)) return null;
   return {
     h: Math.min(h, RECORD_RANGES.riserHeight[1]),
-    w: _inRange(num(r.w, 4), RECORD_RANGES.riserSize),
-    d: _inRange(num(r.d, 4), RECORD_RANGES.riserSize),
-    a: _inRange(num(r.a, 0), RECORD_RANGES.angle),
+    w: inRange(num(r.w, 4), RECORD_RANGES.riserSize),
+    d: inRange(num(r.d, 4), RECORD_RANGES.riserSize),
+    a: inRange(num(r.a, 0), RECORD_RANGES.angle),
   };
 }
 
@@ -320,31 +320,31 @@ export function _sanitizeRiser(r) {
 // joins ({ key: { label, color } }); else "strings".
 function _sectionKeyOr(key, sections) {
   if (typeof key !== 'string') return 'strings';
-  if (_own(BUILTIN_SECTIONS, key)) return key;
+  if (hasOwn(BUILTIN_SECTIONS, key)) return key;
   if (Array.isArray(sections)) return sections.some(s => s.key === key) ? key : 'strings';
-  return _isObj(sections) && _own(sections, key) ? key : 'strings';
+  return isObj(sections) && hasOwn(sections, key) ? key : 'strings';
 }
 
 // `sections`: the custom sections read with the player or the table it joins (see _sectionKeyOr).
-export function _sanitizeInst(value, sections) {
-  const p = _knownMembers(value, _INST_MEMBERS);
-  p.x = _inRange(num(p.x, 0), RECORD_RANGES.position);
-  p.z = _inRange(num(p.z, 10), RECORD_RANGES.position);
-  p.ww = _inRange(num(p.ww, 2) || 2, RECORD_RANGES.chairSize);
-  p.wd = _inRange(num(p.wd, 2) || 2, RECORD_RANGES.chairSize);
-  p.id = _safeIdOr(p.id) || ('inst_' + _randChars(6));
-  p.label = (p.label === undefined || p.label === null) ? 'Inst' : _text(p.label);
+export function sanitizeInst(value, sections) {
+  const p = knownMembers(value, _INST_MEMBERS);
+  p.x = inRange(num(p.x, 0), RECORD_RANGES.position);
+  p.z = inRange(num(p.z, 10), RECORD_RANGES.position);
+  p.ww = inRange(num(p.ww, 2) || 2, RECORD_RANGES.chairSize);
+  p.wd = inRange(num(p.wd, 2) || 2, RECORD_RANGES.chairSize);
+  p.id = _safeIdOr(p.id) || ('inst_' + randChars(6));
+  p.label = (p.label === undefined || p.label === null) ? 'Inst' : textOf(p.label);
   if (p.label.length > 60) p.label = p.label.slice(0, 60);
-  if (_own(p, 'riser')) {
-    const r = _sanitizeRiser(p.riser);
+  if (hasOwn(p, 'riser')) {
+    const r = sanitizeRiser(p.riser);
     if (r) p.riser = r; else delete p.riser;
   }
-  if (_own(p, 'facing')) {
+  if (hasOwn(p, 'facing')) {
     const f = p.facing === null ? NaN : num(p.facing, NaN);
-    if (Number.isFinite(f)) p.facing = _inRange(f, RECORD_RANGES.angle); else delete p.facing;
+    if (Number.isFinite(f)) p.facing = inRange(f, RECORD_RANGES.angle); else delete p.facing;
   }
-  if (_own(p, 'offstage') && p.offstage !== true) delete p.offstage;
-  if (_own(p, 'instrument') && !(typeof p.instrument === 'string' && _POWER_BY_KEY.has(p.instrument))) delete p.instrument;
+  if (hasOwn(p, 'offstage') && p.offstage !== true) delete p.offstage;
+  if (hasOwn(p, 'instrument') && !(typeof p.instrument === 'string' && _POWER_BY_KEY.has(p.instrument))) delete p.instrument;
   p.section = _sectionKeyOr(p.section, sections);
   return p;
 }
@@ -354,17 +354,17 @@ export function _sanitizeInst(value, sections) {
 // at most 60 characters, a colour "#" and six hex digits. At most 64 of them (entries that are
 // not kept, such as built-in keys, do not count); repeated keys keep the first. The keys of
 // entries past the cap that would otherwise be kept are added to `leftOut` (a Set), if given.
-export const _SECTIONS_MAX = 64;
+export const SECTIONS_MAX = 64;
 const _SECTION_COLOR_RE = /^#[0-9a-fA-F]{6}$/;
 
-export function _sanitizeSectionList(list, leftOut) {
+export function sanitizeSectionList(list, leftOut) {
   if (!Array.isArray(list)) return [];
   const out = [], seen = new Set(BUILTIN_SECTION_KEYS);
   for (const v of list) {
-    if (out.length === _SECTIONS_MAX && !leftOut) break;
-    if (!_isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60 || seen.has(v.key)) continue;
+    if (out.length === SECTIONS_MAX && !leftOut) break;
+    if (!isObj(v) || typeof v.key !== 'string' || !v.key || v.key.length > 60 || seen.has(v.key)) continue;
     seen.add(v.key);
-    if (out.length === _SECTIONS_MAX) { leftOut.add(v.key); continue; }
+    if (out.length === SECTIONS_MAX) { leftOut.add(v.key); continue; }
     const label = (typeof v.label === 'string' && v.label.trim() ? v.label : v.key).slice(0, 60);
     const color = typeof v.color === 'string' && _SECTION_COLOR_RE.test(v.color) ? v.color : '#a0c878';
     out.push({ key: v.key, label, color });
@@ -375,15 +375,15 @@ export function _sanitizeSectionList(list, leftOut) {
 // What the section cap leaves out of a record's sections: `sections`, how many, and `moved`,
 // the labels of the players (of the first `playerCap`) that named one of them and so stand in
 // Strings now. Both are counted the way _sanitizeSectionList and _sanitizeInstList read them.
-export function _sectionsLeftOut(value, playerCap = Infinity) {
+export function sectionsLeftOut(value, playerCap = Infinity) {
   const leftOut = new Set();
-  if (!_isObj(value)) return { sections: 0, moved: [] };
-  const kept = _sanitizeSectionList(value.sections, leftOut);
+  if (!isObj(value)) return { sections: 0, moved: [] };
+  const kept = sanitizeSectionList(value.sections, leftOut);
   const moved = [];
   if (leftOut.size && Array.isArray(value.instruments)) {
     for (const p of value.instruments.slice(0, playerCap)) {
-      if (!_isObj(p) || typeof p.section !== 'string' || !leftOut.has(p.section)) continue;
-      const inst = _sanitizeInst(p, kept);
+      if (!isObj(p) || typeof p.section !== 'string' || !leftOut.has(p.section)) continue;
+      const inst = sanitizeInst(p, kept);
       if (inst.section === 'strings') moved.push(inst.label);
     }
   }
@@ -393,18 +393,18 @@ export function _sectionsLeftOut(value, playerCap = Infinity) {
 // The custom sections of a section table that some of `players` stand in, in the stored form
 // above: sections no player is in any more (made earlier, or brought by an earlier file) are
 // not kept with the session.
-export function _customSections(table, players) {
+export function customSections(table, players) {
   const used = new Set(players.map(p => p.section));
-  return _sanitizeSectionList(Object.keys(table).filter(k => used.has(k)).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
+  return sanitizeSectionList(Object.keys(table).filter(k => used.has(k)).map(k => ({ key: k, label: table[k].label, color: table[k].color })));
 }
 
 // Time-alignment settings: up to 8 reference ids and the air temperature. The sample rate its
 // samples are counted at is the recording format's (_sanitizeFormat).
 function _delaySafeId(id) {
-  return typeof id === 'string' && _SAFE_ID.test(id);
+  return typeof id === 'string' && SAFE_ID.test(id);
 }
 
-export function _sanitizeDelay(value) {
+export function sanitizeDelay(value) {
   if (!value || typeof value !== 'object') return { ref: [], tempC: 20 };
   const ref = Array.isArray(value.ref) ? value.ref.filter(_delaySafeId).slice(0, 8) : [];
   const tempC = Math.max(-30, Math.min(50, num(value.tempC, 20)));
@@ -416,12 +416,12 @@ export function _sanitizeDelay(value) {
 // them, names trimmed, unique and not blank, each at most 60 characters; at most 200 names of
 // players in one.
 export const PASSAGES_MAX = 32;
-export function _sanitizePassages(list) {
+export function sanitizePassages(list) {
   if (!Array.isArray(list)) return [];
   const out = [], seen = new Set();
   for (const v of list) {
     if (out.length >= PASSAGES_MAX) break;
-    if (!_isObj(v) || typeof v.name !== 'string') continue;
+    if (!isObj(v) || typeof v.name !== 'string') continue;
     const name = v.name.trim().slice(0, 60);
     if (!name || seen.has(name.toLowerCase())) continue;
     seen.add(name.toLowerCase());
@@ -432,13 +432,13 @@ export function _sanitizePassages(list) {
         if (t && plays.length < 200 && !plays.includes(t)) plays.push(t);
       }
     }
-    out.push({ name, dynamic: _sanitizeDynamic(v.dynamic), plays });
+    out.push({ name, dynamic: sanitizeDynamic(v.dynamic), plays });
   }
   return out;
 }
 
 /** The chosen passage's name as a plan keeps it: one of `passages` (as _sanitizePassages gives them), else '' (everyone at the plan's dynamic). */
-export function _sanitizePassage(name, passages) {
+export function sanitizePassage(name, passages) {
   const t = typeof name === 'string' ? name.trim().toLowerCase() : '';
   const p = t ? passages.find(x => x.name.toLowerCase() === t) : null;
   return p ? p.name : '';
@@ -455,10 +455,10 @@ export const DEFAULT_FORMAT = Object.freeze({ rate: 48000, bits: 24 });
  * RECORDING_BITS, else the default's. A record from before the plan kept a format has its sample
  * rate in its time-alignment settings (`delay.rate`), which counts when the format names none.
  */
-export function _sanitizeFormat(value, delay) {
-  const f = _isObj(value) ? value : {};
-  const older = _isObj(delay) && !_own(f, 'rate') ? delay.rate : undefined;
-  const rate = num(_own(f, 'rate') ? f.rate : older, NaN);
+export function sanitizeFormat(value, delay) {
+  const f = isObj(value) ? value : {};
+  const older = isObj(delay) && !hasOwn(f, 'rate') ? delay.rate : undefined;
+  const rate = num(hasOwn(f, 'rate') ? f.rate : older, NaN);
   const bits = num(f.bits, NaN);
   return {
     rate: RECORDING_RATES.indexOf(rate) >= 0 ? rate : DEFAULT_FORMAT.rate,
@@ -476,7 +476,7 @@ export function formatOf(session) {
 function _freshIds(list, prefix, len) {
   const seen = new Set();
   for (const item of list) {
-    while (seen.has(item.id)) item.id = prefix + _randChars(len);
+    while (seen.has(item.id)) item.id = prefix + randChars(len);
     seen.add(item.id);
   }
   return list;
@@ -486,37 +486,37 @@ function _freshIds(list, prefix, len) {
 export function _recordsUpTo(list, cap = Infinity) {
   const out = [];
   const n = Math.min(list.length, cap);
-  for (let i = 0; i < n; i++) if (_isObj(list[i])) out.push(list[i]);
+  for (let i = 0; i < n; i++) if (isObj(list[i])) out.push(list[i]);
   return out;
 }
 
 // The sanitised microphones of an outside list (non-records and lists dropped, ids unique).
-export function _sanitizeMicList(list, cap = Infinity) {
+export function sanitizeMicList(list, cap = Infinity) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(_recordsUpTo(list, cap).map(v => _sanitizeMic(v)), 'mic_', 7);
+  return _freshIds(_recordsUpTo(list, cap).map(v => sanitizeMic(v)), 'mic_', 7);
 }
 
 // `sections`: the custom sections that arrive with the list (see _sanitizeInst).
-export function _sanitizeInstList(list, cap = Infinity, sections) {
+export function sanitizeInstList(list, cap = Infinity, sections) {
   if (!Array.isArray(list)) return [];
-  return _freshIds(_recordsUpTo(list, cap).map(v => _sanitizeInst(v, sections)), 'inst_', 6);
+  return _freshIds(_recordsUpTo(list, cap).map(v => sanitizeInst(v, sections)), 'inst_', 6);
 }
 
-export function _jsId(v) {
-  const s = v === null || v === undefined ? '' : _text(v);
-  return _SAFE_ID.test(s) ? s : '';
+export function safeId(v) {
+  const s = v === null || v === undefined ? '' : textOf(v);
+  return SAFE_ID.test(s) ? s : '';
 }
 
 export function isFlownStand(stand) {
   if (stand === null || stand === undefined) return false;
-  return /susp|flown|fly|hang/i.test(_text(stand));
+  return /susp|flown|fly|hang/i.test(textOf(stand));
 }
 
 // Stereo pairs read from outside: [[leftId, rightId], …] naming two different microphones of
 // `micList`; a microphone is in one pair at most (the first that names it). Anything else is
 // dropped. `unordered` (a list written before pairs kept their order) is { players }: each pair
 // is put in order by the side of its axis (stereoPairOrder) with those players.
-export function _sanitizePairs(list, micList, unordered) {
+export function sanitizePairs(list, micList, unordered) {
   if (!Array.isArray(list) || !list.length) return [];
   const byId = new Map();
   for (const m of micList || []) byId.set(m.id, m);
@@ -535,4 +535,4 @@ export function _sanitizePairs(list, micList, unordered) {
 }
 
 // A copy of a pair list that shares nothing with it.
-export function _copyPairs(list) { return (list || []).map(p => [p[0], p[1]]); }
+export function copyPairs(list) { return (list || []).map(p => [p[0], p[1]]); }

@@ -3,7 +3,7 @@
 // chair. The recording session groups its spots by them; the hearing model finds a spot's target.
 
 // A spot microphone belongs to the section of the nearest chair within this many feet.
-import { BUILTIN_SECTIONS, _sectionIn } from './sections.js';
+import { BUILTIN_SECTIONS, sectionIn } from './sections.js';
 import { num } from './values.js';
 import { SECTION_WORD_GROUPS } from './instruments.js';
 
@@ -69,7 +69,7 @@ export function _recSectionWords(players, table) {
   const words = new Map();
   const put = (w, key) => { if (w && !words.has(w)) words.set(w, key); };
   for (const key of Object.keys(table)) {
-    const label = String(_sectionIn(table, key).label || '').toLowerCase();
+    const label = String(sectionIn(table, key).label || '').toLowerCase();
     put(label, key);
     if (label.endsWith('s')) put(label.slice(0, -1), key);
   }

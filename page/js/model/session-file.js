@@ -4,11 +4,11 @@
 // declarations that never close, strings that never end or lists nested millions deep costs one
 // pass, not one pass per opener.
 
-import { _isObj } from './values.js';
+import { isObj } from './values.js';
 
 // Put together as the page runs, so that the page's script never holds the declaration text it
 // looks for.
-export const _EMBED_HEAD = ['const _EMBEDDED', '_SESSION = '].join('');
+export const EMBED_HEAD = ['const _EMBEDDED', '_SESSION = '].join('');
 
 // The deepest nesting of lists and records a session text may have: far more than any session
 // holds (a hostile member 20,000 levels deep is read and dropped), far less than a 16 MB text of
@@ -79,7 +79,7 @@ export function _textScan(text) {
  * every declaration of a text reads it once.
  */
 export function _embedDeclAt(text, at, scan = _textScan(text)) {
-  let i = at + _EMBED_HEAD.length;
+  let i = at + EMBED_HEAD.length;
   let kind, value;
   const bodyStart = i;
   if (text.startsWith('null', i)) {
@@ -117,7 +117,7 @@ export function _embedDeclAt(text, at, scan = _textScan(text)) {
  * _embedDeclAt.
  */
 export function* _embedDecls(text, scan = _textScan(text)) {
-  const heads = scan.find(_EMBED_HEAD);
+  const heads = scan.find(EMBED_HEAD);
   for (let at = heads(0); at >= 0;) {
     const d = _embedDeclAt(text, at, scan);
     if (d) yield d;
@@ -126,7 +126,7 @@ export function* _embedDecls(text, scan = _textScan(text)) {
 }
 
 /** The first declaration in the text, or null. */
-export function _findEmbedDecl(text) {
+export function findEmbedDecl(text) {
   const first = _embedDecls(text).next();
   return first.done ? null : first.value;
 }
@@ -202,7 +202,7 @@ function _parsedWithin(text) {
 }
 
 function _isSessionCandidate(v) {
-  return _isObj(v) && ['mics', 'instruments', 'panels'].some(k => Array.isArray(v[k]));
+  return isObj(v) && ['mics', 'instruments', 'panels'].some(k => Array.isArray(v[k]));
 }
 
 /**
@@ -210,7 +210,7 @@ function _isSessionCandidate(v) {
  * of a page file that decodes, else the older object form ("{…}" then ";" and a line feed).
  * Throws "no session found".
  */
-export function _parseSessionText(text) {
+export function parseSessionText(text) {
   text = String(text == null ? '' : text);
   let candidate = _parsedWithin(text);
   if (candidate === undefined) {
@@ -226,9 +226,9 @@ export function _parseSessionText(text) {
     }
     if (candidate === undefined) {
       // The first object form only: its end is the first "};" and a line feed after it.
-      const heads = scan.find(_EMBED_HEAD), ends = scan.find('};\n');
+      const heads = scan.find(EMBED_HEAD), ends = scan.find('};\n');
       for (let at = heads(0); at >= 0; at = heads(at + 1)) {
-        const open = at + _EMBED_HEAD.length;
+        const open = at + EMBED_HEAD.length;
         if (text.charCodeAt(open) !== 123) continue;
         const close = ends(open);
         if (close < 0) break;

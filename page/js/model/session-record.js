@@ -4,19 +4,19 @@
 // the page puts a record in place of the live session (01-session/session-record.js).
 
 import { standName } from './catalogue.js';
-import { _sanitizePanelList } from './gobos.js';
-import { DEFAULT_OFFSTAGE, ROOM_RANGES, _sanitizeBalance, _sanitizeOffstage, _sanitizeRoom } from './hearing.js';
-import { DEFAULT_DYNAMIC, DYNAMICS, _sanitizeDynamic } from './instruments.js';
-import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, _SECTIONS_MAX, _customSections, _recordsUpTo, _sanitizeDelay, _sanitizeFormat, _sanitizeInstList, _sanitizeMicList, _sanitizePairs, _sanitizePassage, _sanitizePassages, _sanitizeSectionList, _sanitizeStage, _sectionsLeftOut } from './records.js';
+import { sanitizePanelList } from './gobos.js';
+import { DEFAULT_OFFSTAGE, ROOM_RANGES, sanitizeBalance, sanitizeOffstage, sanitizeRoom } from './hearing.js';
+import { DEFAULT_DYNAMIC, DYNAMICS, sanitizeDynamic } from './instruments.js';
+import { DEFAULT_STAGE, MIC_MEMBERS, RECORD_RANGES, micGainRange, SECTIONS_MAX, customSections, _recordsUpTo, sanitizeDelay, sanitizeFormat, sanitizeInstList, sanitizeMicList, sanitizePairs, sanitizePassage, sanitizePassages, sanitizeSectionList, sanitizeStage, sectionsLeftOut } from './records.js';
 import { BUILTIN_SECTIONS, sectionTableOf } from './sections.js';
-import { _sanitizeUnits } from './units.js';
-import { _clampTo, _isObj, _own, _plural, num } from './values.js';
+import { sanitizeUnits } from './units.js';
+import { clampTo, isObj, hasOwn, plural, num } from './values.js';
 
 export const _SESSION_VERSION = 4;
 // The list caps of a session read from outside: microphones, players, gobos.
-export const _SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
+export const SESSION_CAPS = Object.freeze({ mics: 5000, instruments: 2000, panels: 60 });
 // The caps of the device's own autosave read back: the gobos only, so nothing the user made is cut.
-export const _STORED_CAPS = Object.freeze({ panels: _SESSION_CAPS.panels });
+export const STORED_CAPS = Object.freeze({ panels: SESSION_CAPS.panels });
 
 /**
  * @typedef {Object} SessionRecord  a sanitised session: the record the model's functions read
@@ -88,7 +88,7 @@ export const _SESSION_MEMBERS = Object.freeze([
   { key: 'view', opt: 'view', optIn: true, write: (s, o) => (typeof o.viewOf === 'function' ? o.viewOf() : undefined) },
   { key: '_savedAt', opt: 'savedAt', stamp: true, write: (s, o) => (Number.isFinite(o.now) ? o.now : Date.now()) },
   { key: '_v', opt: 'version', stamp: true, write: () => _SESSION_VERSION },
-  { key: 'sections', write: s => { const own = _customSections(sectionTableOf(s), s.instruments); return own.length ? own : undefined; } },
+  { key: 'sections', write: s => { const own = customSections(sectionTableOf(s), s.instruments); return own.length ? own : undefined; } },
   // The seating last, so that a full storage can drop it.
   { key: 'instruments', opt: 'instruments', write: s => s.instruments },
 ]);
@@ -112,25 +112,25 @@ export function sessionRecordOf(session, opts = {}) {
 }
 
 // How many entries a cap leaves out of a list of n.
-export function _overCap(n, cap) { return n > cap ? n - cap : 0; }
+export function overCap(n, cap) { return n > cap ? n - cap : 0; }
 
 // What the caps left out of a record, as the tail of a notice ("" when nothing): " · 3 mics and
 // 400 players left out (limits 5000 mics, 2000 players)". `caps` are the caps the record was read
 // with (default _SESSION_CAPS): the limits named are the microphone and player caps it had, and the
 // gobos' cap when it cut. Sections of the user's own past their cap (`sections`, with `moved`, the
 // labels of the players that stood in them) are said with where those players went.
-export function _capNote(omitted, caps = _SESSION_CAPS) {
+export function capNote(omitted, caps = SESSION_CAPS) {
   const o = omitted || {};
   const out = [];
-  if (o.mics > 0) out.push(_plural(o.mics, 'mic'));
-  if (o.instruments > 0) out.push(_plural(o.instruments, 'player'));
-  if (o.panels > 0) out.push(_plural(o.panels, 'gobo'));
+  if (o.mics > 0) out.push(plural(o.mics, 'mic'));
+  if (o.instruments > 0) out.push(plural(o.instruments, 'player'));
+  if (o.panels > 0) out.push(plural(o.panels, 'gobo'));
   let note = '';
   if (out.length) {
     const limits = [];
-    if (caps.mics !== undefined) limits.push(_plural(caps.mics, 'mic'));
-    if (caps.instruments !== undefined) limits.push(_plural(caps.instruments, 'player'));
-    if (o.panels > 0) limits.push(_plural(caps.panels, 'gobo'));
+    if (caps.mics !== undefined) limits.push(plural(caps.mics, 'mic'));
+    if (caps.instruments !== undefined) limits.push(plural(caps.instruments, 'player'));
+    if (o.panels > 0) limits.push(plural(caps.panels, 'gobo'));
     note = ' · ' + out.join(' and ').replace(/ and (?=.* and )/, ', ') + ' left out (limit' + (limits.length === 1 ? ' ' : 's ') + limits.join(', ') + ')';
   }
   if (o.sections > 0) note += _sectionsCutNote(o.sections, o.moved || []);
@@ -140,22 +140,22 @@ export function _capNote(omitted, caps = _SESSION_CAPS) {
 // " · 37 sections of your own left out (limit 64); their 40 players are now in Strings: Choir ×8,
 // Synth and 29 more": the players by label, the commonest first.
 function _sectionsCutNote(n, moved) {
-  let note = ' · ' + _plural(n, 'section') + ' of your own left out (limit ' + _SECTIONS_MAX + ')';
+  let note = ' · ' + plural(n, 'section') + ' of your own left out (limit ' + SECTIONS_MAX + ')';
   if (!moved.length) return note;
   const counts = new Map();
   for (const label of moved) counts.set(label, (counts.get(label) || 0) + 1);
   const labels = [...counts].sort((a, b) => b[1] - a[1]).map(([label, k]) => label + (k > 1 ? ' ×' + k : ''));
   const shown = labels.slice(0, 3);
   const rest = labels.length - shown.length;
-  note += '; their ' + _plural(moved.length, 'player') + (moved.length === 1 ? ' is' : ' are') + ' now in ' + BUILTIN_SECTIONS.strings.label + ': ' +
+  note += '; their ' + plural(moved.length, 'player') + (moved.length === 1 ? ' is' : ' are') + ' now in ' + BUILTIN_SECTIONS.strings.label + ': ' +
     (rest ? shown.join(', ') + ' and ' + rest + ' more' : shown.join(', ').replace(/, (?=[^,]*$)/, ' and '));
   return note;
 }
 
 // A stored or embedded session is worth restoring when it holds anything of the user's:
 // microphones, players, gobos or a name.
-export function _sessionHasContent(rec) {
-  if (!_isObj(rec)) return false;
+export function sessionHasContent(rec) {
+  if (!isObj(rec)) return false;
   const nonEmpty = k => Array.isArray(rec[k]) && rec[k].length > 0;
   return nonEmpty('mics') || nonEmpty('instruments') || nonEmpty('panels') ||
     (typeof rec.session === 'string' && rec.session.trim() !== '');
@@ -163,7 +163,7 @@ export function _sessionHasContent(rec) {
 
 /** A record's `view` as read from outside: { recordingAngle } or null when it has none. */
 export function _sanitizeView(v) {
-  return _isObj(v) && typeof v.recordingAngle === 'boolean' ? { recordingAngle: v.recordingAngle } : null;
+  return isObj(v) && typeof v.recordingAngle === 'boolean' ? { recordingAngle: v.recordingAngle } : null;
 }
 
 /**
@@ -182,37 +182,37 @@ export function _sanitizeView(v) {
  *                   "reply" (an analysis's answer)
  */
 export function readSessionRecord(value, opts = {}) {
-  if (!_isObj(value)) return null;
-  if (opts.requireContent && !_sessionHasContent(value)) return null;
-  const caps = opts.caps || _SESSION_CAPS;
+  if (!isObj(value)) return null;
+  if (opts.requireContent && !sessionHasContent(value)) return null;
+  const caps = opts.caps || SESSION_CAPS;
   const cap = k => (caps[k] === undefined ? Infinity : caps[k]);
   const older = !!opts.stored && num(value._v, 0) < _SESSION_VERSION;
   const omitted = { mics: 0, instruments: 0, panels: 0 };
-  const sections = _sanitizeSectionList(value.sections);
-  const sectionsCut = _sectionsLeftOut(value, older ? 0 : cap('instruments'));
+  const sections = sanitizeSectionList(value.sections);
+  const sectionsCut = sectionsLeftOut(value, older ? 0 : cap('instruments'));
   if (sectionsCut.sections) Object.assign(omitted, sectionsCut);
 
   const micsIn = Array.isArray(value.mics) ? value.mics : [];
-  omitted.mics = _overCap(micsIn.length, cap('mics'));
+  omitted.mics = overCap(micsIn.length, cap('mics'));
 
   // A missing seating (older files, a record written without it) is read as none, and keeps the
   // page's seating when put on the page (`seated` false); an empty list is a stage cleared on purpose.
   const seated = !older && Array.isArray(value.instruments);
   let instruments = [];
   if (seated) {
-    instruments = _sanitizeInstList(value.instruments, cap('instruments'), sections);
-    omitted.instruments = _overCap(value.instruments.length, cap('instruments'));
+    instruments = sanitizeInstList(value.instruments, cap('instruments'), sections);
+    omitted.instruments = overCap(value.instruments.length, cap('instruments'));
   }
 
-  const panels = _sanitizePanelList(value.panels, Infinity);
-  omitted.panels = _overCap(panels.length, cap('panels'));
+  const panels = sanitizePanelList(value.panels, Infinity);
+  omitted.panels = overCap(panels.length, cap('panels'));
 
   let name = typeof value.session === 'string' ? value.session : '';
   if (name === 'Untitled Session') name = '';
 
-  const micList = _sanitizeMicList(micsIn, cap('mics'));
-  const passages = _sanitizePassages(value.passages);
-  const stage = _sanitizeStage(value.stage);
+  const micList = sanitizeMicList(micsIn, cap('mics'));
+  const passages = sanitizePassages(value.passages);
+  const stage = sanitizeStage(value.stage);
   return {
     name,
     mics: micList,
@@ -220,22 +220,22 @@ export function readSessionRecord(value, opts = {}) {
     seated,
     sections,
     panels: panels.slice(0, cap('panels')),
-    camera: _own(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
+    camera: hasOwn(value, 'camera') && value.camera !== undefined && value.camera !== null ? _cameraMembers(value.camera) : null,
     venue: value.venue === 'studio' ? 'studio' : 'hall',
-    units: _sanitizeUnits(value.units, opts.units),
+    units: sanitizeUnits(value.units, opts.units),
     stage,
-    delay: _sanitizeDelay(value.delay),
-    format: _sanitizeFormat(value.format, value.delay),
+    delay: sanitizeDelay(value.delay),
+    format: sanitizeFormat(value.format, value.delay),
     // Files from before pairs kept their order are put in order once, and written so.
-    pairs: _sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: seated ? instruments : opts.players || [] }),
-    room: _sanitizeRoom(value.room),
-    balance: _sanitizeBalance(value.balance),
-    dynamic: _sanitizeDynamic(value.dynamic),
-    offstage: _sanitizeOffstage(value.offstage, stage),
+    pairs: sanitizePairs(value.pairs, micList, value.pairsOrdered === true ? null : { players: seated ? instruments : opts.players || [] }),
+    room: sanitizeRoom(value.room),
+    balance: sanitizeBalance(value.balance),
+    dynamic: sanitizeDynamic(value.dynamic),
+    offstage: sanitizeOffstage(value.offstage, stage),
     passages,
-    passage: _sanitizePassage(value.passage, passages),
+    passage: sanitizePassage(value.passage, passages),
     view: _sanitizeView(value.view),
-    savedAt: _clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
+    savedAt: clampTo(num(value._savedAt, 0), 0, 8.64e15),   // the last date a Date can hold
     older,
     omitted,
     clamped: _clampedValues(value, _recordsUpTo(micsIn, cap('mics')), micList, stage, opts.source === 'reply' ? 'reply' : 'file',
@@ -280,15 +280,15 @@ function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
   const out = [];
   const whose = 'the ' + source + '\u2019s ';
   const say = t => { if (t) out.push(t); };
-  const given = (o, k) => _isObj(o) && _own(o, k) && o[k] !== null && o[k] !== undefined;
+  const given = (o, k) => isObj(o) && hasOwn(o, k) && o[k] !== null && o[k] !== undefined;
   for (const [k, what] of [['w', 'stage width'], ['d', 'stage depth']]) {
     if (given(value.stage, k)) say(_clampNote(whose, what, value.stage[k], stage[k], RECORD_RANGES.stage, 'ft', true));
   }
   if (given(value, 'dynamic') && !DYNAMICS.includes(value.dynamic)) {
     say(whose + 'dynamic ' + _figure(value.dynamic) + ' is none of ' + DYNAMICS.join(', ') + '; kept ' + DEFAULT_DYNAMIC);
   }
-  if (_isObj(value.room)) {
-    const room = _sanitizeRoom(value.room);
+  if (isObj(value.room)) {
+    const room = sanitizeRoom(value.room);
     if (!room) say(whose + 'hall acoustics (' + _figure(value.room.volume) + ' m³, ' + _figure(value.room.rt60) + ' s) are no room; kept none');
     else {
       say(_clampNote(whose, 'hall volume', value.room.volume, room.volume, ROOM_RANGES.volume, 'm³'));
@@ -296,28 +296,28 @@ function _clampedValues(value, raw, mics, stage, source, rawPlayers, players) {
     }
   }
   // The offstage door: a point that is none is the nearest edge; one off the stage's outline is held on it.
-  if (_isObj(value.offstage) && given(value.offstage, 'door')) {
-    const typed = value.offstage.door, door = _sanitizeOffstage(value.offstage, stage).door;
+  if (isObj(value.offstage) && given(value.offstage, 'door')) {
+    const typed = value.offstage.door, door = sanitizeOffstage(value.offstage, stage).door;
     const at = p => p.x + ' ft, ' + p.z + ' ft';
     const said = _figure(typed);
     if (!door) say(whose + 'offstage door ' + (said.length > 40 ? said.slice(0, 40) + '…' : said) + ' is no point; kept the stage’s edge nearest each offstage player');
     else if (Math.abs(typed.x - door.x) > 0.005 || Math.abs(typed.z - door.z) > 0.005) say(whose + 'offstage door ' + at(typed) + ' is not on the stage’s edge; held at ' + at(door));
   }
-  if (_isObj(value.delay)) {
-    const delay = _sanitizeDelay(value.delay);
+  if (isObj(value.delay)) {
+    const delay = sanitizeDelay(value.delay);
     if (given(value.delay, 'tempC')) say(_clampNote(whose, 'air temperature', value.delay.tempC, delay.tempC, [-30, 50], '°C'));
   }
   // The sample rate: the format's, or an older file's in its delay settings.
-  const rateIn = _isObj(value.format) && given(value.format, 'rate') ? value.format.rate
-    : _isObj(value.delay) && given(value.delay, 'rate') ? value.delay.rate : undefined;
+  const rateIn = isObj(value.format) && given(value.format, 'rate') ? value.format.rate
+    : isObj(value.delay) && given(value.delay, 'rate') ? value.delay.rate : undefined;
   if (rateIn !== undefined) {
-    const rate = _sanitizeFormat(value.format, value.delay).rate;
+    const rate = sanitizeFormat(value.format, value.delay).rate;
     if (rate !== rateIn) say(whose + 'sample rate ' + _figure(rateIn) + ' Hz is none of the rates; kept ' + rate + ' Hz');
   }
   // A riser, gallery or organ loft higher than the stage takes is held, and said with its player.
   rawPlayers.forEach((r, i) => {
     const p = players[i];
-    if (!p || !p.riser || !_isObj(r.riser)) return;
+    if (!p || !p.riser || !isObj(r.riser)) return;
     const h = num(r.riser.h, 0);
     if (h > RECORD_RANGES.riserHeight[1]) out.push((p.label || 'a player') + ': ' + _clampNote(whose, 'riser height', r.riser.h, p.riser.h, RECORD_RANGES.riserHeight, 'ft'));
   });
@@ -344,7 +344,7 @@ function _hasText(v) { return v !== '' && v !== null && v !== undefined; }
  * file's stage width 1e308 ft is more than 200 ft; kept 200 ft · …", at most `most` of them and
  * how many more.
  */
-export function _clampedNote(clamped, most = 4) {
+export function clampedNote(clamped, most = 4) {
   const list = clamped || [];
   if (!list.length) return '';
   const shown = list.slice(0, most).map(t => ' · ' + t).join('');
@@ -352,16 +352,16 @@ export function _clampedNote(clamped, most = 4) {
 }
 
 /** The tail of the notice of a record read from a file: what the caps left out and what the reader held (see _capNote, _clampedNote). */
-export function _readNote(rec, caps) {
-  return _capNote(rec.omitted, caps) + _clampedNote(rec.clamped);
+export function readNote(rec, caps) {
+  return capNote(rec.omitted, caps) + clampedNote(rec.clamped);
 }
 
 // A stored camera's own members that the view reads, as plain values; nothing nested.
 function _cameraMembers(c) {
-  if (!_isObj(c)) return typeof c === 'object' ? {} : c;
+  if (!isObj(c)) return typeof c === 'object' ? {} : c;
   const out = {};
   for (const k of ['azimuth', 'elevation', 'zoom', 'vw', 'vh']) {
-    if (_own(c, k) && (c[k] === null || typeof c[k] !== 'object')) out[k] = c[k];
+    if (hasOwn(c, k) && (c[k] === null || typeof c[k] !== 'object')) out[k] = c[k];
   }
   return out;
 }

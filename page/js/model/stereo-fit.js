@@ -10,7 +10,7 @@
 // setting the pair has and refines each change of sign by halving, so it finds the fitting
 // setting nearest to the present one.
 
-import { _wrapDegrees, capsuleAxis, micAim, micTilt, pairOpening } from './patterns.js';
+import { wrapDegrees, capsuleAxis, micAim, micTilt, pairOpening } from './patterns.js';
 import { RECORD_RANGES } from './records.js';
 import { STEREO_WIDE_SPACING, ensembleSpan, stereoPairAnalysis } from './stereo.js';
 import { num } from './values.js';
@@ -203,7 +203,7 @@ export function fitPairAngle(micA, micB, players) {
   // less half the opening (more, when mirrored), records in the order given.
   const bar = pairBar(micA, micB), barTilt = bar.problem ? 0 : bar.tilt, sense = a.mirrored ? -1 : 1;
   const aimed = (open, round = v => v) => [micA, micB].map(m => {
-    const level = { aim: _wrapDegrees(axis + (m === L ? -sense : sense) * open / 2), tilt: 0 };
+    const level = { aim: wrapDegrees(axis + (m === L ? -sense : sense) * open / 2), tilt: 0 };
     return Object.assign({}, m, barTilt ? _barTurned(level, axis, barTilt, round) : { aim: round(level.aim) });
   });
   const f = open => _angleOrWide(stereoPairAnalysis(...aimed(open), null, players)) - span.width;
@@ -258,7 +258,7 @@ function _barTurned(m, axis, by, round = v => v) {
   const x = ve * e[0] + f2 * f[0], z = ve * e[2] + f2 * f[2];
   const aim = Math.hypot(x, z) < 1e-9 ? micAim(m) : Math.atan2(x, z) * 180 / Math.PI;
   const tilt = Math.asin(Math.max(-1, Math.min(1, -u2))) * 180 / Math.PI;
-  return { aim: round(_wrapDegrees(aim)), tilt: round(tilt) + 0 };
+  return { aim: round(wrapDegrees(aim)), tilt: round(tilt) + 0 };
 }
 
 /**
@@ -272,10 +272,10 @@ export function pairBar(mL, mR) {
   const n = Math.hypot(b[0], b[1], b[2]);
   if (n < 1e-6) return { problem: 'The two microphones point opposite ways: they make no bar to tilt.' };
   const axis = Math.hypot(b[0], b[2]) > 1e-6 * n ? Math.atan2(b[0], b[2]) * 180 / Math.PI
-    : _wrapDegrees(micAim(mL) + _wrapDegrees(micAim(mR) - micAim(mL)) / 2);
+    : wrapDegrees(micAim(mL) + wrapDegrees(micAim(mR) - micAim(mL)) / 2);
   const t = axis * Math.PI / 180;
   const tilt = Math.atan2(-b[1], b[0] * Math.sin(t) + b[2] * Math.cos(t)) * 180 / Math.PI;
-  return { axis: _wrapDegrees(axis), tilt: tilt + 0, opening: pairOpening(mL, mR) };
+  return { axis: wrapDegrees(axis), tilt: tilt + 0, opening: pairOpening(mL, mR) };
 }
 
 /**

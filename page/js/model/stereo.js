@@ -9,7 +9,7 @@
 
 import { micPattern } from './catalogue.js';
 import { SOURCE_HEIGHT_FT, _capsulePathFrom, capsuleOf, sourceOf } from './paths.js';
-import { MIC_PATTERNS, _wrapDegrees, micAim, micPatternOf } from './patterns.js';
+import { MIC_PATTERNS, wrapDegrees, micAim, micPatternOf } from './patterns.js';
 import { lengthText, pairSpacingText } from './units.js';
 import { num } from './values.js';
 
@@ -55,7 +55,7 @@ const _HEIGHT_PROBE_M = 5;        // metres: how far out the player of the heigh
 const _CENTRE_SPAN = [0.2, 0.8];  // a centre microphone stands within this share of the way from left to right
 const _CENTRE_MIN_SPACING = 0.3;  // metres: a pair narrower than this has no room for a centre
 
-export function _micLabel(m) {
+export function micLabel(m) {
   const ch = m.ch === '' || m.ch == null ? '' : 'CH' + m.ch + ' ';
   return ch + (m.name || 'mic');
 }
@@ -70,7 +70,7 @@ function _aimCounts(m) {
 // (metres) declared left and right: the perpendicular of the line joining them, turned so that
 // the left one is on its left.
 function _frontOfOrder(pL, pR) {
-  const d = _wrapDegrees(Math.atan2(-(pR.z - pL.z), pR.x - pL.x) * 180 / Math.PI);
+  const d = wrapDegrees(Math.atan2(-(pR.z - pL.z), pR.x - pL.x) * 180 / Math.PI);
   return d === -180 ? 180 : d;
 }
 
@@ -103,7 +103,7 @@ export function stereoPairOrder(a, b, players) {
   }
   const spaced = Math.hypot(bx - ax, bz - az) * _FT_TO_M > _SAME_PLACE_M;
   let front;
-  if (ca && cb) front = _wrapDegrees(micAim(a) + _wrapDegrees(micAim(b) - micAim(a)) / 2);
+  if (ca && cb) front = wrapDegrees(micAim(a) + wrapDegrees(micAim(b) - micAim(a)) / 2);
   else if (!spaced) front = ca || cb ? micAim(ca ? a : b) : 0;
   else {
     const mx = (ax + bx) / 2, mz = (az + bz) / 2;
@@ -116,7 +116,7 @@ export function stereoPairOrder(a, b, players) {
   const t = front * Math.PI / 180, rx = Math.cos(t), rz = -Math.sin(t);   // the front's right
   const d = (ax - bx) * rx + (az - bz) * rz;
   if (Math.abs(d) > 0.001) return d < 0 ? [a, b] : [b, a];
-  return _wrapDegrees(micAim(a) - front) <= _wrapDegrees(micAim(b) - front) ? [a, b] : [b, a];
+  return wrapDegrees(micAim(a) - front) <= wrapDegrees(micAim(b) - front) ? [a, b] : [b, a];
 }
 
 // The geometry of a pair (its left and right microphones as declared), or { problem } with the
@@ -127,9 +127,9 @@ function _pairGeometry(mL, mR, players) {
   if (!mL || !mR) return { problem: 'A stereo pair needs two microphones.' };
   for (const m of [mL, mR]) {
     const text = micPattern(m).trim();
-    if (!text) return { problem: _micLabel(m) + ' has no polar pattern: choose one in its form to see what the pair records.' };
+    if (!text) return { problem: micLabel(m) + ' has no polar pattern: choose one in its form to see what the pair records.' };
     if (!micPatternOf(text)) {
-      return { problem: _micLabel(m) + '’s pattern "' + text + '" is not one the recording angle can use (' +
+      return { problem: micLabel(m) + '’s pattern "' + text + '" is not one the recording angle can use (' +
         MIC_PATTERNS.map(p => p.text).join(', ') + ').' };
     }
   }
@@ -150,7 +150,7 @@ function _pairGeometry(mL, mR, players) {
     if (c && (c.x - mx) * Math.sin(t) + (c.z - mz) * Math.cos(t) < 0) axis = axis > 0 ? axis - 180 : axis + 180;
   } else if (patL.a === 1 && patR.a < 1) axis = aimR;
   else if (patR.a === 1 && patL.a < 1) axis = aimL;
-  else axis = _wrapDegrees(aimL + _wrapDegrees(aimR - aimL) / 2);
+  else axis = wrapDegrees(aimL + wrapDegrees(aimR - aimL) / 2);
   if (axis === -180) axis = 180;             // straight downstage reads one way, whichever aim comes first
   return {
     micL: mL, micR: mR, L, R, capL, capR, aimL, aimR, axis, patL, patR, spacing,
@@ -280,7 +280,7 @@ function _patternsPlural(g) {
 
 // Whether the pair faces the hall: its axis points downstage (more than 90° from upstage).
 function _facesHall(axis) {
-  return Math.abs(_wrapDegrees(axis)) > 90;
+  return Math.abs(wrapDegrees(axis)) > 90;
 }
 
 // Whether the pair sends what is on the audience's left to the right loudspeaker: about its own
@@ -310,7 +310,7 @@ function _pairScope(g, others, pairs, mirrored, reaches, metric) {
   const centre = pairCentreMic(g.micL, g.micR, others, pairs);
   if (centre) {
     applies = false;
-    notes.push(_micLabel(centre) + ' stands between the two as a centre microphone: where the players are heard depends on how ' +
+    notes.push(micLabel(centre) + ' stands between the two as a centre microphone: where the players are heard depends on how ' +
       'much of it is mixed in, which a model of two channels does not know. Judge the image with the centre at its mixing level.');
   }
   const rise = Math.abs(g.rise);
@@ -412,7 +412,7 @@ export function stereoPairAnalysis(mL, mR, others, players, { metric = false, pa
   const base = { axis: g.axis, spacing: g.spacing, micL: g.micL, micR: g.micR, mid: g.mid,
     patterns: [g.patL.text, g.patR.text], problem: null, mirrored: false };
   const same = g.spacing * 1000 / SPEED_OF_SOUND < 1e-6 && g.patL === g.patR &&
-    (g.patL.a === 1 || Math.abs(_wrapDegrees(g.aimL - g.aimR)) < 1e-9);
+    (g.patL.a === 1 || Math.abs(wrapDegrees(g.aimL - g.aimR)) < 1e-9);
   if (same) {
     return Object.assign(base, { angle: null, left: null, right: null, wider: false, noImage: true, applies: false, notes: [],
       sources: null, sourcesText: '',
@@ -463,7 +463,7 @@ function _imageIn(g, x, z, y) {
   const dx = sx - g.mid.x, dz = sz - g.mid.z;
   const bearing = dx === 0 && dz === 0 ? g.axis : Math.atan2(dx, dz) * 180 / Math.PI;
   return { position: Math.max(-1, Math.min(1, shift)), outOfPhase: gL * gR < 0, mirrored: gL < 0 && gR < 0,
-    inSpeaker: Math.abs(shift) >= 1, angle: _wrapDegrees(bearing - g.axis), problem: null };
+    inSpeaker: Math.abs(shift) >= 1, angle: wrapDegrees(bearing - g.axis), problem: null };
 }
 
 /**
@@ -487,14 +487,14 @@ function _seatingSpan(g, players) {
     for (const [cx, cz] of [[-hw, -hd], [hw, -hd], [hw, hd], [-hw, hd]]) {
       const dx = num(p.x, 0) + cx - g.mid.x, dz = num(p.z, 0) + cz - g.mid.z;
       if (dx === 0 && dz === 0) continue;
-      const a = _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
+      const a = wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
       if (a < lo) { lo = a; outerLeft = p; }
       if (a > hi) { hi = a; outerRight = p; }
     }
   }
   if (!Number.isFinite(lo)) return null;
   const c = _playersCentre(players), dx = c.x - g.mid.x, dz = c.z - g.mid.z;
-  const centre = dx === 0 && dz === 0 ? 0 : _wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
+  const centre = dx === 0 && dz === 0 ? 0 : wrapDegrees(Math.atan2(dx, dz) * 180 / Math.PI - g.axis);
   return { left: lo, right: hi, width: hi - lo, centre, outerLeft, outerRight };
 }
 

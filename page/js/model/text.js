@@ -1,13 +1,13 @@
 export function escHtml(v) {
   if (v === null || v === undefined) return '';
-  const s = _text(v);
+  const s = textOf(v);
   if (!/[&<>"']/.test(s)) return s;   // most texts need nothing: skip the five passes
   return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
     .replace(/"/g, '&quot;').replace(/'/g, '&#39;');
 }
 
 // Text form of any value; an object whose conversion throws reads as the empty text.
-export function _text(v) {
+export function textOf(v) {
   try {
     return String(v);
   } catch (e) {
@@ -36,8 +36,8 @@ const _NAME_DIRECTION = /[\u202a-\u202e\u2066-\u2069]/g;
  * The name `name` cleaned (see above); `why`, when given, receives what was changed ("line
  * breaks", "characters", "direction controls").
  */
-export function _cleanName(name, why) {
-  let s = _text(name);
+export function cleanName(name, why) {
+  let s = textOf(name);
   if (!_NAME_ODD.test(s)) return s;
   for (const [re, by, said] of [[_NAME_CONTROLS, ' ', 'line breaks'], [_NAME_NOT_XML, '', 'characters'], [_NAME_DIRECTION, '', 'direction controls']]) {
     const next = s.replace(re, by);
@@ -47,7 +47,7 @@ export function _cleanName(name, why) {
 }
 
 /** `s` cut to at most `chars` characters and `bytes` bytes of UTF-8, never inside a character. */
-export function _cutName(s, chars, bytes) {
+export function cutName(s, chars, bytes) {
   let n = 0, b = 0, at = 0;
   for (const ch of s) {
     const c = ch.codePointAt(0);
@@ -60,7 +60,7 @@ export function _cutName(s, chars, bytes) {
 }
 
 /** `s` cut to at most `units` UTF-16 code units, never between the two halves of a character. */
-export function _cutUnits(s, units) {
+export function cutUnits(s, units) {
   if (s.length <= units) return s;
   const low = s.charCodeAt(units);
   return s.slice(0, low >= 0xdc00 && low <= 0xdfff ? units - 1 : units);

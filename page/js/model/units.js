@@ -4,13 +4,13 @@
 
 import { typedNumber } from './values.js';
 
-export const _FT_M = 0.3048;
+export const FT_M = 0.3048;
 
 /**
  * The units a plan's lengths are written in: "m" (metres) or "ft" (feet and inches). A value that
  * names neither is `fallback`'s (feet unless it is "m").
  */
-export function _sanitizeUnits(v, fallback = 'ft') {
+export function sanitizeUnits(v, fallback = 'ft') {
   return v === 'm' || v === 'ft' ? v : fallback === 'm' ? 'm' : 'ft';
 }
 
@@ -33,7 +33,7 @@ const _FIGURE_PLACES = Object.freeze({ position: [2, 1], height: [2, 2] });
  */
 export function lengthFigure(ft, metric, of = 'position') {
   const k = _FIGURE_STEPS[of][metric ? 0 : 1];
-  const r = Math.round((metric ? ft * _FT_M : ft) * k) / k;
+  const r = Math.round((metric ? ft * FT_M : ft) * k) / k;
   return r === 0 ? 0 : r;
 }
 
@@ -55,7 +55,7 @@ export function lengthFigureText(ft, metric, of = 'position') {
  */
 export function metricRound(ft, stepM) {
   // Divided by the steps a metre holds, so that 15 steps of 0.1 m are 1.5 m exactly.
-  return Math.round(ft * _FT_M / stepM) / Math.round(1 / stepM) / _FT_M;
+  return Math.round(ft * FT_M / stepM) / Math.round(1 / stepM) / FT_M;
 }
 
 // The steps (metres) in which a plan in metres writes the figures of a template's microphone: its
@@ -93,10 +93,10 @@ const _GRID_METRES = [0.5, 1, 2, 5, 10, 20];
  */
 export function planGrid(feetStep, metric) {
   if (!metric) return { ft: feetStep, step: feetStep, metric: false };
-  const want = Math.log(feetStep * _FT_M);
+  const want = Math.log(feetStep * FT_M);
   let step = _GRID_METRES[0];
   for (const m of _GRID_METRES) if (Math.abs(Math.log(m) - want) < Math.abs(Math.log(step) - want)) step = m;
-  return { ft: step / _FT_M, step, metric: true };
+  return { ft: step / FT_M, step, metric: true };
 }
 
 /**
@@ -155,12 +155,12 @@ export function pairSpacingText(m, { metric = false, print = false } = {}) {
 }
 
 // Cubic feet in a cubic metre: volumes are kept in cubic metres.
-export const _M3_FT3 = 1 / (_FT_M * _FT_M * _FT_M);
+export const M3_FT3 = 1 / (FT_M * FT_M * FT_M);
 
 // The units a volume may be typed in, by the words that name them, with what one is in cubic metres.
 const _VOLUME_UNITS = Object.freeze([
   { re: /^(m³|m3|m\^3|cu\.? ?m|cubic met(re|er)s?)$/, unit: 'm³', m3: 1 },
-  { re: /^(ft³|ft3|ft\^3|cu\.? ?ft|cubic f(ee|oo)t|cf)$/, unit: 'ft³', m3: 1 / _M3_FT3 },
+  { re: /^(ft³|ft3|ft\^3|cu\.? ?ft|cubic f(ee|oo)t|cf)$/, unit: 'ft³', m3: 1 / M3_FT3 },
 ]);
 
 /**
@@ -189,7 +189,7 @@ export function volumeFigure(text, metric) {
  * formatting, whose first use loads the locale data (tens of milliseconds as the page starts).
  */
 export function volumeText(m3, metric) {
-  const whole = Math.round(metric ? m3 : m3 * _M3_FT3), unit = metric ? ' m³' : ' ft³';
+  const whole = Math.round(metric ? m3 : m3 * M3_FT3), unit = metric ? ' m³' : ' ft³';
   if (!Number.isSafeInteger(whole)) return whole.toLocaleString('en-US') + unit;
   return (whole < 0 ? '-' : '') + String(Math.abs(whole)).replace(/\B(?=(\d{3})+$)/g, ',') + unit;
 }

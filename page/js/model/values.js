@@ -11,10 +11,10 @@ export function num(v, fallback = 0) {
   return Number.isFinite(n) ? n : fallback;
 }
 
-export function _clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
-export function _inRange(v, range) { return _clampTo(v, range[0], range[1]); }
+export function clampTo(v, lo, hi) { return v < lo ? lo : v > hi ? hi : v; }
+export function inRange(v, range) { return clampTo(v, range[0], range[1]); }
 
-export function _randChars(n) {
+export function randChars(n) {
   let s = '';
   while (s.length < n) s += Math.random().toString(36).slice(2);
   return s.slice(0, n);
@@ -22,10 +22,10 @@ export function _randChars(n) {
 
 // A count and its noun, the noun in the plural unless the count is 1: "1 mic", "3 mics",
 // "2 batches" (`many`: the plural when it is not the noun and "s").
-export function _plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
+export function plural(n, word, many = word + 's') { return n + ' ' + (n === 1 ? word : many); }
 
-export function _isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
-export function _own(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
+export function isObj(v) { return v !== null && typeof v === 'object' && !Array.isArray(v); }
+export function hasOwn(obj, key) { return obj != null && Object.prototype.hasOwnProperty.call(obj, key); }
 
 /**
  * A number as a person types it in a field: the whole text, trimmed, is one number ("−" and "–"
@@ -62,7 +62,7 @@ export function typedFigure(text, { read = t => typedNumber(t, units), units = [
   if (range && (value < range[0] || value > range[1])) {
     out.outside = true;
     if (outside === 'refuse') { out.refused = true; return out; }
-    value = _inRange(value, range);
+    value = inRange(value, range);
   }
   out.value = value;
   out.held = Math.abs(value - figure) > 1e-9;
