@@ -1,5 +1,5 @@
 // The page build refuses what would only fail when it runs (a markup include that names no file,
-// a name two modules export, command declarations that do not fit the command table, a symbol that
+// a name two modules export, a name beginning with `_` imported from outside its folder, command declarations that do not fit the command table, a symbol that
 // the page's symbol font lacks), modules that import each other round a circle, code held as an
 // event handler instead of a command, a command that nothing names, and what the modules' imports
 // do not show: a change in place of another folder's state, the page's own names reached as
@@ -385,6 +385,42 @@ test('each module keeps its own scope: private names alike in two modules build,
   const r = await build(dir);
   assert.equal(r.err, '');
   assert.equal(r.status, 0);
+});
+
+// A name beginning with `_` is its folder's own: a module of that folder (a numbered one or the
+// model) imports it; another folder, or start.js, calls only names without the underscore.
+const QUEUE = {
+  'js/01-session/queue.js': 'export function _drain() {}\nexport function _pending() { return 0; }',
+  'js/01-session/store.js': "import { _drain } from './queue.js';\nexport function save() { commit(); }\nexport function commit() { _drain(); }",
+  'js/model/rows.js': 'export function _rowsOf(list) { return list; }\nexport function rowCount(list) { return _rowsOf(list).length; }',
+  'js/model/table.js': "import { _rowsOf } from './rows.js';\nexport function table(list) { return _rowsOf(list); }",
+};
+const VIEW_IMPORTS = "import { commit } from '../01-session/store.js';\n";
+
+test('a name beginning with "_" is imported only within its folder, and the build names each import from outside', async () => {
+  const sound = await build(writePage('underscore-own-folder', QUEUE));
+  assert.equal(sound.err, '');
+  assert.equal(sound.status, 0);
+  const rows = [
+    // [case, files changed, the imports named]
+    ['another folder imports it', { 'js/02-stage/view.js': `${VIEW_IMPORTS}import { _drain } from '../01-session/queue.js';\nexport function draw() { commit(); _drain(); }` },
+      ['js/02-stage/view.js imports _drain (js/01-session/queue.js, 01-session/)']],
+    ['under a name of its own', { 'js/02-stage/view.js': `${VIEW_IMPORTS}import { _pending as pending } from '../01-session/queue.js';\nexport function draw() { commit(pending()); }` },
+      ['js/02-stage/view.js imports _pending (js/01-session/queue.js, 01-session/)']],
+    ['a re-export by another folder', { 'js/02-stage/view.js': `${VIEW_IMPORTS}export { _drain as drain } from '../01-session/queue.js';\nexport function draw() { commit(); }` },
+      ['js/02-stage/view.js imports _drain (js/01-session/queue.js, 01-session/)']],
+    ['a folder importing the model\'s', { 'js/02-stage/view.js': `${VIEW_IMPORTS}import { _rowsOf } from '../model/rows.js';\nexport function draw() { commit(_rowsOf([])); }` },
+      ['js/02-stage/view.js imports _rowsOf (js/model/rows.js, model/)']],
+    ['start.js, which is outside every folder', {
+      'js/start.js': "import { draw } from './02-stage/view.js';\nimport { _drain, _pending } from './01-session/queue.js';\nimport { COMMANDS } from './10-shell/commands.js';\ndraw(); _drain(); _pending(COMMANDS);",
+    }, ['js/start.js imports _drain (js/01-session/queue.js, 01-session/)', 'js/start.js imports _pending (js/01-session/queue.js, 01-session/)']],
+  ];
+  for (const [label, files, imports] of rows) {
+    const r = await build(writePage('underscore-' + label.replace(/\W+/g, '-'), { ...QUEUE, ...files }));
+    assert.equal(r.status, 1, label);
+    assert.equal(r.err, 'build-www: names that begin with "_" imported outside their folder (a name other folders call goes without the underscore):\n  ' +
+      imports.join('\n  ') + '\n', label);
+  }
 });
 
 test('a deferred part travels as a template named after it, its commands checked like the rest', async () => {
