@@ -171,12 +171,14 @@ private:
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
     void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
                                PrintDocument document);
-    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup, PrintDocument document,
                     const std::string& to_file);
-    void print_finished(const std::string& to_file, const std::string& error);
-    void propose_print_file(GtkPrintSettings* settings) const;
+    void print_finished(const std::string& to_file, const std::string& written_to, std::string error);
+    void propose_print_file(GtkPrintSettings* settings, PrintDocument document) const;
 
     bool printing_ = false;
+    std::string printed_title_;       // the page's title while it prints
+    std::string title_before_print_;  // put back as the printing ends
     GtkWidget* print_dialog_ = nullptr;  // the open print dialog
 
     // --- downloads (downloads.cpp)

@@ -375,6 +375,9 @@ std::string GtkHost::session_name() const {
 }
 
 void GtkHost::follow_title() {
+    // The page's title names the printout while it prints; the window keeps the session's.
+    const char* page = webkit_web_view_get_title(view_);
+    if (!printed_title_.empty() && page && printed_title_ == page) return;
     const std::string name = session_name();
     const std::string title = name.empty() ? main_settings().title : name + " \xe2\x80\x94 " + main_settings().title;
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
