@@ -71,6 +71,8 @@ private:
     void present(const std::optional<std::string>& file);
     void open_files(GFile** files, int n);
     void hand_to_page(const std::string& path);
+    void let_folders_go();
+    void terminate();
 
     Builder builder_;
     HostContext context_;
@@ -88,6 +90,7 @@ private:
     std::string error_;            // what ended the run before the window could open
     std::string opening_name_;     // the file given at the start, as shown
     GtkApplication* app_ = nullptr;
+    bool terminating_ = false;  // a SIGTERM is closing the window
 
     // --- the window and its web view (window.cpp)
     std::string open_window();
@@ -108,6 +111,7 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
+    bool window_gone_ = false;
     GtkWidget* box_ = nullptr;
     GtkWidget* notice_ = nullptr;
     GtkWidget* notice_label_ = nullptr;

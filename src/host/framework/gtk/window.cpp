@@ -268,6 +268,7 @@ void GtkHost::make_window() {
     gtk_application_add_window(app_, GTK_WINDOW(window_));
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* host = static_cast<GtkHost*>(self);
+                         host->window_gone_ = true;
                          host->handovers_.reset();
                          host->lock_.stop_listening();
                      }),
