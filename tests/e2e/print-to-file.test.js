@@ -21,6 +21,23 @@ async function pdfFacts(pdf) {
   return { pages: Number(/^Pages:\s+(\d+)$/m.exec(info)[1]), size, title: (/^Title:\s+(.*)$/m.exec(info) || [])[1], info };
 }
 
+// The recently used files GTK keeps for the host (XDG_DATA_HOME is <home>/data): the commands
+// each address is listed with.
+function recentFiles(home) {
+  const file = path.join(home, 'data', 'recently-used.xbel');
+  const xml = fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  const out = new Map();
+  for (const [, href, body] of xml.matchAll(/<bookmark href="([^"]*)"[^>]*>([\s\S]*?)<\/bookmark>/g)) {
+    out.set(href, [...body.matchAll(/<bookmark:application [^>]*exec="([^"]*)"/g)].map((m) => m[1].replace(/&apos;/g, "'")));
+  }
+  return out;
+}
+// Waits until the recent files list `uri` with the program's command alone.
+const listedAsOurs = (home, uri) => until(() => {
+  const execs = recentFiles(home).get(uri);
+  return execs && execs.length > 0 && execs.every((e) => e === "'quorvel %u'");
+}, `${uri} among the recent files with the program's command`);
+
 test('Print to File writes each document where the dialog proposes, titled after the session', async (t) => {
   const home = tempHome();
   const documents = path.join(home, 'Papers');
@@ -58,12 +75,14 @@ test('Print to File writes each document where the dialog proposes, titled after
     assert.equal(facts.title, title, `${what}: the PDF's title`);
     // The page's own title comes back as the printing ends.
     await s.waitFor('return document.title === arguments[0]', `${session} — Quorvel`);
+    await listedAsOurs(home, pathToFileURL(pdf).href);
   }
   assert.deepEqual(fs.readdirSync(documents).sort(), cases.map((c) => `${c[3]}.pdf`).filter((n, i, a) => a.indexOf(n) === i).sort());
 
   await t.test('a print that cannot write its file says so on the page', async () => {
     // The documents folder takes no new file, root's neither.
-    t.after(await readOnly(documents));
+    const writable = await readOnly(documents);
+    t.after(writable);
     for (const f of [`${marker}.done`, `${marker}.dialog`]) fs.rmSync(f, { force: true });
     await s.exec(`renameSession('Blocked'); window.__toasts = []; const show = window.toast;
       window.toast = (msg, ...rest) => { window.__toasts.push(msg); return show(msg, ...rest); };`);
@@ -74,6 +93,19 @@ test('Print to File writes each document where the dialog proposes, titled after
     assert.notEqual(fs.readFileSync(`${marker}.done`, 'utf8'), 'ok');
     const told = await s.waitFor('return window.__toasts.find((m) => /printout failed/.test(m))');
     assert.match(told, /Nothing was printed/);
-    assert.equal(fs.existsSync(path.join(documents, 'Blocked — Stage Plot.pdf')), false);
+    const blocked = pathToFileURL(path.join(documents, 'Blocked — Stage Plot.pdf')).href;
+    assert.equal(fs.existsSync(new URL(blocked)), false);
+    // A print that wrote nothing is not among the recent files: once a later one is listed, the
+    // failed one, which GTK added before it, has been taken out.
+    await writable();
+    for (const f of [`${marker}.done`, `${marker}.dialog`]) fs.rmSync(f, { force: true });
+    await s.exec(`renameSession('Written')`);
+    await windowNamed(host.driver.hostPid(), /^Written — Quorvel$/);
+    await s.waitFor(`return !document.getElementById('_printContent')`);
+    await s.exec('printStagePlot()');
+    await until(() => fs.existsSync(`${marker}.done`), 'the printout after it', 100);
+    assert.equal(fs.readFileSync(`${marker}.done`, 'utf8'), 'ok');
+    await listedAsOurs(home, pathToFileURL(path.join(documents, 'Written — Stage Plot.pdf')).href);
+    assert.equal(recentFiles(home).has(blocked), false);
   });
 });

@@ -164,8 +164,11 @@ private:
     struct DialogRun;
     void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done);
     bool close_page_dialogs();
+    void mend_recent(const std::string& uri, bool keep);
+    void mend_recent_now();
 
     std::vector<DialogRun*> dialogs_;  // the page's open file dialogs
+    std::map<std::string, bool> recent_;  // addresses GTK adds to the recent files: kept or not
 
     // --- printing (printing.cpp)
     Fd print_choice_folder() const;

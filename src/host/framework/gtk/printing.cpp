@@ -303,6 +303,8 @@ void GtkHost::print_finished(const std::string& to_file, const std::string& writ
         if (g_stat(written_to.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
             error = "nothing was written to " + written_to;
     }
+    if (!written_to.empty())
+        if (g_autofree gchar* uri = g_filename_to_uri(written_to.c_str(), nullptr, nullptr)) mend_recent(uri, error.empty());
     if (!error.empty()) {
         std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
         Json payload = Json::object();
