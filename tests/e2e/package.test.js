@@ -29,10 +29,12 @@ const meanwhile = (promise) => { promise.catch(() => {}); return promise; };
 // awaits (the saved session below).
 const side = sideBySide();
 
-// Packs the build tree into `out` as tools/package does; gives the package's path.
-async function pack(out) {
-  await run('cpack', ['--config', path.join(BUILD_DIR, 'CPackConfig.cmake'), '-B', out],
-    { maxBuffer: 1 << 24, env: { ...process.env, SOURCE_DATE_EPOCH: epoch } });
+// Packs the build tree into `out` as tools/package does, under the builder's `umask` if given;
+// gives the package's path.
+async function pack(out, umask) {
+  const cpack = ['cpack', '--config', path.join(BUILD_DIR, 'CPackConfig.cmake'), '-B', out];
+  const [cmd, ...args] = umask ? ['sh', '-c', `umask ${umask} && exec "$@"`, 'sh', ...cpack] : cpack;
+  await run(cmd, args, { maxBuffer: 1 << 24, env: { ...process.env, SOURCE_DATE_EPOCH: epoch } });
   const debs = fs.readdirSync(out).filter((f) => f.endsWith('.deb'));
   assert.equal(debs.length, 1, `one package made: ${debs}`);
   return path.join(out, debs[0]);
@@ -95,10 +97,24 @@ function pngSize(file) {
 
 const LIBRARIES = ['heic-to.js', 'xlsx.js'];
 
-side.test('the package holds the program, its libraries, desktop entry, metadata and icons, and nothing else', async () => {
-  const listing = (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
+// What `dpkg-deb --contents` lists: each entry's mode, owner and path.
+async function contents(deb) {
+  return (await run('dpkg-deb', ['--contents', deb], { maxBuffer: 1 << 24 })).split('\n')
     .map((line) => line.split(/\s+/))
     .map(([mode, owner, , , , name]) => ({ mode, owner, name: name.replace(/^\.\//, '/') }));
+}
+
+// Every entry root's, folders and the program rwxr-xr-x, every other file rw-r--r--.
+function assertModes(listing, what = '') {
+  for (const f of listing) {
+    assert.equal(f.owner, 'root/root', what + f.name);
+    const want = f.mode.startsWith('d') || f.name === '/usr/bin/quorvel' ? 'rwxr-xr-x' : 'rw-r--r--';
+    assert.equal(f.mode.slice(1), want, what + f.name);
+  }
+}
+
+side.test('the package holds the program, its libraries, desktop entry, metadata and icons, and nothing else', async () => {
+  const listing = await contents(deb);
   const files = listing.filter((f) => !f.mode.startsWith('d'));
   const icons = '/usr/share/icons/hicolor';
   assert.deepEqual(files.map((f) => f.name).sort(), [
@@ -113,11 +129,7 @@ side.test('the package holds the program, its libraries, desktop entry, metadata
     '/usr/share/doc/quorvel/changelog.gz',
     '/usr/share/man/man1/quorvel.1.gz',
   ].sort());
-  for (const f of listing) {
-    assert.equal(f.owner, 'root/root', f.name);
-    const want = f.mode.startsWith('d') || f.name === '/usr/bin/quorvel' ? 'rwxr-xr-x' : 'rw-r--r--';
-    assert.equal(f.mode.slice(1), want, f.name);
-  }
+  assertModes(listing);
 
   for (const n of ICON_SIZES) {
     assert.deepEqual(pngSize(path.join(root, `${icons}/${n}x${n}/apps/${APP_ID}.png`)), [n, n], `the ${n}x${n} icon`);
@@ -235,7 +247,7 @@ side.test('the desktop entry and the AppStream metadata validate and fit the pac
 // (setup, the build, CPack: the stand-in CPack notes the date it is given): in a git checkout of
 // its own it takes the last commit's time; without one (a release tarball, `git archive`, even
 // unpacked inside another checkout) the time of the release in the changelog.
-side.test('tools/package dates a git checkout by its last commit and a tree without git by the changelog\'s release', async () => {
+side.test('tools/package dates a git checkout by its last commit and a tree without git by the changelog\'s release, under umask 0022', async () => {
   const changelog = zlib.gunzipSync(fs.readFileSync(path.join(root, 'usr/share/doc/quorvel/changelog.gz'))).toString();
   const released = String(Date.parse(/^ -- .*> {2}(.+)$/m.exec(changelog)[1]) / 1000);
   const commitTime = '1700000000';
@@ -256,12 +268,14 @@ side.test('tools/package dates a git checkout by its last commit and a tree with
     fs.mkdirSync(stand);
     fs.writeFileSync(path.join(stand, 'cmake'), '#!/bin/sh\nexit 0\n', { mode: 0o755 });
     fs.writeFileSync(path.join(stand, 'cpack'),
-      `#!/bin/sh\nprintf %s "$SOURCE_DATE_EPOCH" > '${noted}'\nmkdir -p build/package && : > build/package/quorvel_1.0.0_amd64.deb\n`, { mode: 0o755 });
+      `#!/bin/sh\nprintf %s "$SOURCE_DATE_EPOCH" > '${noted}'\numask > '${noted}-umask'\nmkdir -p build/package && : > build/package/quorvel_1.0.0_amd64.deb\n`, { mode: 0o755 });
     if (git !== 'none') await commit(git === 'own' ? tree : outer);
     const env = { ...process.env, PATH: `${stand}:${process.env.PATH}`, SOURCE_DATE_EPOCH: '' };
-    const printed = await run(path.join(tree, 'tools/package'), [], { cwd: outer, env });
+    // A builder's umask that keeps everything private: the package is packed under 0022 all the same.
+    const printed = await run('sh', ['-c', 'umask 0077 && exec "$0"', path.join(tree, 'tools/package')], { cwd: outer, env });
     assert.equal(printed, path.join(tree, 'build/package/quorvel_1.0.0_amd64.deb'), what);
     assert.equal(fs.readFileSync(noted, 'utf8'), want, what);
+    assert.equal(fs.readFileSync(`${noted}-umask`, 'utf8').trim(), '0022', what);
   }
 });
 
@@ -540,6 +554,19 @@ side.test('two packings of the same tree are the same bytes, every file dated by
     const listing = (await run('tar', ['--list', '--verbose', '--full-time', '--utc', '-f', tarball])).split('\n');
     assert.ok(listing.length > 1, part);
     for (const line of listing) assert.ok(line.includes(` ${when} `), `${part}: ${line} dated ${when}`);
+  }
+});
+
+// Whatever the builder's umask, the folders are 0755 and the files 0644 or 0755: the files the
+// package installs are the first packing's to the byte. Installed from a package packed under
+// 0077, the program's files would otherwise be root's alone. (tools/package packs under 0022, so
+// that the archive's own members have the same modes too.)
+side.test('packed under umask 0077 or 0002, the package installs the same files with the standard modes', async () => {
+  const installed = (packed) => execFileSync('dpkg-deb', ['--fsys-tarfile', packed], { maxBuffer: 1 << 26 });
+  for (const umask of ['0077', '0002']) {
+    const packed = await pack(path.join(tempDir(), 'out'), umask);
+    assertModes(await contents(packed), `umask ${umask}: `);
+    assert.ok(installed(packed).equals(installed(deb)), `umask ${umask}: the files differ from the first packing's`);
   }
 });
 

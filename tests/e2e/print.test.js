@@ -5,6 +5,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 const { openHost, tempHome, run, until, sideBySide, noBus, dataFolder, windowNamed } = require('./lib/host');
 const { readPpm, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES } = require('../page/harness');
 
@@ -149,10 +150,10 @@ side.test('the print dialog prints each document with its content, and keeps wha
   // paper the user chooses in the dialog (null: none), the printed page's size, its first page's
   // text, the orientation box, session, file proposed]
   for (const [fn, paper, chosen, size, first, orientation, session, proposed] of [
-    ['printMicPlot', 'letter', null, LETTER_LANDSCAPE, /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print.pdf'],
-    ['printInputList', 'A4', null, A4, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print.pdf'],
-    ['printStagePlot', 'letter', null, LETTER_LANDSCAPE, /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
-    ['printMicPlot', 'A4', 'na_letter', LETTER_LANDSCAPE, /MICPLOT.*ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2.pdf'],
+    ['printMicPlot', 'letter', null, LETTER_LANDSCAPE, /MICPLOT.*DIALOGPRINT/, 'Landscape', 'Dialog print', 'Dialog print — Mic Plot.pdf'],
+    ['printInputList', 'A4', null, A4, /INPUTLIST.*Dialogprint.*Harpspot/, 'Portrait', 'Dialog print', 'Dialog print — Input List.pdf'],
+    ['printStagePlot', 'letter', null, LETTER_LANDSCAPE, /STAGEPLOT—ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2 — Stage Plot.pdf'],
+    ['printMicPlot', 'A4', 'na_letter', LETTER_LANDSCAPE, /MICPLOT.*ACT1\/2/, 'Landscape', 'Act 1/2', 'Act 1_2 — Mic Plot.pdf'],
   ]) {
     const pdf = path.join(out, `${fn}-${paper}.pdf`);
     fs.writeFileSync(choice, chosen ? `${pdf}\n${chosen}\n` : pdf);
@@ -167,8 +168,9 @@ side.test('the print dialog prints each document with its content, and keeps wha
     const text = pdfText(pdf);
     assert.match(text[0], first, fn);
     assert.ok(text.every((p) => p.length > 20), `${fn}: a page without its content: ${JSON.stringify(text)}`);
-    assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'), `orientation=${orientation}\nproposed=${path.join(papers, proposed)}\n`,
-      `${fn}: the dialog's orientation box and the file it proposes`);
+    assert.equal(fs.readFileSync(`${pdf}.dialog`, 'utf8'),
+      `orientation=${orientation}\nproposed=${path.join(papers, proposed)}\nfile=${pathToFileURL(pdf).href}\n`,
+      `${fn}: the dialog's orientation box, the file it proposes and the one chosen`);
   }
   // Kept for the next print, in the settings folder alone: the printer and the paper, not the
   // file printed to.

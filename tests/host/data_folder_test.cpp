@@ -3,6 +3,7 @@
 // runtime folder), against real files in a temporary folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,30 @@ TEST_F(DataFolderTest, OneHolderAtATimeAndTheLockGoesWithIt) {
     FolderLock next = FolderLock::take(folder.get());
     ASSERT_EQ(next.state(), FolderLock::State::Held) << next.error();
     EXPECT_GE(next.listener(), 0);
+}
+
+// Let go as the program ends, the lock takes its file and socket away: a start that had opened
+// the old file meanwhile holds nothing by it and takes the folder's new file instead.
+TEST_F(DataFolderTest, ReleasedTheLockLeavesNeitherItsFileNorItsSocket) {
+    Fd folder = open_dir(data_);
+    FolderLock first = FolderLock::take(folder.get());
+    ASSERT_EQ(first.state(), FolderLock::State::Held) << first.error();
+    Fd opened_before(::openat(folder.get(), kLockName, O_RDWR | O_CLOEXEC));
+    ASSERT_TRUE(opened_before);
+    first.release();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ + "/" + kLockName)));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(data_ + "/" + kSocketName)));
+    ASSERT_EQ(::flock(opened_before.get(), LOCK_EX | LOCK_NB), 0) << "the old file is nobody's";
+    FolderLock next = FolderLock::take(folder.get());
+    ASSERT_EQ(next.state(), FolderLock::State::Held) << next.error();
+    EXPECT_EQ(FolderLock::take(folder.get()).state(), FolderLock::State::Taken);
+
+    // What stands at the names since is another's, and stays.
+    next.stop_listening();
+    fs::remove(data_ + "/" + kSocketName);
+    write(data_ + "/" + kSocketName, "another's");
+    next.release();
+    EXPECT_EQ(read(data_ + "/" + kSocketName), "another's");
 }
 
 TEST_F(DataFolderTest, LinksInTheLocksAndTheSocketsPlaceAreNotFollowed) {

@@ -59,7 +59,10 @@ test('inside the host: saved, cancelled, and a failed write that is never called
 test('inside the host a download after a failed write is confirmed only when the host stored it', async () => {
   const page = await openHeld(openPage, {
     init: () => {
-      window.__QUORVEL__ = { event: { listen: (name, cb) => { window.__emit = p => cb({ event: name, payload: p }); return Promise.resolve(1); } } };
+      // window.__emit reports a download, window.__emitTo[name] any event.
+      window.__emitTo = {};
+      window.__emit = p => window.__emitTo.download(p);
+      window.__QUORVEL__ = { event: { listen: (name, cb) => { window.__emitTo[name] = p => cb({ event: name, payload: p }); return Promise.resolve(1); } } };
     },
   });
   await page.evaluate(bridge);
@@ -77,6 +80,12 @@ test('inside the host a download after a failed write is confirmed only when the
   const deep = '/home/u/' + 'Concerts 2026/'.repeat(12) + 'Gala_quorvel.json: the folder was removed';
   const told = await page.evaluate(d => [saveFailureText('Gala_quorvel.json', new Error(d)), saveFailureText('x.json', d.slice(0, 150))], deep);
   assert.equal(told[1], 'Couldn’t save x.json there (' + deep.slice(0, 150) + '). Trying a download instead.');
+  // A printout the host could not write is told the same way.
+  assert.deepEqual(await page.evaluate(() => {
+    window.__toasts.length = 0;
+    window.__emitTo.print({ ok: false, error: 'Permission denied' });
+    return window.__toasts.map(x => [x.kind, x.text]);
+  }), [['err', 'The printout failed: Permission denied. Nothing was printed.']]);
   const long = deep.repeat(3);
   const cut = await page.evaluate(d => saveFailureText('Gala_quorvel.json', d), long);
   assert.ok(told[0].endsWith('(' + deep + '). Trying a download instead.'), told[0]);

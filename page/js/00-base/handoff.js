@@ -41,6 +41,16 @@ export function watchHostDownloads() {
   // A host that does not report downloads refuses the listener: downloads confirm at once.
   guarded('watching the downloads', () => Promise.resolve(ev.listen('download', e => _hostDownloadDone(e ? e.payload : null)))
     .then(() => { _hostDownloads.watching = true; }, () => {}));
+  // A printout the host could not write is reported as a "print" event ({ok: false, error}).
+  guarded('watching the printouts', () => Promise.resolve(ev.listen('print', e => _hostPrintFailed(e ? e.payload : null)))
+    .catch(() => {}));
+}
+
+function _hostPrintFailed(report) {
+  const r = report && typeof report === 'object' ? report : {};
+  if (r.ok !== false) return;
+  const why = typeof r.error === 'string' && r.error ? ': ' + _wholeReason(r.error) : '';
+  toast('The printout failed' + why + '. Nothing was printed.', 'err', 8000);
 }
 
 function _hostDownloadDone(report) {

@@ -104,26 +104,39 @@ const char* storage_name(Storage storage) {
 
 FolderLock FolderLock::take(int folder, bool listen, const SocketPlace& place) {
     FolderLock l;
-    // A link or anything else that is not a plain file in the lock's place is taken away first:
-    // the lock never reaches out of the folder.
     struct stat st;
-    if (::fstatat(folder, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
-        ::unlinkat(folder, kLockName, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
-    l.lock_ = Fd(::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    if (!l.lock_) {
-        l.error_ = sys_error(std::string("cannot open ") + kLockName);
-        return l;
-    }
-    if (::fstat(l.lock_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        l.error_ = std::string(kLockName) + " is not a plain file";
-        return l;
-    }
-    if (::flock(l.lock_.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) l.state_ = State::Taken;
-        else l.error_ = sys_error(std::string("cannot lock ") + kLockName);
-        return l;
+    // The holder takes the lock's file away as it ends: a lock had on a file no longer in the
+    // folder is nobody's, and the folder's own file is opened again.
+    for (int attempt = 0;; ++attempt) {
+        // A link or anything else that is not a plain file in the lock's place is taken away
+        // first: the lock never reaches out of the folder.
+        if (::fstatat(folder, kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+            ::unlinkat(folder, kLockName, S_ISDIR(st.st_mode) ? AT_REMOVEDIR : 0);
+        l.lock_ = Fd(::openat(folder, kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+        if (!l.lock_) {
+            l.error_ = sys_error(std::string("cannot open ") + kLockName);
+            return l;
+        }
+        if (::fstat(l.lock_.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            l.error_ = std::string(kLockName) + " is not a plain file";
+            return l;
+        }
+        if (::flock(l.lock_.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK) l.state_ = State::Taken;
+            else l.error_ = sys_error(std::string("cannot lock ") + kLockName);
+            return l;
+        }
+        struct stat named;
+        if (::fstatat(folder, kLockName, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+            named.st_ino == st.st_ino)
+            break;
+        if (attempt == 100) {
+            l.error_ = std::string(kLockName) + " keeps being replaced";
+            return l;
+        }
     }
     l.state_ = State::Held;
+    l.folder_ = Fd(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!listen) return l;
     // Until the socket is set up the note is empty: a later start that reads it meanwhile tries
     // again.
@@ -140,6 +153,10 @@ FolderLock FolderLock::take(int folder, bool listen, const SocketPlace& place) {
             ::fchmodat(socket.folder, socket.name.c_str(), 0600, 0) != 0 || ::listen(l.listener_.get(), 16) != 0) {
             l.error_ = sys_error("cannot listen on " + socket.name);
             l.listener_ = Fd();
+        } else if (::fstatat(socket.folder, socket.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            l.socket_folder_ = Fd(::fcntl(socket.folder, F_DUPFD_CLOEXEC, 0));
+            l.socket_name_ = socket.name;
+            l.socket_ino_ = st.st_ino;
         }
     }
     // Held all the same without a socket: later starts read why and run on their own at once.
@@ -158,6 +175,23 @@ std::string listening_note(int folder) {
 void FolderLock::stop_listening(const std::string& why) {
     listener_ = Fd();
     if (!why.empty()) write_note(lock_.get(), kNotListening + why);
+}
+
+void FolderLock::release() {
+    if (state_ != State::Held) return;
+    listener_ = Fd();
+    struct stat st;
+    if (socket_folder_ && ::fstatat(socket_folder_.get(), socket_name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISSOCK(st.st_mode) && st.st_ino == socket_ino_)
+        ::unlinkat(socket_folder_.get(), socket_name_.c_str(), 0);
+    struct stat held;
+    if (folder_ && ::fstat(lock_.get(), &held) == 0 && ::fstatat(folder_.get(), kLockName, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        st.st_dev == held.st_dev && st.st_ino == held.st_ino)
+        ::unlinkat(folder_.get(), kLockName, 0);
+    lock_ = Fd();
+    socket_folder_ = Fd();
+    folder_ = Fd();
+    state_ = State::Failed;
 }
 
 std::string handover_message(const std::vector<std::string>& addresses) {

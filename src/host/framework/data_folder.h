@@ -8,6 +8,8 @@
 // private copy of the folder: it shows what the folder holds and writes nothing back.
 // Nothing here follows a link inside the folder. Plain POSIX, no toolkit.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,11 +55,17 @@ public:
     // Later starts are refused from now on: they wait for the lock instead, or, given `why`, run
     // on their own at once. The lock stays until the program ends.
     void stop_listening(const std::string& why = {});
+    // Lets the lock go as the program ends: its socket and the lock's file are taken away first
+    // (each only while it is still the one this lock made).
+    void release();
 
 private:
     State state_ = State::Failed;
     std::string error_;
     Fd lock_, listener_;
+    Fd folder_, socket_folder_;
+    std::string socket_name_;
+    ino_t socket_ino_ = 0;
 };
 
 // What the holder of the lock of the folder open as `folder` says of its socket: kListening, or

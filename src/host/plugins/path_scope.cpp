@@ -140,8 +140,7 @@ std::optional<std::string> requested_path(std::string_view text, std::string* er
     return path;
 }
 
-std::string path_for_page(const std::string& path) {
-    if (utf8_valid(path)) return path;
+std::string file_uri(const std::string& path) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string uri = "file://";
     for (unsigned char c : path) {
@@ -155,6 +154,8 @@ std::string path_for_page(const std::string& path) {
     }
     return uri;
 }
+
+std::string path_for_page(const std::string& path) { return utf8_valid(path) ? path : file_uri(path); }
 
 namespace {
 

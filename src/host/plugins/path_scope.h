@@ -35,6 +35,9 @@ std::string normalize_path(std::string_view path);
 // `error` receives the reason.
 std::optional<std::string> requested_path(std::string_view text, std::string* error = nullptr);
 
+// A file:// address of an absolute path, every byte but the unreserved ones and "/" escaped.
+std::string file_uri(const std::string& path);
+
 // A path as the page receives it: the path itself when it is UTF-8 text, else its file address
 // (every byte outside plain ASCII percent-encoded), which requested_path turns back into the
 // same bytes. A name in another encoding would not survive the page's strings.

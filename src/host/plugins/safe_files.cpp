@@ -244,7 +244,7 @@ Outcome<std::string> move_without_replacing(int from_folder, const std::string& 
     return Outcome<std::string>::fail("cannot store " + wanted + ": every numbered name is taken");
 }
 
-std::string safe_entry_name(const std::string& suggested) {
+std::string safe_entry_name(const std::string& suggested, const std::string& fallback) {
     std::string s;
     for (unsigned char c : suggested) {
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') s += '_';
@@ -263,7 +263,7 @@ std::string safe_entry_name(const std::string& suggested) {
         if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
         s = stem + ext;
     }
-    return s.empty() ? "download" : s;
+    return s.empty() ? fallback : s;
 }
 
 }  // namespace quorvel

@@ -83,7 +83,8 @@ Outcome<std::string> move_without_replacing(int from_folder, const std::string& 
 std::string numbered_name(const std::string& name, int n);
 
 // A name suggested from outside made safe as one entry of a folder: no separators or control
-// characters, no leading dots or blanks, at most 200 bytes (keeping the ending), never empty.
-std::string safe_entry_name(const std::string& suggested);
+// characters, no leading dots or blanks, at most 200 bytes (keeping the ending), never empty:
+// `fallback` where nothing is left.
+std::string safe_entry_name(const std::string& suggested, const std::string& fallback = "download");
 
 }  // namespace quorvel

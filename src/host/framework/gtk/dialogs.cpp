@@ -2,6 +2,7 @@
 // system.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "framework/gtk/gtk_host.h"
 
@@ -71,6 +72,8 @@ void GtkHost::run_native_dialog(GtkFileChooserNative* dialog, std::function<void
                                      GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(d));
                                      for (GSList* f = files; f; f = f->next) {
                                          o.paths.emplace_back(static_cast<char*>(f->data));
+                                         if (g_autofree gchar* uri = g_filename_to_uri(o.paths.back().c_str(), nullptr, nullptr))
+                                             host->mend_recent(uri, true);
                                          g_free(f->data);
                                      }
                                      g_slist_free(files);
@@ -87,6 +90,44 @@ void GtkHost::run_native_dialog(GtkFileChooserNative* dialog, std::function<void
 
 // Closes the dialogs a page opened (its file dialogs, its print dialog) once that page has
 // gone; whether there were any.
+// GTK adds what its dialogs and its file printer write to the recently used files, naming the
+// program's id as its command; the command is the program's own. A print to a file that wrote
+// nothing is taken out. GTK adds a moment later, so each change of the list is looked at again.
+void GtkHost::mend_recent(const std::string& uri, bool keep) {
+    GtkRecentManager* recent = gtk_recent_manager_get_default();
+    if (recent_.empty())
+        g_signal_connect(recent, "changed", G_CALLBACK(+[](GtkRecentManager*, gpointer self) {
+                             guarded("recent files", [self] { static_cast<GtkHost*>(self)->mend_recent_now(); });
+                         }),
+                         this);
+    recent_[uri] = keep;
+    mend_recent_now();
+}
+
+void GtkHost::mend_recent_now() {
+    constexpr char kCommand[] = "quorvel %u";
+    GtkRecentManager* recent = gtk_recent_manager_get_default();
+    const char* app = g_get_application_name();
+    for (const auto& [uri, keep] : recent_) {
+        GtkRecentInfo* info = gtk_recent_manager_lookup_item(recent, uri.c_str(), nullptr);
+        if (!info) continue;
+        const char* exec = nullptr;
+        guint count = 0;
+        time_t stamp = 0;
+        const bool ours = app && gtk_recent_info_get_application_info(info, app, &exec, &count, &stamp);
+        if (!keep) {
+            gtk_recent_manager_remove_item(recent, uri.c_str(), nullptr);
+        } else if (ours && exec && std::strstr(exec, g_get_prgname())) {
+            GtkRecentData data{};
+            data.mime_type = const_cast<gchar*>(gtk_recent_info_get_mime_type(info));
+            data.app_name = const_cast<gchar*>(app);
+            data.app_exec = const_cast<gchar*>(kCommand);
+            gtk_recent_manager_add_full(recent, uri.c_str(), &data);
+        }
+        gtk_recent_info_unref(info);
+    }
+}
+
 bool GtkHost::close_page_dialogs() {
     const bool any = !dialogs_.empty() || print_dialog_;
     for (DialogRun* run : dialogs_) {

@@ -71,6 +71,8 @@ private:
     void present(const std::optional<std::string>& file);
     void open_files(GFile** files, int n);
     void hand_to_page(const std::string& path);
+    void let_folders_go();
+    void terminate();
 
     Builder builder_;
     HostContext context_;
@@ -88,6 +90,7 @@ private:
     std::string error_;            // what ended the run before the window could open
     std::string opening_name_;     // the file given at the start, as shown
     GtkApplication* app_ = nullptr;
+    bool terminating_ = false;  // a SIGTERM is closing the window
 
     // --- the window and its web view (window.cpp)
     std::string open_window();
@@ -108,6 +111,7 @@ private:
     WebKitWebContext* web_context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
+    bool window_gone_ = false;
     GtkWidget* box_ = nullptr;
     GtkWidget* notice_ = nullptr;
     GtkWidget* notice_label_ = nullptr;
@@ -160,8 +164,11 @@ private:
     struct DialogRun;
     void run_native_dialog(GtkFileChooserNative* dialog, std::function<void(DialogOutcome)> done);
     bool close_page_dialogs();
+    void mend_recent(const std::string& uri, bool keep);
+    void mend_recent_now();
 
     std::vector<DialogRun*> dialogs_;  // the page's open file dialogs
+    std::map<std::string, bool> recent_;  // addresses GTK adds to the recent files: kept or not
 
     // --- printing (printing.cpp)
     Fd print_choice_folder() const;
@@ -171,12 +178,14 @@ private:
     void print(WebKitPrintOperation* op, PrintDocument document, const std::string& to_file);
     void print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
                                PrintDocument document);
-    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
+    void print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup, PrintDocument document,
                     const std::string& to_file);
-    void print_finished(const std::string& to_file, const std::string& error);
-    void propose_print_file(GtkPrintSettings* settings) const;
+    void print_finished(const std::string& to_file, const std::string& written_to, std::string error);
+    void propose_print_file(GtkPrintSettings* settings, PrintDocument document) const;
 
     bool printing_ = false;
+    std::string printed_title_;       // the page's title while it prints
+    std::string title_before_print_;  // put back as the printing ends
     GtkWidget* print_dialog_ = nullptr;  // the open print dialog
 
     // --- downloads (downloads.cpp)

@@ -4,6 +4,8 @@
 // test_hooks.cpp.
 // pkg-config: gtk+-3.0 webkit2gtk-4.1 (libsoup-3.0 comes with it)
 #include <fcntl.h>
+#include <glib-unix.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,12 +121,21 @@ std::string GtkHost::start() {
         g_autofree char* uri = g_file_get_uri(file);
         args.emplace_back(uri);
     }
+    // SIGTERM (a logout, a shutdown) ends the program as a quit does, from the main loop. Taken
+    // before the data folder is, so that the folder is let go whenever it comes.
+    g_unix_signal_add(SIGTERM, [](gpointer self) -> gboolean {
+        guarded("termination", [self] { static_cast<GtkHost*>(self)->terminate(); });
+        return G_SOURCE_CONTINUE;
+    }, this);
     if (!remote && claim_data_folder({args.begin() + 1, args.end()})) end(unreadable ? 1 : 0);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const int status = g_application_run(G_APPLICATION(app_), int(args.size()), argv.data());
-    if (!error_.empty()) return error_;
+    if (!error_.empty()) {
+        let_folders_go();
+        return error_;
+    }
     // Without a window the running program took the files.
     if (!window_) end(status != 0 || unreadable ? 1 : 0);
     // Calls still running end first; their answers go nowhere.
@@ -133,9 +144,38 @@ std::string GtkHost::start() {
 }
 
 void GtkHost::end(int status) {
-    remove_copy();
+    let_folders_go();
     std::fflush(stdout);
     std::exit(status);
+}
+
+// The copy of the data folder goes, and the folder's socket and lock.
+void GtkHost::let_folders_go() {
+    remove_copy();
+    handovers_.reset();
+    lock_.release();
+}
+
+// The page saves what it holds unsaved, as for Save in the question before closing (nobody is
+// asked), and the window closes; a page that does not answer within a few seconds, or a second
+// SIGTERM, does not hold the end up.
+void GtkHost::terminate() {
+    if (!window_ || window_gone_) return g_application_quit(G_APPLICATION(app_));
+    auto close = [this] {
+        if (!window_gone_) gtk_widget_destroy(window_);
+    };
+    if (terminating_) return close();
+    terminating_ = true;
+    if (!on_origin(webkit_web_view_get_uri(view_)) || !webkit_web_view_get_is_web_process_responsive(view_)) return close();
+    g_timeout_add_seconds(5, [](gpointer self) -> gboolean {
+        guarded("termination", [self] { static_cast<GtkHost*>(self)->terminate(); });
+        return G_SOURCE_REMOVE;
+    }, this);
+    ask_page("return typeof saveUnsavedWork === 'function' ? String(saveUnsavedWork()) : '';",
+             [close](std::optional<std::string> saved) {
+                 if (saved != "saved") std::fprintf(stderr, "quorvel: ending on SIGTERM; the page's unsaved work may be lost\n");
+                 close();
+             });
 }
 
 // Decides where the page's storage lives, before the window opens. The data folder is this

@@ -1,10 +1,15 @@
 // Printing: the page's documents through GTK's print dialog, or to a file under test.
 #include <fcntl.h>
+#include <glib/gstdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "framework/gtk/gtk_host.h"
+#include "framework/json.h"
+#include "framework/print_names.h"
 #include "framework/user_folders.h"
 #include "plugins/safe_files.h"
 
@@ -21,6 +26,8 @@ namespace quorvel {
 // A4.
 
 namespace {
+
+constexpr char kFilePrinter[] = "Print to File";
 
 // The document's orientation, and the same margin on every side: the engine does not turn the
 // margins with the page, so unequal ones would leave a landscape page shorter than the page
@@ -121,14 +128,14 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
         gtk_print_settings_set_printer(settings, "Print to File");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri : to_file.c_str());
-        print_with(op, settings, setup, to_file);
+        print_with(op, settings, setup, document, to_file);
         return;
     }
     GtkPrintSettings* kept = nullptr;
     if (g_autoptr(GKeyFile) keys = read_print_choice(kPrintSettingsName))
         kept = gtk_print_settings_new_from_key_file(keys, nullptr, nullptr);
     g_autoptr(GtkPrintSettings) settings = kept ? kept : gtk_print_settings_new();
-    propose_print_file(settings);
+    propose_print_file(settings, document);
     hooks_.choose_print_to_file(settings);
 
     GtkWidget* dialog = gtk_print_unix_dialog_new(nullptr, GTK_WINDOW(window_));
@@ -171,18 +178,18 @@ void GtkHost::print(WebKitPrintOperation* op, PrintDocument document, const std:
     hooks_.press_print_when_ready();
 }
 
-// Print to File proposes the session's name (made a safe file name; the product's without one) in
-// the user's documents folder, else the home folder; never the file of an earlier print.
-void GtkHost::propose_print_file(GtkPrintSettings* settings) const {
-    gtk_print_settings_unset(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+// Print to File proposes the session's name and the document's kind, as a safe file name, in the
+// user's documents folder, else the home folder; never the file of an earlier print. A whole
+// address: GTK 3 makes none of a folder and a base name given apart, and then prints nowhere.
+void GtkHost::propose_print_file(GtkPrintSettings* settings, PrintDocument document) const {
+    for (const char* key : {GTK_PRINT_SETTINGS_OUTPUT_DIR, GTK_PRINT_SETTINGS_OUTPUT_BASENAME})
+        gtk_print_settings_unset(settings, key);
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     const std::string folder =
         documents && *documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? std::string(documents) : home_folder();
-    if (g_autofree gchar* uri = g_filename_to_uri(folder.c_str(), nullptr, nullptr))
-        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR, uri);
-    const std::string name = session_name();
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME,
-                           safe_entry_name(name.empty() ? main_settings().title : name).c_str());
+    const PrintFileProposal proposal = print_file_proposal(folder, session_name(), document.name, main_settings().title);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, proposal.uri.c_str());
 }
 
 void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, WebKitPrintOperation* op,
@@ -208,7 +215,7 @@ void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, We
         gtk_page_setup_to_key_file(setup, setup_keys, nullptr);
         keep_print_choice(kPageSetupName, setup_keys);
         fit_page_setup(setup, document);
-        print_with(op, settings, setup, {});
+        print_with(op, settings, setup, document, {});
     } else {
         gtk_widget_destroy(GTK_WIDGET(dialog));
         printing_ = false;
@@ -217,7 +224,7 @@ void GtkHost::print_dialog_answered(GtkPrintUnixDialog* dialog, int response, We
 }
 
 void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, GtkPageSetup* setup,
-                         const std::string& to_file) {
+                         PrintDocument document, const std::string& to_file) {
     gtk_print_settings_set_orientation(settings, gtk_page_setup_get_orientation(setup));
     gtk_print_settings_set_paper_size(settings, gtk_page_setup_get_paper_size(setup));
     webkit_print_operation_set_print_settings(op, settings);
@@ -227,21 +234,38 @@ void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, G
     // its document is in place (the host's printStarts, which runs what the page asked to run as
     // its print starts), and only then does the engine print: a document the page puts in place
     // for printing, or an end of the last print told late, never meets a print already begun.
+    // The printout is titled after the session and the document (the engine titles the PDF
+    // after the page), the page's own title put back as the printing ends.
     const double w = gtk_page_setup_get_page_width(setup, GTK_UNIT_POINTS);
     const double h = gtk_page_setup_get_page_height(setup, GTK_UNIT_POINTS) * 0.995;
-    char ready[400];
-    std::snprintf(ready, sizeof ready,
-                  "document.documentElement.style.setProperty('--quorvel-print-height', 'calc(100cqw * %.4f)');"
-                  "const internals = window.__QUORVEL_INTERNALS__;"
-                  "return internals ? internals.printStarts() : 'ready';",
-                  w > 0 ? h / w : 1.0);
+    const char* page_title = webkit_web_view_get_title(view_);
+    printed_title_ = print_title(session_name(), document.name, main_settings().title);
+    title_before_print_ = page_title ? page_title : "";
+    char height[80];
+    std::snprintf(height, sizeof height, "calc(100cqw * %.4f)", w > 0 ? h / w : 1.0);
+    const std::string ready = "document.documentElement.style.setProperty('--quorvel-print-height', " + json_quote(height) +
+                              ");"
+                              "document.title = " + json_quote(printed_title_) + ";"
+                              "const internals = window.__QUORVEL_INTERNALS__;"
+                              "return internals ? internals.printStarts() : 'ready';";
+
+    // Print to File names where it writes: what it left there is checked as the printing ends.
+    std::string written_to;
+    const char* printer = gtk_print_settings_get_printer(settings);
+    const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    if (to_file.empty() && printer && std::strcmp(printer, kFilePrinter) == 0) {
+        g_autofree gchar* path = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+        written_to = path ? path : "";
+        if (written_to.empty()) written_to = uri && *uri ? uri : "?";
+    }
 
     struct PrintRun {
         GtkHost* host;
         std::string to_file;
+        std::string written_to;
         std::string error;
     };
-    auto* run = new PrintRun{this, to_file, {}};
+    auto* run = new PrintRun{this, to_file, written_to, {}};
     g_signal_connect(op, "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer p) {
                          guarded("printing", [&] {
                                  static_cast<PrintRun*>(p)->error = error && error->message ? error->message : "print failed";
@@ -251,7 +275,7 @@ void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, G
     g_signal_connect_data(op, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer p) {
                               guarded("printing", [&] {
                                   auto* run = static_cast<PrintRun*>(p);
-                                  run->host->print_finished(run->to_file, run->error);
+                                  run->host->print_finished(run->to_file, run->written_to, run->error);
                                   g_object_unref(op);
                               });
                           }),
@@ -259,17 +283,35 @@ void GtkHost::print_with(WebKitPrintOperation* op, GtkPrintSettings* settings, G
     // Held until the printing has finished.
     g_object_ref(op);
     // A page that cannot answer (gone, or another document's) is printed as it is.
-    ask_page(ready, [op](std::optional<std::string> answer) {
+    ask_page(ready.c_str(), [op](std::optional<std::string> answer) {
         if (answer != "ready") std::fprintf(stderr, "quorvel: the page did not say its document is in place; printing it as it is\n");
         webkit_print_operation_print(op);
     });
 }
 
-void GtkHost::print_finished(const std::string& to_file, const std::string& error) {
+void GtkHost::print_finished(const std::string& to_file, const std::string& written_to, std::string error) {
     printing_ = false;
+    const std::string restore = "if (document.title === " + json_quote(printed_title_) + ") document.title = " +
+                                json_quote(title_before_print_) + "; return '';";
+    printed_title_.clear();
+    ask_page(restore.c_str(), [](std::optional<std::string>) {});
     hooks_.maybe_throw("print");
     if (!to_file.empty()) return TestHooks::printed(to_file, error);
-    if (!error.empty()) std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
+    // A file the printing said it wrote and did not is a failure too.
+    if (error.empty() && !written_to.empty()) {
+        GStatBuf st;
+        if (g_stat(written_to.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)
+            error = "nothing was written to " + written_to;
+    }
+    if (!written_to.empty())
+        if (g_autofree gchar* uri = g_filename_to_uri(written_to.c_str(), nullptr, nullptr)) mend_recent(uri, error.empty());
+    if (!error.empty()) {
+        std::fprintf(stderr, "quorvel: printing failed: %s\n", error.c_str());
+        Json payload = Json::object();
+        payload.set("ok", Json(false));
+        payload.set("error", Json(error));
+        channel_->events().emit("print", payload.dump());
+    }
     hooks_.dialog_print_ended(error);
 }
 

@@ -176,18 +176,28 @@ constexpr char kFilePrinter[] = "Print to File";
 
 }  // namespace
 
+// The print dialog's target under test: the PDF path the test chooses, or the marker of a print
+// to the file the dialog proposes (QUORVEL_TEST_PRINT_PRESS); empty for neither.
+std::string TestHooks::dialog_target() const {
+    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    if (!pdf.empty()) return pdf;
+    const char* press = test_variable(automation_, "QUORVEL_TEST_PRINT_PRESS");
+    return press ? press : "";
+}
+
 void TestHooks::choose_print_to_file(GtkPrintSettings* settings) const {
+    if (dialog_target().empty()) return;
+    // The file the dialog would have printed to.
+    const char* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    g_autofree gchar* proposed = uri ? g_filename_from_uri(uri, nullptr, nullptr) : nullptr;
+    proposed_ = proposed ? proposed : "?";
+    // As the user picks the printer in the dialog's list.
+    gtk_print_settings_set_printer(settings, kFilePrinter);
     const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
     if (pdf.empty()) return;
-    // The file the dialog would have proposed (the file printer's folder and name, as a PDF).
-    const char* dir = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_DIR);
-    const char* base = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_BASENAME);
-    g_autofree gchar* folder = dir ? g_filename_from_uri(dir, nullptr, nullptr) : nullptr;
-    proposed_ = (folder ? std::string(folder) : std::string("?")) + "/" + (base ? base : "?") + ".pdf";
-    g_autofree gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
-    gtk_print_settings_set_printer(settings, kFilePrinter);
+    g_autofree gchar* chosen = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, chosen);
 }
 
 namespace {
@@ -228,7 +238,7 @@ std::string shown_orientation(GtkWidget* widget) {
 }  // namespace
 
 void TestHooks::press_print_when_ready() const {
-    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    const std::string pdf = dialog_target();
     if (pdf.empty()) return;
     // Watched from the main loop (a dialog run in a loop of its own still turns it).
     // What the dialog shows goes to "<PDF path>.dialog" as it is pressed.
@@ -253,7 +263,12 @@ void TestHooks::press_print_when_ready() const {
             g_list_free(windows);
             if (!print) return G_SOURCE_CONTINUE;
             const auto& record = *static_cast<std::array<std::string, 3>*>(p);
-            std::ofstream(record[0]) << "orientation=" << orientation << "\nproposed=" << record[1] << "\n";
+            // What the dialog's File button holds as Print is pressed.
+            g_autoptr(GtkPrintSettings) shown =
+                gtk_print_unix_dialog_get_settings(GTK_PRINT_UNIX_DIALOG(gtk_widget_get_toplevel(print)));
+            const char* file = gtk_print_settings_get(shown, GTK_PRINT_SETTINGS_OUTPUT_URI);
+            std::ofstream(record[0]) << "orientation=" << orientation << "\nproposed=" << record[1]
+                                     << "\nfile=" << (file ? file : "") << "\n";
             // The paper the user chooses there, in the orientation the dialog shows.
             if (!record[2].empty()) {
                 auto* dialog = GTK_PRINT_UNIX_DIALOG(gtk_widget_get_toplevel(print));
@@ -270,7 +285,7 @@ void TestHooks::press_print_when_ready() const {
 }
 
 void TestHooks::dialog_print_ended(const std::string& error) const {
-    const std::string pdf = first_line_of(test_variable(automation_, "QUORVEL_TEST_PRINT_DIALOG"));
+    const std::string pdf = dialog_target();
     if (!pdf.empty()) printed(pdf, error);
 }
 

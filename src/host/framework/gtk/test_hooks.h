@@ -64,6 +64,9 @@ public:
     // "Print to File" proposed before the test chose its own. A second line names a paper (GTK's
     // name, "na_letter") the user chooses in the dialog before pressing Print. Nothing when no
     // file is named.
+    // QUORVEL_TEST_PRINT_PRESS: names a marker path; the dialog is answered the same way but
+    // printed to the file it proposes, no name chosen ("<marker>.dialog" also says the address
+    // its File button held as Print was pressed, "file=URI"; "<marker>.done" as above).
     void choose_print_to_file(GtkPrintSettings* settings) const;
     void press_print_when_ready() const;
     // A printout chosen in that dialog has ended: "<PDF path>.done" appears as for `printed`.
@@ -88,6 +91,8 @@ public:
     void record_menu(const MenuNode& bar, GtkWidget* menubar) const;
 
 private:
+    std::string dialog_target() const;
+
     bool automation_;
     mutable std::string proposed_;  // the file the print dialog proposes, for its record
 };

@@ -204,22 +204,25 @@ void GtkHost::make_window() {
 
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", w.dark_theme ? TRUE : FALSE, nullptr);
     gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
-    // The configured size, within the work area of the monitor the window opens on (the screen
-    // less the panels), so that a small screen shows the whole page.
-    int width = w.width, height = w.height;
+    // The configured size and least size, both within the work area of the monitor the window
+    // opens on (the screen less the panels, in the toolkit's logical pixels, as sizes are given):
+    // a small screen, or a large scale, shows the whole window rather than the least size.
+    int width = w.width, height = w.height, min_width = w.min_width, min_height = w.min_height;
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
     if (!monitor && display && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
     if (monitor) {
         GdkRectangle area;
         gdk_monitor_get_workarea(monitor, &area);
-        width = std::max(std::min(width, area.width), w.min_width);
-        height = std::max(std::min(height, area.height), w.min_height);
+        min_width = std::min(min_width, area.width);
+        min_height = std::min(min_height, area.height);
+        width = std::max(std::min(width, area.width), min_width);
+        height = std::max(std::min(height, area.height), min_height);
     }
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     GdkGeometry hints{};
-    hints.min_width = w.min_width;
-    hints.min_height = w.min_height;
+    hints.min_width = min_width;
+    hints.min_height = min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
     gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
@@ -265,6 +268,7 @@ void GtkHost::make_window() {
     gtk_application_add_window(app_, GTK_WINDOW(window_));
     g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                          auto* host = static_cast<GtkHost*>(self);
+                         host->window_gone_ = true;
                          host->handovers_.reset();
                          host->lock_.stop_listening();
                      }),
@@ -375,6 +379,9 @@ std::string GtkHost::session_name() const {
 }
 
 void GtkHost::follow_title() {
+    // The page's title names the printout while it prints; the window keeps the session's.
+    const char* page = webkit_web_view_get_title(view_);
+    if (!printed_title_.empty() && page && printed_title_ == page) return;
     const std::string name = session_name();
     const std::string title = name.empty() ? main_settings().title : name + " \xe2\x80\x94 " + main_settings().title;
     gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
