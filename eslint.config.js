@@ -182,6 +182,7 @@ const IN_AND_BESIDE_PAGE = { ...globals.node, ...globals.browser, ...elementIdGl
 const UNNAMED_CATCH = {
   reporters: ['reportFault', 'guarded', 'tellUncaught'],
   exceptions: {
+    '00-base/handoff.js': { watchHostDownloads: 'a desktop program that does not report printouts refuses the listener in its own form; its printouts are then told as before, by the printing itself' },
     '00-base/env.js': { openExternal: 'the desktop program refuses a link in its own form; whatever it is, the user is told the link could not be opened' },
     '05-print/layer.js': {
       openPrintWindow: 'the queue of printouts only waits for the one before; that printout\'s failure is its own caller\'s',
