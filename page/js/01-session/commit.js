@@ -36,13 +36,10 @@ import { PAIRS, mics, setPairs, stateSlot } from './state.js';
 import { _applyStep, _clearUndoHistory, _entryParts, _historyState, historySlot, pushUndo, redoStack, undoStack } from './undo.js';
 
 /**
- * The one path of an edit: records `entry` (null: an edit that is not undoable), schedules the
- * autosave and tells the screen once what the entry changed, with the view's own `extras`
- * (RenderParts: a reframe, a form filled again…), which add to what the entry changed and never
- * take from it. `joins` is the entry a run of edits recorded at its start (a burst of nudges, a
- * name being typed): while it is still the newest entry, the edit joins the run and records
- * nothing, that entry taking the whole run back. Gives the entry now on the undo stack for the
- * edit (the run's when it joined), or null.
+ * Commits an edit already in the state: `entry` takes it back (null: not undoable); `extras`
+ * (RenderParts) is what the view shows besides. An edit that continues a run (`joins`, the
+ * run's first entry, still the newest) records nothing, so one Undo takes the whole run back.
+ * Gives the entry on the undo stack for the edit, or null.
  */
 export function commitEdit(entry, extras = null, joins = null) {
   const joined = !!entry && !!joins && undoStack[undoStack.length - 1] === joins;
@@ -51,20 +48,14 @@ export function commitEdit(entry, extras = null, joins = null) {
   return joined ? joins : recorded;
 }
 
-/**
- * A step of the history (undo.js): `entry`, the entry it applied, is saved and shown as an edit
- * is (with `extras`, what its applier adds for the view); nothing is recorded, its entry having
- * gone to the other stack.
- */
+// A step of the history, saved and shown as an edit is; its entry has gone to the other stack.
 export function _commitHistoryStep(entry, extras) {
   _commit(null, entry, extras, true);
 }
 
-// Records `recorded` (when given), saves, and shows what `changed` changed with `extras` (and the
-// history, when a step of it moved entries: `stepped`). The
-// edit is in the state already, so it lands whole: a fault in scheduling its save or in showing
-// it is reported and the rest still happens, so that the state, the history and the screen never
-// part ways.
+// The edit is in the state already, so the rest lands with it: a fault in scheduling its save or
+// in showing it is reported and the rest still happens, so that the state, the history and the
+// screen never part ways.
 function _commit(recorded, changed, extras, stepped = false) {
   const lost = _dropLostPairs(recorded);
   const parts = Object.assign({}, extras, _entryParts(changed));
