@@ -678,6 +678,9 @@ function FILE_PAGE_RESET([start, session]) {
   userActed();   // a fault a test told may be told again in the next
   localStorage.clear();
   for (const [k, v] of Object.entries(start.storage)) localStorage.setItem(k, v);
+  // The autosave took in what the load found stored, not a save of the test's: else its next write
+  // takes the stored text for another tab's.
+  _tookStoredSession(localStorage.getItem('quorvel_autosave'));
   sessionStorage.clear();
   if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
   const wrong = [];

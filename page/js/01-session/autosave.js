@@ -306,8 +306,9 @@ function _keepOtherTabSave(stored) {
 }
 
 
-// The other tab's save `text` is now this page's session: nothing to write, nothing to offer.
-export function _tookOtherTabSave(text) {
+// The stored `text` is this page's session from now on (another tab's save loaded, or the storage
+// put back as a test's page was loaded): nothing to write, nothing to offer.
+export function _tookStoredSession(text) {
   _tookAutosave(text);
   cancelAutosave();
   _otherTabText = null;

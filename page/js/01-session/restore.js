@@ -5,7 +5,7 @@
 import { STORED_CAPS, SESSION_CAPS, capNote } from '../model/session-record.js';
 import { isObj, plural } from '../model/values.js';
 import { storageRefused, deviceStore } from '../00-base/store.js';
-import { autosave, _tookOtherTabSave } from './autosave.js';
+import { autosave, _tookStoredSession } from './autosave.js';
 import { applySessionRecord } from './commit.js';
 import { readLiveSessionRecord } from './session-record.js';
 import { notify as _tell, services } from './slots.js';
@@ -24,7 +24,7 @@ export function loadOtherTabSave() {
   }
   applySessionRecord(rec);
   // What is on screen now is what is stored.
-  _tookOtherTabSave(text);
+  _tookStoredSession(text);
   _tell('Loaded the changes made in the other tab · ' + plural(mics.length, 'mic') + capNote(rec.omitted, STORED_CAPS), 'ok', 4000);
 }
 
