@@ -60,7 +60,7 @@ test('Print to File writes each document where the dialog proposes, titled after
   for (const [fn, paper, session, name, size, title = name] of cases) {
     const what = `${fn} of ${session}`;
     for (const f of [`${marker}.done`, `${marker}.dialog`]) fs.rmSync(f, { force: true });
-    await s.exec('renameSession(arguments[0]); _keepPrintPaper(arguments[1])', session, paper);
+    await s.exec('renameSession(arguments[0]); keepPrintPaper(arguments[1])', session, paper);
     await windowNamed(host.driver.hostPid(), new RegExp(`^${session.replace(/[.]/g, '\\.')} — Quorvel$`));
     await s.waitFor(`return !document.getElementById('_printContent')`);
     await s.exec(`${fn}()`);
