@@ -20,7 +20,7 @@ import { num } from '../model/values.js';
 import { _PB_COLS, _pbAdd, _pbAny, _pbCol, _pbCount, _pbHolds, _pbNew, _pbRow } from './boxes.js';
 import { _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
-import { _chairSize } from './plot-plan.js';
+import { _chairSize } from './plot-frame.js';
 
 const _DIM_RED = '#c62828';
 const _DIM_OUT = ' class="dln dlo"';

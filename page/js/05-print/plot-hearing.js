@@ -11,7 +11,7 @@ import { ROOM } from '../01-session/state.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, oneDecimal, _printText } from './common.js';
 import { _facesOf, _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
-import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-frame.js';
 import { liveSession } from '../01-session/live.js';
 
 const _RING_COL = '#1f5f9e';

@@ -12,7 +12,7 @@ import { pairSpacingText } from '../model/units.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _plotFree, _plotOccupy } from './plot-dims.js';
-import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-plan.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _planClipUse, _planText } from './plot-frame.js';
 
 const _WEDGE_COL = '#b0267a';
 const _WEDGE_STEP = 2;        // degrees between the points of a wedge's arc

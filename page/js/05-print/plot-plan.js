@@ -19,17 +19,12 @@ import { num } from '../model/values.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _asciiMarkup, oneDecimal } from './common.js';
 import { _textExtent, _textWidth } from './metrics.js';
 import { _dimMarkers, _plotDims, _plotFree, _plotLayout, _plotOccupy } from './plot-dims.js';
+import { _PLAN_X0, _PLAN_X1, _PLAN_Y0, _PLAN_Y1, _chairSize, _planClipUse } from './plot-frame.js';
 import { _hearingRing } from './plot-hearing.js';
 import { _pairWedges } from './plot-pairs.js';
 
-export const _PLAN_X0 = 40, _PLAN_X1 = 778, _PLAN_Y0 = 30, _PLAN_Y1 = 534;
 const _PLAN_W = 738, _PLAN_H = 504;
 export const _FLOWN_COL = '#5599dd';
-
-export function _chairSize(v) {
-  const n = num(v, 0);
-  return n ? n : 2.4;
-}
 
 // True when (x, z) lies within 2.3 ft of a chair's footprint or 1.5 ft of a riser's.
 export function _nearPlayer(x, z, insts) {
@@ -153,11 +148,6 @@ function _planFrame(closeUp, sc) {
   return { x0, x1, z0, z1, k };
 }
 
-export function _planText(x, y, size, fill, font, text, extra) {
-  return '<text x="' + oneDecimal(x) + '" y="' + oneDecimal(y) + '" font-size="' + size + '" fill="' + fill + '" font-family="' + font + '"' +
-    (extra || '') + '>' + _asciiMarkup(text) + '</text>';
-}
-
 // A text of the plan in one of the looks of _PLAN_STYLE (its class), at (x, y).
 function _planTextAs(cls, x, y, text, extra) {
   return '<text class="' + cls + '" x="' + oneDecimal(x) + '" y="' + oneDecimal(y) + '"' + (extra || '') + '>' + _asciiMarkup(text) + '</text>';
@@ -185,8 +175,6 @@ function _planHead(kind) {
   return '<svg class="plan-' + kind + '" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 800 560" preserveAspectRatio="xMidYMid meet">' +
     '<defs><clipPath id="planclip-' + kind + '"><rect x="40" y="30" width="738" height="504"/></clipPath>' + _dimMarkers(kind) + '</defs>';
 }
-
-export function _planClipUse(kind) { return '<g clip-path="url(#planclip-' + kind + ')">'; }
 
 // The looks of the plan's drawing, given once in the plot document's style rather than on each
 // of its elements (the labels' and dimensions' looks are in _PLAN_LABEL_STYLE): the frame, the

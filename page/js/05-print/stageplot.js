@@ -16,7 +16,8 @@ import { _PRINT_GREY, _PRINT_INK, _PRINT_RED, _PRINT_SANS, _PRINT_WHITE, _PRINT_
 import { _pbAdd, _pbAny, _pbCount, _pbNew } from './boxes.js';
 import { _printOrientation, openPrintWindow } from './layer.js';
 import { _textExtent, _textWidth } from './metrics.js';
-import { _FLOWN_COL, _chairSize } from './plot-plan.js';
+import { _FLOWN_COL } from './plot-plan.js';
+import { _chairSize } from './plot-frame.js';
 
 const _SP_STYLE = [
   '@page{size:' + _printOrientation('stage-plot') + ';margin:0.35in 0.4in}',
