@@ -10,8 +10,8 @@ import { toast } from '../00-base/toasts.js';
 import { useMetric } from '../00-base/units.js';
 import { commitEdit } from '../01-session/commit.js';
 import { changeDelay, changeFormat } from '../01-session/edits.js';
-import { liveHearingSeating, seatingStamp, liveSession } from '../01-session/live.js';
-import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, mics } from '../01-session/state.js';
+import { liveHearingSeating, liveSession } from '../01-session/live.js';
+import { DELAY, FORMAT, mics } from '../01-session/state.js';
 import { msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
 import { RECORDING_BITS, RECORDING_RATES, channelOf } from '../model/records.js';
@@ -32,12 +32,6 @@ export function liveDelayRefPoint(autoIds) {
   return delayRefPoint(liveSession(), autoIds, _delayLiveSeating);
 }
 
-// What the delays read besides each microphone's record, as one text: the reference, the
-// seating's reading, the pairs, and the offstage door and the stage its path is read against. The lists keep a row's markup while it stays the same
-// (_rowContext).
-export function _delayContext(ref) {
-  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
-}
 
 /** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */
 export function micDelay(mic, ref) {

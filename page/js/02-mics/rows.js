@@ -9,8 +9,8 @@
 // is put in the container and the rows go in `rows`; rows pass from block to block as rows come
 // and go before them. Returns what the container remembers: {keys, html, nodes[, blocks]}.
 import { useMetric } from '../00-base/units.js';
-import { DELAY, FORMAT, VENUE, getStageW } from '../01-session/state.js';
-import { _delayContext } from './delay.js';
+import { seatingStamp } from '../01-session/live.js';
+import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, VENUE, getStageW } from '../01-session/state.js';
 
 export function _patchRows(container, keys, html, blocks) {
   const memo = container._rowMemo;
@@ -317,6 +317,13 @@ export function _keptRowHtml(rows, m, fields, extra, make) {
   const html = make(m);
   rows.set(m, { vals: vals, extra: extra, html: html });
   return html;
+}
+
+// What the delays read besides each microphone's record, as one text: the reference, the
+// seating's reading, the pairs, and the offstage door and the stage its path is read against. The lists keep a row's markup while it stays the same
+// (_rowContext).
+function _delayContext(ref) {
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
 }
 
 // What every row of the lists reads beyond its record, as one text (see _rowMarkup).

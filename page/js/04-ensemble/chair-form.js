@@ -9,17 +9,17 @@ import { toast } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, lengthRule, useMetric } from '../00-base/units.js';
 import { commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
-import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
+import { INSTRUMENTS, INST_SECTIONS, sectionEntry } from '../01-session/sections.js';
 import { multiInstIds, selectedInstId } from '../01-session/state.js';
 import { parseAim } from '../02-mics/aim.js';
 import { posFieldText } from '../02-mics/position.js';
 import { instById, instFacingDeg, normDeg } from '../03-stage/select.js';
 import { offstageByLabel, playerPart, isOffstage } from '../model/hearing.js';
+import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, recordCopy, sanitizeRiser } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { plural, figureNote, num, typedFigure } from '../model/values.js';
-import { _instrumentOptionsHtml, sectionOf } from './stageplot.js';
 
 let _chairFormKey = '';        // what the form was last filled from: the chairs, their members, the units
 let _chairFormFilled = {};     // the text each field was filled with (field id → text)
@@ -76,7 +76,7 @@ export function syncChairForm() {
   const title = document.getElementById('chairFormTitle');
   if (title) {
     const labels = _sharedValue(chairs, c => c.label);
-    title.textContent = one ? one.label + ' — ' + sectionOf(one.section).label
+    title.textContent = one ? one.label + ' — ' + sectionEntry(one.section).label
       : plural(chairs.length, 'chair') + (labels !== undefined ? ': ' + labels + ' ×' + chairs.length : '');
   }
   const at = one ? { x: num(one.x), z: num(one.z) } : _chairsMiddle(chairs);
@@ -205,4 +205,9 @@ export function saveChairForm() {
   if (moved) commitEdit(changeSeating('place ' + name, list), { seating: true });
   else syncChairForm();
   if (warn.length) toast(name + (moved ? ' placed' : ' left as it was') + ' — ' + warn.join('; '), 'info', 5000);
+}
+
+/** The options of an instrument choice: every instrument and voice of the instrument table, by its key. */
+export function _instrumentOptionsHtml() {
+  return INSTRUMENT_POWER.map(e => '<option value="' + escHtml(e.key) + '">' + escHtml(e.one.charAt(0).toUpperCase() + e.one.slice(1)) + '</option>').join('');
 }

@@ -18,7 +18,7 @@ import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
 import { textOf, escHtml } from '../model/text.js';
 import { isObj, plural, randChars, num } from '../model/values.js';
 import { saveResetSnapshot } from './stageplot.js';
-import { _clearChairSelection, closeTemplatesModal } from './templates.js';
+import { _clearChairSelection, closeTemplatesModal } from './templates-modal.js';
 
 const _HALLS_KEY = 'quorvel_halls';
 const _HALLS_MAX = 24;

@@ -24,7 +24,7 @@ import { SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { FT_M, lengthFigureText, unitWord } from '../model/units.js';
 import { plural, randChars, figureNote, num, typedFigure } from '../model/values.js';
-import { syncChairForm } from './chair-form.js';
+import { _instrumentOptionsHtml, syncChairForm } from './chair-form.js';
 import { newChairPlaces, _placeOnStage } from './places.js';
 
 const _spClearConfirm = twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
@@ -254,11 +254,6 @@ function _spListHtml() {
 // the voices (which stand in sections of the user's own).
 const _CATALOGUE_GROUPS = [['strings', 'Strings'], ['woodwind', 'Woodwind'], ['brass', 'Brass'], ['percussion', 'Percussion'],
   ['harp', 'Harp and keyboards'], ['keyboard', 'Harp and keyboards'], [null, 'Voices']];
-
-/** The options of an instrument choice: every instrument and voice of the instrument table, by its key. */
-export function _instrumentOptionsHtml() {
-  return INSTRUMENT_POWER.map(e => '<option value="' + escHtml(e.key) + '">' + escHtml(e.one.charAt(0).toUpperCase() + e.one.slice(1)) + '</option>').join('');
-}
 
 // The catalogue menu and the form's list of names, made once from the instrument table: an option
 // per chair it offers, its value "label|section" (for a voice, the key of the section it joins);

@@ -9,8 +9,7 @@ import { commitEdit } from '../01-session/commit.js';
 import { changeLayout, changeMics, changeVenueWithin } from '../01-session/edits.js';
 import { sampleMics } from '../01-session/sample.js';
 import { INSTRUMENTS, INST_SECTIONS, instrumentsOriginal } from '../01-session/sections.js';
-import { mics, PAIRS, setSelection } from '../01-session/state.js';
-import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
+import { mics, PAIRS } from '../01-session/state.js';
 import { playerPart } from '../model/hearing.js';
 import { aimToward, sourceOf } from '../model/paths.js';
 import { recordCopy, copyPairs, highestChannel } from '../model/records.js';
@@ -19,6 +18,7 @@ import { inRoundMetres } from '../model/units.js';
 import { plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
 import { renderHallCards } from './halls.js';
+import { _clearChairSelection, closeTemplatesModal } from './templates-modal.js';
 
 export const ENSEMBLE_TEMPLATES = {
   american: {
@@ -214,12 +214,6 @@ export function _micTemplateResult(tpl, current, mode, now, currentPairs, player
 
 
 // Ends the chair selections and the group, and hides the floating selection bar.
-export function _clearChairSelection() {
-  setSelection({ chair: null });
-  clearMultiSelect();
-  hideSelectionBar();
-}
-
 export function applyEnsembleTemplate(key) {
   if (!_ownKey(ENSEMBLE_TEMPLATES, key)) return;
   const tpl = ENSEMBLE_TEMPLATES[key];
@@ -282,10 +276,5 @@ export function openTemplatesModal() {
   guarded('showing the halls', renderHallCards);   // the other cards still show
   const m = document.getElementById('templatesModal');
   if (m) m.classList.add('active');
-}
-
-export function closeTemplatesModal() {
-  const m = document.getElementById('templatesModal');
-  if (m) m.classList.remove('active');
 }
 

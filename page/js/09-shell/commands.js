@@ -62,7 +62,8 @@ import { toggleInstrumentLayer, toggleRecordingAngle } from '../03-stage/view.js
 import { saveChairForm } from '../04-ensemble/chair-form.js';
 import { deleteHall, loadHallById, saveHallFromForm, shareHall, toggleHallForm } from '../04-ensemble/halls.js';
 import { spPanelRemove, spPanelRowClick, addInstrumentToPlot, clearStagePlot, closeAddInstForm, confirmAddInstrument, openAddInstrument, resetOrchestraLayout, spRowClick, spToggleGroup } from '../04-ensemble/stageplot.js';
-import { applyEnsembleTemplate, applyMicTemplate, closeTemplatesModal, openTemplatesModal } from '../04-ensemble/templates.js';
+import { applyEnsembleTemplate, applyMicTemplate, openTemplatesModal } from '../04-ensemble/templates.js';
+import { closeTemplatesModal } from '../04-ensemble/templates-modal.js';
 import { pickBrandLogo, removeBrandLogo, saveBrand } from '../05-print/brand.js';
 import { closePreflight, preflightPrint, preflightShow, printChecked } from '../05-print/preflight.js';
 import { printStagePlot } from '../05-print/stageplot.js';

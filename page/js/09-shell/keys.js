@@ -9,7 +9,7 @@ import { hideMicCtxMenu } from '../03-stage/context-menu.js';
 import { cancelPlacing, placingMode } from '../03-stage/placing.js';
 import { clearMultiSelect, hideSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
-import { closeTemplatesModal } from '../04-ensemble/templates.js';
+import { closeTemplatesModal } from '../04-ensemble/templates-modal.js';
 import { closePreflight } from '../05-print/preflight.js';
 import { closePhotoModal } from '../07-import/dialog.js';
 import { hideSaveMenu } from '../08-files/export.js';
