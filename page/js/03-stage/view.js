@@ -11,7 +11,7 @@ import { cameraUserSet, canvasPixelRatio, setCanvasPixelRatio, _setViewInitializ
 import { applyDefaultView, _bandPanY, _cameraFitsHere, _defaultPanY, _narrowWindow, _refitKeepingAngles } from './framing.js';
 import { _endRelayoutFrame, _relayoutFrame } from './labels.js';
 import { _setShowInstruments, showInstruments } from './layers.js';
-import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';
+import { _avoidHintOverlap, invalidateCanvasRect } from './overlays.js';
 import { MONO_FONT } from './paint.js';
 import { drawStage } from './render.js';
 
@@ -38,7 +38,6 @@ export function _layoutStagePills() {
         cd.style.bottom = 'auto';
       }
     }
-    _setCoordLenBucket(-1);
     _avoidHintOverlap();
   } catch (e) {
     // a fault in placing them must not stop the canvas being sized
