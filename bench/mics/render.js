@@ -26,9 +26,10 @@
 // Figures are medians of the rounds; the goals' multiples (of a floor, of the smaller size) are
 // medians of the rounds' own multiples.
 //
-//   tools/build-www --expose && node bench/mics/render.js [rounds] [--busy] [--typing]
+//   tools/build-www --expose && node bench/mics/render.js [rounds] [--busy] [--typing] [--field ID]
 //
-// --typing measures the typing alone. --busy runs four busy loops per core beside the browser while it measures (and stops them),
+// --typing measures the typing alone; --field names the form's field typed in (f_name, the
+// default, takes letters; any other, digits). --busy runs four busy loops per core beside the browser while it measures (and stops them),
 // to show the figures on a loaded machine. QUORVEL_WWW names another built page to measure.
 'use strict';
 const os = require('os');
@@ -41,6 +42,7 @@ const { median, loadWatch, Goals } = require('../report');
 const args = process.argv.slice(2);
 const BUSY = args.includes('--busy');
 const TYPING_ONLY = args.includes('--typing');
+const FIELD = args.includes('--field') ? args[args.indexOf('--field') + 1] : 'f_name';
 const ROUNDS = Number(args.find(a => /^\d+$/.test(a))) || 15;
 const SIZES = [500, 5000];
 const TYPING_ROUNDS = 7, TYPING_KEYS = 9;
@@ -59,16 +61,16 @@ function listenForKeys() {
   }, true);
 }
 
-// `TYPING_KEYS` letters typed one at a time into the name field, each after the frame of the one
-// before; gives the median key-to-frame in ms. The field is emptied first, so every round types
-// the same text.
+// `TYPING_KEYS` keys typed one at a time into the field FIELD (letters into the name, digits into
+// the others), each after the frame of the one before; gives the median key-to-frame in ms. The
+// field is emptied first, so every round types the same text.
 async function typeKeys(page) {
   await page.bringToFront();
-  await page.evaluate(() => { window.__keyFrames = []; const f = document.getElementById('f_name'); f.value = ''; f.focus(); });
+  await page.evaluate(id => { window.__keyFrames = []; const f = document.getElementById(id); f.value = ''; f.focus(); }, FIELD);
   const settle = () => page.evaluate(() => new Promise(r => requestAnimationFrame(() => setTimeout(r, 20))));
   await settle();
   for (let i = 0; i < TYPING_KEYS; i++) {
-    await page.keyboard.press(String.fromCharCode(97 + i));
+    await page.keyboard.press(FIELD === 'f_name' ? String.fromCharCode(97 + i) : String((i + 1) % 10));
     await settle();
   }
   // The field let go, so that its caret makes no frames while the other page types (the two
@@ -286,7 +288,7 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     }
   }
   const typing = await typed(page, plans[plans.length - 1]);
-  console.log(`typing a key in the form at ${b} mics: ${typing.page.toFixed(1)} ms to its frame, the scriptless markup ` +
+  console.log(`typing a key in the form's ${FIELD} at ${b} mics: ${typing.page.toFixed(1)} ms to its frame, the scriptless markup ` +
     `${typing.floor.toFixed(1)} ms, ×${typing.times.toFixed(2)} (medians of ${TYPING_ROUNDS} rounds of ${TYPING_KEYS} keys)`);
   await close();
   const goals = new Goals();

@@ -71,7 +71,31 @@ function floorPage(w, h) {
   </script>`;
 }
 
-(async () => {
+// In the page: puts a plan on the stage directly (as bench/stage/frame.js does) and gives the
+// canvas's box, the shapes of its frame for the floor, and where to grab: the head of a
+// microphone near the middle, or a bare corner of the canvas for an orbit.
+async function putPlan(p) {
+  const rec = readLiveSessionRecord(p);
+  // Frozen, as the session's own setters keep them.
+  mics = _frozen(rec.mics); PANELS = _frozen(rec.panels); setPairs(rec.pairs || []); INSTRUMENTS = _frozen(rec.instruments.slice()); setRoom(rec.room);
+  selectedId = null;
+  draw();
+  await new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)));
+  const r = canvas.getBoundingClientRect();
+  const chairs = INSTRUMENTS.map(c => [[-1, -1], [1, -1], [1, 1], [-1, 1]].flatMap(([a, b]) => { const q = project(c.x + a, 0, c.z + b); return [q.sx, q.sy]; }));
+  const heads = mics.map(m => { const q = project(m.x, _micHeight(m), m.z); return [q.sx, q.sy, m.name || '']; });
+  // The microphone nearest the middle whose head no other covers.
+  let best = 0, bestD = Infinity;
+  heads.forEach((h, i) => {
+    const d = Math.hypot(h[0] - viewWidth() / 2, h[1] - 0.6 * viewHeight());
+    if (d < bestD && heads.every((o, j) => j === i || Math.hypot(o[0] - h[0], o[1] - h[1]) > 12)) { best = i; bestD = d; }
+  });
+  return { rect: { x: r.left, y: r.top, w: r.width, h: r.height }, chairs, heads, grab: heads[best] };
+}
+
+module.exports = { floorPage, putPlan };
+
+if (require.main === module) (async () => {
   const load = loadWatch();
   const { browser, page } = await openApp();
   const { benchPlan } = await import('../plans.mjs');
@@ -87,26 +111,7 @@ function floorPage(w, h) {
   await floor.setContent(floorPage(Math.round(rect.w), Math.round(rect.h)));
   await floor.evaluate(installTimer);
 
-  // Puts a plan on the stage directly (as bench/stage/frame.js does) and gives the shapes of its
-  // frame for the floor, and where to grab: the head of a microphone near the middle, or a bare
-  // corner of the canvas for an orbit.
-  const put = plan => page.evaluate(async p => {
-    const rec = readLiveSessionRecord(p);
-    // Frozen, as the session's own setters keep them.
-    mics = _frozen(rec.mics); PANELS = _frozen(rec.panels); setPairs(rec.pairs || []); INSTRUMENTS = _frozen(rec.instruments.slice()); setRoom(rec.room);
-    selectedId = null;
-    draw();
-    await window.__frame();
-    const chairs = INSTRUMENTS.map(c => [[-1, -1], [1, -1], [1, 1], [-1, 1]].flatMap(([a, b]) => { const q = project(c.x + a, 0, c.z + b); return [q.sx, q.sy]; }));
-    const heads = mics.map(m => { const q = project(m.x, _micHeight(m), m.z); return [q.sx, q.sy, m.name || '']; });
-    // The microphone nearest the middle whose head no other covers.
-    let best = 0, bestD = Infinity;
-    heads.forEach((h, i) => {
-      const d = Math.hypot(h[0] - viewWidth() / 2, h[1] - 0.6 * viewHeight());
-      if (d < bestD && heads.every((o, j) => j === i || Math.hypot(o[0] - h[0], o[1] - h[1]) > 12)) { best = i; bestD = d; }
-    });
-    return { chairs, heads, grab: heads[best] };
-  }, plan);
+  const put = plan => page.evaluate(putPlan, plan);
 
   // One gesture of `steps` moves from (x, y) in page `p`: the milliseconds of each step's work.
   async function gesture(p, x, y, how) {

@@ -102,12 +102,17 @@ test('a sound page builds, and --calls lists who calls whom across files; the co
   for (const f of ['dm-mono-latin-400-normal.woff2', 'dm-mono.LICENSE.txt', 'symbols.LICENSE.txt', 'site.css']) {
     assert.ok(fs.existsSync(path.join(dir, 'out', 'fonts', f)), f);
   }
-  // The modules bundled into one classic script from start.js: every module start.js reaches.
+  // The modules bundled into one classic script from start.js, minified: every module start.js
+  // reaches, as its source map beside it names them; the script carries no link to the map (a
+  // saved page file carries the script inline).
   const app = fs.readFileSync(path.join(dir, 'out', 'app.js'), 'utf8');
   // Strict code, as the modules are: a write to a frozen record throws instead of being lost.
-  assert.match(app, /^"use strict";\n\(\(\) => \{\n/);
-  for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.match(app, new RegExp(`^  // js/${f}$`, 'm'), f);
+  assert.match(app, /^"use strict";\n\(\(\)=>\{/);
+  const map = JSON.parse(fs.readFileSync(path.join(dir, 'out', 'app.js.map'), 'utf8'));
+  for (const f of ['01-session/store.js', '02-stage/view.js', '10-shell/commands.js', 'start.js']) assert.ok(map.sources.some(s => s.endsWith('js/' + f)), f);
+  assert.doesNotMatch(app, /sourceMappingURL/);
   assert.doesNotMatch(app, /^\s*(import|export)\b/m);
+  assert.ok(app.split('\n').length < 5, 'minified');
   // The desktop program's menu description, made from the command table and the layout.
   const description = path.join(dir, 'menu-description.json');
   assert.equal((await build(dir, '--declarations', description)).status, 0);

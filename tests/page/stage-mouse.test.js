@@ -130,7 +130,8 @@ test('chairs pass the lip in a hall; gobos snap to quarter feet and stop at the 
   await page.mouse.move(gp.x + 37, gp.y, { steps: 3 });
   const mid = await ev(() => PANELS[PANELS.length - 1].x);
   assert.equal(mid, 3.75);                           // 3.7 ft snapped to 0.25
-  assert.match(await ev(() => document.getElementById('coordDisplay').textContent), /^gobo /);
+  // The read-out follows the pointer once a frame: its last text may wait for the next.
+  await page.waitForFunction(() => /^gobo /.test(document.getElementById('coordDisplay').textContent));
   await page.mouse.move(gp.x + 900, gp.y, { steps: 6 });
   await page.mouse.up();
   assert.equal(await ev(() => PANELS[PANELS.length - 1].x), 40);      // the side of the 80 ft stage
@@ -150,7 +151,7 @@ test('Shift-clicks build a group that drags as one and records one entry', async
   await page.mouse.down();
   await page.mouse.move(b.x + 10, b.y, { steps: 2 });
   await page.mouse.move(b.x + 20, b.y, { steps: 2 });
-  assert.match(await ev(() => document.getElementById('coordDisplay').innerHTML), /Moving 2 items.*Δx <b>\+0\.5'/);
+  await page.waitForFunction(() => /Moving 2 items.*Δx <b>\+0\.5'/.test(document.getElementById('coordDisplay').innerHTML));
   await page.mouse.up();
   assert.deepEqual(await ev(() => [mics.find(m => m.id === 's1').x, mics.find(m => m.id === 's3').x]), [-1.5, 5.5]);
   const e = await top();

@@ -61,34 +61,55 @@ test('a notice for each different uncaught error, its words cut short; "Script e
   assert.deepEqual((await toasts(page)).filter(x => x.kind === 'err').map(x => x.text), ['Something went wrong; your plan is kept']);
 });
 
-test('the read-out: idle text in feet and metres, writes only on change, a held width during a drag', async () => {
-  page = await openPage({ seed: 2 });
+test('the read-out and the sliders: idle text in feet and metres, written only on change and at most once a frame, in a box of one size', async () => {
+  page = await openPage({ seed: 2, clock: true });
+  await page.clock.runFor(600);          // past the start-up's own writes
   const r = await ev(() => {
     const el = document.getElementById('coordDisplay');
     const out = { idle: el.textContent };
     setUnits('m');
     out.metric = idleCoordHTML();
     setUnits('ft');
-    const obs = new MutationObserver(() => {});
-    obs.observe(el, { childList: true, subtree: true, characterData: true });
+    window.__obs = new MutationObserver(() => {});
+    window.__obs.observe(el, { childList: true, subtree: true, characterData: true });
     setCoordDisplay('<b>A</b>'); setCoordDisplay('<b>A</b>');
-    out.writes = obs.takeRecords().length;
-    draggingInst = INSTRUMENTS[0];
-    setCoordDisplay('<span>' + 'w'.repeat(38) + '</span>');
-    const wide = el.offsetWidth;
-    setCoordDisplay('<span>short</span>');
-    out.held = el.offsetWidth === wide && el.style.minWidth === wide + 'px';
-    draggingInst = null;
-    _releaseCoordHold();
-    out.released = el.style.minWidth === '' && el.offsetWidth < wide;
-    obs.disconnect();
+    out.writes = window.__obs.takeRecords().length;
+    const box = () => { const b = el.getBoundingClientRect(); return b.width + 'x' + b.height; };
+    out.box = box();
+    setCoordDisplay('<span>' + 'w'.repeat(60) + '</span>', true);
+    out.sameFrame = el.textContent;
+    // Under a pointer's move a second text in a frame waits for the next. The sliders: the value
+    // the input keeps (its step), written once a frame, and again where the user moved the slider
+    // in between.
+    const az = document.getElementById('azimuth');
+    const proto = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+    window.__sets = 0;
+    Object.defineProperty(az, 'value', { configurable: true, get() { return proto.get.call(this); }, set(v) { window.__sets++; proto.set.call(this, v); } });
+    _setSlider('azimuth', 40.2, true); _setSlider('azimuth', 40.4, true); _setSlider('azimuth', 71, true);
+    out.slider = [az.value, window.__sets];
+    window.__box = box;
     return out;
   });
   assert.equal(r.idle, 'Stage 66′ × 46′');
   assert.equal(r.metric, 'Stage <b>20.1 m × 14.0 m</b>');
   assert.equal(r.writes, 1);
-  assert.equal(r.held, true);
-  assert.equal(r.released, true);
+  assert.equal(r.sameFrame, 'A', 'a second text in the same frame waits for the next');
+  assert.deepEqual(r.slider, ['40', 1]);
+  await page.clock.runFor(20);
+  const next = await ev(() => {
+    const el = document.getElementById('coordDisplay'), az = document.getElementById('azimuth');
+    const out = { text: el.textContent.length, box: window.__box(), slider: [az.value, window.__sets] };
+    az.value = 10;                       // the user's own move
+    return out;
+  });
+  assert.deepEqual(next, { text: 60, box: r.box, slider: ['71', 2] });
+  await page.clock.runFor(20);
+  assert.deepEqual(await ev(() => {
+    setCoordDisplay('<span>short</span>', true);
+    _setSlider('azimuth', 71, true);
+    window.__obs.disconnect();
+    return [document.getElementById('coordDisplay').textContent, window.__box(), document.getElementById('azimuth').value];
+  }), ['short', r.box, '71']);
 });
 
 test('fullscreen toggles twice back to where it was; toolbar and legend fold', async () => {

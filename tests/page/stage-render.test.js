@@ -256,7 +256,7 @@ test('any colour the sanitiser accepts draws without breaking the frame', async 
   assert.deepEqual(r.hex, ['#aabbcc', '#AABBCC', '#abcde0', '#a1b2c3', '#a1b2c3', '#112233']);
 });
 
-test('chair labels come in half-pixel sizes, so that turning and zooming makes few fonts', async () => {
+test('chair labels come in whole-pixel sizes, so that turning and zooming makes few fonts', async () => {
   // Labels carried by fewer than three chairs are written on the chair.
   await put({ instruments: [{ id: 'h1', label: 'Hp', section: 'harp', x: -6, z: 12, ww: 2, wd: 2 },
     { id: 'k1', label: 'Cel', section: 'keyboard', x: 6, z: 14, ww: 2.4, wd: 2 }] });
@@ -274,7 +274,7 @@ test('chair labels come in half-pixel sizes, so that turning and zooming makes f
     return [...sizes].sort((a, b) => a - b);
   }, frame.toString());
   assert.ok(r.length > 2, 'the size follows the zoom');
-  assert.ok(r.every(v => v >= 6.5 && v <= 11 && Number.isInteger(v * 2)), r.join(' '));
+  assert.ok(r.every(v => v >= 7 && v <= 11 && Number.isInteger(v)), r.join(' '));
 });
 
 test('name pills: the right side first, the left near the edge, and no change without a change', async () => {
@@ -520,4 +520,33 @@ test('among many microphones, name pills stand only where they meet no other lab
   }, frame.toString());
   assert.ok(r.pills > 3 && r.pills < 120, JSON.stringify(r));
   assert.deepEqual([r.meet, r.selected, r.fonts], [0, true, ['bold 8px', 'bold 9px']]);
+});
+
+test('a moving camera lightens a frame only when the whole one did not fit; at rest the whole picture follows within 100 ms', async () => {
+  page = await openPage({ seed: 13, clock: true, viewport: { width: 900, height: 640 } });
+  await put(scatter(777)(60, 20, 6, 40, 30));
+  await page.clock.runFor(600);          // the start-up's frames, which measure this plan
+  // Bytes of the frame on the canvas that differ from the same view drawn whole, directly.
+  const differs = () => ev(() => {
+    const w = ctx.canvas.width, h = ctx.canvas.height;
+    const shown = ctx.getImageData(0, 0, w, h).data;
+    drawStage(viewWidth(), viewHeight());
+    const whole = ctx.getImageData(0, 0, w, h).data;
+    let n = 0;
+    for (let i = 0; i < shown.length; i++) if (shown[i] !== whole[i]) n++;
+    return n;
+  });
+  const step = async () => { await ev(() => { cameraUserSet = true; azimuth += 4; draw(); }); await page.clock.runFor(17); };
+  // [the last moving frame's script time, lightening on, the moving frames lighter?]
+  for (const [measured, on, lighter] of [[0, true, false], [1000, false, false], [1000, true, true]]) {
+    await ev(([ms, o]) => { movingFrameMs = ms; setLightFrames(o); }, [measured, on]);
+    for (let k = 0; k < 3; k++) {
+      await step();
+      const n = await differs();
+      assert.equal(n > 0, lighter, `measured ${measured} ms, lightening ${on}: ${n} bytes differ at step ${k}`);
+    }
+    await page.clock.runFor(100);
+    assert.equal(await differs(), 0, `measured ${measured} ms, lightening ${on}: the picture at rest`);
+  }
+  assert.deepEqual(page.errors.map(String), []);
 });

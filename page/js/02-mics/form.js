@@ -487,7 +487,9 @@ export function syncHeightHint() {
   const field = document.getElementById('f_height');
   const raw = field ? field.value : '';
   const v = parseHeightInput(raw);
-  hint.textContent = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
+  const text = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
+  // Its box keeps one size (the style sheet): a key that changes the text lays out nothing else.
+  if (hint.textContent !== text) hint.textContent = text;
 }
 
 export function applyMetricUI() {

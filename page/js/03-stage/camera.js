@@ -116,9 +116,50 @@ export function _restoredCamFrom(cam) {
   if (vw > 0 && vh > 0) _restoredCamVp = { vw: vw, vh: vh };
 }
 
-export function _setSlider(id, v) {
+// Text the stage writes outside the canvas (the read-out, the sliders), only when it changes.
+// Under a pointer's move (`moving`) a key's first change in a frame is written at once and later
+// ones wait for the next frame, so that a burst of moves writes each at most once a picture.
+const _shownText = new Map();
+const _waitingText = new Map();
+const _writtenThisFrame = new Set();
+let _textFrame = 0;
+
+function _textFrameEnds() {
+  _textFrame = 0;
+  _writtenThisFrame.clear();
+  const waiting = Array.from(_waitingText);
+  _waitingText.clear();
+  for (const [key, w] of waiting) writeOncePerFrame(key, w.text, w.write, w.shown, true);
+}
+
+// `shown` gives the text on screen where something else may write it too (a slider the user
+// moves); without it, the last text written here is taken as shown.
+export function writeOncePerFrame(key, text, write, shown, moving) {
+  const now = shown ? shown() : _shownText.get(key);
+  if (moving && _writtenThisFrame.has(key)) {
+    if (now === text) _waitingText.delete(key);
+    else _waitingText.set(key, { text: text, write: write, shown: shown });
+    return;
+  }
+  _waitingText.delete(key);
+  if (now === text) return;
+  _shownText.set(key, text);
+  _writtenThisFrame.add(key);
+  if (!_textFrame) _textFrame = requestAnimationFrame(_textFrameEnds);
+  write(text);
+}
+
+// The text a slider shows for `v`: its value as the input keeps it (clamped, to its step).
+function _sliderText(el, v) {
+  const lo = parseFloat(el.min), hi = parseFloat(el.max), step = parseFloat(el.step);
+  let x = clampTo(Number(v), isFinite(lo) ? lo : -Infinity, isFinite(hi) ? hi : Infinity);
+  if (step > 0 && isFinite(lo)) x = lo + Math.round((x - lo) / step) * step;
+  return String(Math.round(x * 1e6) / 1e6);
+}
+
+export function _setSlider(id, v, moving) {
   const el = document.getElementById(id);
-  if (el) el.value = v;
+  if (el) writeOncePerFrame('slider:' + id, _sliderText(el, v), t => { el.value = t; }, () => el.value, moving);
 }
 
 export function _toolCursor() {

@@ -19,7 +19,7 @@ import { _setCameraUserSet, _setSlider, snapTo, _stepToward, _toolCursor, active
 import { _setPanelsBeforeDrag, dragStartPos, draggingInst, draggingMic, draggingPanel, instDragStart, isDragging, isPanning, lastMX, lastMY, marqueeActive, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setIsDragging, setIsPanning, setLastMX, setLastMY, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart } from './gestures.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
-import { _itemReadout, _releaseCoordHold, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { _itemReadout, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
 import { hexColor6 } from './paint.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
@@ -81,7 +81,7 @@ function _groupStep(p, snap) {
   if (snap) {
     const n = multiCount();
     setCoordDisplay('<b>Moving ' + n + ' item' + (n > 1 ? 's' : '') + '</b> &nbsp; Δx <b>' +
-      (st.sx > 0 ? '+' : st.sx < 0 ? '−' : '') + posFigure(st.sx) + '</b>');
+      (st.sx > 0 ? '+' : st.sx < 0 ? '−' : '') + posFigure(st.sx) + '</b>', true);
   }
 }
 
@@ -232,21 +232,21 @@ function _stageMouseMove(e) {
   if (draggingPanel) {
     const to = _dragTo(panelDragStart, _dragGrab, floor, _panelBounds(), 0.25);
     setDraggingPanel(placePanel(draggingPanel, to.x, to.z));
-    setCoordDisplay(_panelDragReadout(draggingPanel));
+    setCoordDisplay(_panelDragReadout(draggingPanel), true);
     draw();
     return;
   }
   if (draggingInst) {
     placeItems([Object.assign({ kind: 'inst', id: draggingInst.id }, _dragTo(instDragStart, _dragGrab, floor, _STAND_BOUNDS, 0.5))]);
     setDraggingInst(instById(draggingInst.id) || draggingInst);
-    setCoordDisplay(_instReadout(draggingInst));
+    setCoordDisplay(_instReadout(draggingInst), true);
     draw();
     return;
   }
   if (draggingMic) {
     placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
     setDraggingMic(micById(draggingMic.id) || draggingMic);
-    setCoordDisplay(_micReadout(draggingMic));
+    setCoordDisplay(_micReadout(draggingMic), true);
     if (draggingMic.id === editingId) syncEditPosFields(draggingMic);
     draw();
     return;
@@ -262,15 +262,15 @@ function _stageMouseMove(e) {
     _setCameraUserSet(true);
     setAzimuth(((azimuth + 0.4 * (e.clientX - lastMX)) % 360 + 360) % 360);
     setElevation(clampTo(elevation - 0.3 * (e.clientY - lastMY), 10, 85));
-    _setSlider('azimuth', azimuth);
-    _setSlider('elevation', elevation);
+    _setSlider('azimuth', azimuth, true);
+    _setSlider('elevation', elevation, true);
     setLastMX(e.clientX); setLastMY(e.clientY);
     draw();
     return;
   }
   const over = hitTestMic(p.sx, p.sy) || (showInstruments && hitTestInstrument(p.sx, p.sy));
   _setCursor(over ? 'grab' : _toolCursor());
-  if (!placingMode) setCoordDisplay('<b>' + posLabelShort(floor.x, floor.z) + '</b>');
+  if (!placingMode) setCoordDisplay('<b>' + posLabelShort(floor.x, floor.z) + '</b>', true);
 }
 
 function _recordMicDrag() {
@@ -297,14 +297,12 @@ function _stageMouseUp(e) {
     _recordInstDrag();
     setDraggingInst(null);
     _setCursor('default');
-    _releaseCoordHold();
     return;
   }
   if (draggingMic) {
     _recordMicDrag();
     setDraggingMic(null);
     _setCursor('default');
-    _releaseCoordHold();
     return;
   }
   if (isPanning) { setIsPanning(false); _setCursor(activeTool === 'pan' ? 'move' : 'default'); return; }
@@ -350,7 +348,7 @@ function _pageMouseUp() {
 function _stageWheel(e) {
   _setCameraUserSet(true);
   setZoom(clampTo(zoom - 0.008 * e.deltaY, 2, 30));
-  _setSlider('zoomSlider', zoom);
+  _setSlider('zoomSlider', zoom, true);
   draw();
   e.preventDefault();
 }

@@ -5,15 +5,11 @@ import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
 import { posLabelShort } from '../02-mics/position.js';
 import { escHtml } from '../model/text.js';
-import { viewHeight, viewWidth, canvas } from './camera.js';
+import { viewHeight, viewWidth, canvas, writeOncePerFrame } from './camera.js';
 import { draggingInst, draggingMic } from './gestures.js';
 
 let _canvasRect = null;
-let _lastCoordHTML = null;
 let _coordEl = null;
-export let _coordLenBucket = -1;
-export function _setCoordLenBucket(v) { _coordLenBucket = v; return v; }
-let _coordMinW = 0;
 
 // The floating action bar's box in the canvas's own pixels (null: not shown), read again only
 // after the canvas's box is dropped (a resize, a scroll, a press) or the bar changes size, so that
@@ -57,35 +53,15 @@ function _isDragging() {
   return !!(draggingMic || draggingInst);
 }
 
-export function setCoordDisplay(html) {
-  if (html === _lastCoordHTML) return;
-  _lastCoordHTML = html;
-  if (!_coordEl) _coordEl = document.getElementById('coordDisplay');
-  const el = _coordEl;
-  if (el) {
-    el.innerHTML = html;
-    if (_isDragging()) {
-      const w = el.offsetWidth;
-      if (w > _coordMinW) { _coordMinW = w; el.style.minWidth = w + 'px'; }
-    } else if (_coordMinW) {
-      _coordMinW = 0;
-      el.style.minWidth = '';
-      _coordLenBucket = -1;
-    }
-  }
-  const b = Math.floor(html.length / 8);
-  if (b !== _coordLenBucket) {
-    _coordLenBucket = b;
-    _avoidHintOverlap();
-  }
+// The read-out's box keeps one size whatever its text (the style sheet), so a new text lays out
+// nothing beyond it; `moving`: written under a pointer's move (writeOncePerFrame).
+export function setCoordDisplay(html, moving) {
+  writeOncePerFrame('coordDisplay', html, _writeCoord, null, moving);
 }
 
-export function _releaseCoordHold() {
-  if (!_coordMinW || !_coordEl) return;
-  _coordMinW = 0;
-  _coordEl.style.minWidth = '';
-  _coordLenBucket = -1;
-  _avoidHintOverlap();
+function _writeCoord(html) {
+  if (!_coordEl) _coordEl = document.getElementById('coordDisplay');
+  if (_coordEl) _coordEl.innerHTML = html;
 }
 
 export function _avoidHintOverlap() {

@@ -20,6 +20,9 @@ import { _micHeight } from './pick.js';
 import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 
 const _sortBufInst = [];
+// A frame under a moving camera that leaves out what the eye cannot follow in motion: the chairs'
+// plain outlines and labels, the section and wedge labels, the channel figures and name pills.
+let _light = false;
 const _sortBufMics = [];
 const _FONT_SANS = '-apple-system, "Helvetica Neue", Arial, sans-serif';
 
@@ -409,6 +412,13 @@ function _chairLooksKey(looks) {
   return key.join('|');
 }
 
+const _chairLabelFonts = new Map();
+function _chairLabelFont(px) {
+  let f = _chairLabelFonts.get(px);
+  if (!f) _chairLabelFonts.set(px, f = '700 ' + px + 'px ' + _FONT_SANS);
+  return f;
+}
+
 function _drawChairs(looks) {
   const T = _affineMap();
   const at = (p, oy) => ({ sx: T.ax * p[0] + T.bx * p[1] + T.cx, sy: T.ay * p[0] + T.by * p[1] + oy });
@@ -421,15 +431,16 @@ function _drawChairs(looks) {
       _strokePoly(q, 'rgba(255,255,255,0.95)', 1.5);
     } else if (tint && tint.inSpeaker) {
       _strokePoly(q, _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH);
-    } else {
+    } else if (!_light) {
       _strokePoly(q, n + 'ee', 1);
     }
-    if (labelled) {
+    if (labelled && !_light) {
       const P = project(c.x, H, c.z);
       const f = Math.abs(q[0].sy - q[3].sy), g = Math.abs(q[1].sx - q[0].sx);
       const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
-      // Half-pixel steps: each new size is a new font for the engine to look up and keep.
-      ctx.font = '700 ' + Math.round(2 * Math.max(6.5, Math.min(11, 0.48 * g))) / 2 + 'px ' + _FONT_SANS;
+      // Whole pixels: each new size is a new font, and new outlines of its glyphs, for the engine
+      // to make and keep (five sizes in all).
+      ctx.font = _chairLabelFont(Math.round(Math.max(7, Math.min(11, 0.48 * g))));
       ctx.textAlign = 'center';
       ctx.textBaseline = 'middle';
       // White on a dark outline, which reads on the lightest chair colour and on the floor alike
@@ -599,6 +610,7 @@ function _drawMicList(ms) {
       _drawPolar(m, head, c, false);
       _putHead(head, c);
     }
+    if (_light) continue;
     if (font !== _CHANNEL_FONT) ctx.font = font = _CHANNEL_FONT;
     if (align !== 'center') ctx.textAlign = align = 'center';
     ctx.fillStyle = 'rgba(0,0,0,0.85)';
@@ -819,7 +831,7 @@ function _drawMics(ms, moving, view) {
     L.list = still;
     L.generation++;
   }
-  const key = view + '|' + [...moving].join(',') + '|' + selectedId + '|' + [...multiMicIds].join(',') + '|' + L.generation;
+  const key = view + '|' + _light + '|' + [...moving].join(',') + '|' + selectedId + '|' + [...multiMicIds].join(',') + '|' + L.generation;
   let painted = false;
   const layer = _layer('still', () => key, () => {
     _drawMicList(still);
@@ -831,13 +843,14 @@ function _drawMics(ms, moving, view) {
     return;
   }
   _putLayer(layer, false);
-  if (!painted) _keepNamePills(L.pills);
+  if (!painted && !_light) _keepNamePills(L.pills);
   _drawMicList(ms.filter(m => moving.has(m.id)));
 }
 
-// One frame for a canvas of vw × vh CSS pixels.
-export function drawStage(vw, vh) {
+// One frame for a canvas of vw × vh CSS pixels; `light`: the lighter frame of a moving camera.
+export function drawStage(vw, vh, light) {
   if (!ctx) throw new Error('no drawing context');
+  _light = !!light;
   ctx.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, 0, 0);
   ctx.setLineDash([]);
   ctx.shadowBlur = 0; ctx.shadowOffsetX = 0; ctx.shadowOffsetY = 0;
@@ -869,19 +882,19 @@ export function drawStage(vw, vh) {
     const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
     const looks = _chairLooks(sorted, counts);
     const paint = () => { _drawPanels(); _drawRisers(sorted); _drawChairs(looks); };
-    const chairs = _layer('chairs', () => view + '#' + _panelsAndRisersKey(sorted) + '#' + _chairLooksKey(looks), paint);
+    const chairs = _layer('chairs', () => view + '#' + _light + '#' + _panelsAndRisersKey(sorted) + '#' + _chairLooksKey(looks), paint);
     if (chairs) _putLayer(chairs, false);
     else paint();
-    _placeSectionLabels(counts);
+    if (!_light) _placeSectionLabels(counts);
     ctx.textBaseline = 'alphabetic';
   }
-  _drawWedgeLabels();
+  if (!_light) _drawWedgeLabels();
 
-  _prepareNamePills(ms);
+  if (!_light) _prepareNamePills(ms);
   const moving = _movingMics();
   if (moving) _drawMics(ms, moving, view);
   else _drawMicList(ms);
-  _finishNamePills();
+  if (!_light) _finishNamePills();
 
   if (marqueeActive) {
     const x = Math.min(marqueeStartSX, marqueeEndSX), y = Math.min(marqueeStartSY, marqueeEndSY);

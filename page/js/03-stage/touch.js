@@ -114,7 +114,7 @@ function _touchMove(e) {
     _setCameraUserSet(true);
     setZoom(clampTo(zoom * d / _tPinchDist, 2, 30));
     _tPinchDist = d;
-    _setSlider('zoomSlider', zoom);
+    _setSlider('zoomSlider', zoom, true);
     const mid = { x: (ts[0].clientX + ts[1].clientX) / 2, y: (ts[0].clientY + ts[1].clientY) / 2 };
     if (_tPinchMid) { setPanX(panX + (mid.x - _tPinchMid.x)); setPanY(panY + (mid.y - _tPinchMid.y)); }
     _tPinchMid = mid;
@@ -136,7 +136,7 @@ function _touchMove(e) {
     const m = micById(_tMic.mic.id) || _tMic.mic;
     _tMic.mic = m;
     draw();
-    setCoordDisplay(_micReadout(m));
+    setCoordDisplay(_micReadout(m), true);
     if (m.id === editingId) syncEditPosFields(m);
     return;
   }
@@ -146,8 +146,8 @@ function _touchMove(e) {
   } else {
     setAzimuth(((_tStart.az - 0.4 * dx) % 360 + 360) % 360);
     setElevation(clampTo(_tStart.el + 0.3 * dy, 10, 85));
-    _setSlider('azimuth', azimuth);
-    _setSlider('elevation', elevation);
+    _setSlider('azimuth', azimuth, true);
+    _setSlider('elevation', elevation, true);
   }
   draw();
 }

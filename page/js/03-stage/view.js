@@ -6,12 +6,14 @@ import { afterLoad } from '../00-base/env.js';
 import { faultReported, reportFault, setKeptNote, tellUncaught } from '../00-base/faults.js';
 import { autosaveWorking } from '../01-session/autosave.js';
 import { setRecordingAngleShown, showRecordingAngle } from '../01-session/views.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
+import { mics } from '../01-session/state.js';
 import { textOf } from '../model/text.js';
-import { cameraUserSet, canvasPixelRatio, setCanvasPixelRatio, _setViewInitialized, viewHeight, viewInitialized, viewWidth, canvas, ctx, setPanY, zoom } from './camera.js';
+import { cameraUserSet, canvasPixelRatio, setCanvasPixelRatio, _setViewInitialized, viewHeight, viewInitialized, viewWidth, _viewKey, canvas, ctx, setPanY, zoom } from './camera.js';
 import { applyDefaultView, _bandPanY, _cameraFitsHere, _defaultPanY, _narrowWindow, _refitKeepingAngles } from './framing.js';
 import { _endRelayoutFrame, _relayoutFrame } from './labels.js';
 import { _setShowInstruments, showInstruments } from './layers.js';
-import { _avoidHintOverlap, _setCoordLenBucket, invalidateCanvasRect } from './overlays.js';
+import { _avoidHintOverlap, invalidateCanvasRect } from './overlays.js';
 import { MONO_FONT } from './paint.js';
 import { drawStage } from './render.js';
 
@@ -38,7 +40,6 @@ export function _layoutStagePills() {
         cd.style.bottom = 'auto';
       }
     }
-    _setCoordLenBucket(-1);
     _avoidHintOverlap();
   } catch (e) {
     // a fault in placing them must not stop the canvas being sized
@@ -94,14 +95,48 @@ function _stageFontsLoaded() {
   }
 }
 
+// While the camera moves, a frame whose whole picture did not fit in a frame the last time the
+// camera moved is drawn lighter (drawStage); the whole picture follows once the camera has rested
+// _REST_MS, within 100 ms of its last move. The budget is the script's half of a frame: a software
+// canvas's rasterising costs about as much again.
+const _FRAME_BUDGET_MS = 8;
+const _REST_MS = 80;
+export let lightFrames = true;
+export function setLightFrames(on) { lightFrames = !!on; }
+// The script time of the last whole frame drawn under a moving camera.
+export let movingFrameMs = 0;
+let _lastCamera = null;
+let _restTimer = 0;
+let _measuredMics = null, _measuredChairs = null;
+
+function _cameraRests() {
+  _restTimer = 0;
+  draw();
+}
+
 // One frame, now.
 // When its labels moved so far that the section labels would choose other places, one more
 // frame follows, once (the labels' _relayoutFrame, asked for by this frame).
 function _paint() {
   _drawnBeforeFonts = !_stageFontsLoaded();
   const asked = _relayoutFrame;
+  const camera = _viewKey();
+  const moved = _lastCamera !== null && camera !== _lastCamera;
+  _lastCamera = camera;
+  // Another plan is measured anew: its first frame under a moving camera is whole.
+  if (_measuredMics !== mics || _measuredChairs !== INSTRUMENTS) {
+    _measuredMics = mics; _measuredChairs = INSTRUMENTS;
+    movingFrameMs = 0;
+  }
+  const light = lightFrames && moved && movingFrameMs > _FRAME_BUDGET_MS;
+  const t0 = performance.now();
   ctx.save();
-  try { drawStage(viewWidth(), viewHeight()); } finally { ctx.restore(); }
+  try { drawStage(viewWidth(), viewHeight(), light); } finally { ctx.restore(); }
+  if (moved && !light) movingFrameMs = performance.now() - t0;
+  if (light) {
+    if (_restTimer) clearTimeout(_restTimer);
+    _restTimer = setTimeout(_cameraRests, _REST_MS);
+  }
   if (_relayoutFrame && !asked) {
     requestAnimationFrame(function () {
       try { draw(); } finally { _endRelayoutFrame(); }
