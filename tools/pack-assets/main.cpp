@@ -65,10 +65,11 @@ int main(int argc, char** argv) {
         auto files = quorvel::read_folder(www);
         // The web edition's service worker, download folder, install manifest and its screenshots
         // (taken by a browser as the web edition is built, never the same twice) are served by the
-        // web site only; the library files are installed beside the program.
+        // web site only, and so is the script's source map, which the program never reads; the
+        // library files are installed beside the program.
         files.erase(std::remove_if(files.begin(), files.end(),
                                    [](const quorvel::SourceFile& f) {
-                                       return f.path == "/sw.js" || f.path == "/manifest.webmanifest" ||
+                                       return f.path == "/sw.js" || f.path == "/manifest.webmanifest" || f.path == "/app.js.map" ||
                                               f.path.rfind("/downloads/", 0) == 0 ||
                                               f.path.rfind("/screenshots/", 0) == 0 || quorvel::is_library_file(f.path);
                                    }),

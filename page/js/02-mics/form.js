@@ -44,7 +44,7 @@ function _micFormTexts() {
   return [..._micFormFields()].map(el => el.value).concat(fieldValue('f_color'));
 }
 
-// What the question says when closing or opening would drop the form's typing (see _micFormUnsaved).
+// What the question says when closing or opening would drop the form's typing (see micFormUnsaved).
 export const MIC_FORM_UNSAVED = 'The microphone form holds changes that are not saved yet.';
 
 // Whether the open form holds typed text that no save has taken.

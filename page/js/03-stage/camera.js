@@ -4,7 +4,7 @@
 import { commitEdit } from '../01-session/commit.js';
 import { clampTo, isObj, num } from '../model/values.js';
 
-// The stage's canvas and the context drawn on, found once the page runs (_wireCanvas, the first
+// The stage's canvas and the context drawn on, found once the page runs (wireCanvas, the first
 // thing start.js wires).
 export let canvas = null;
 export let ctx = null;
