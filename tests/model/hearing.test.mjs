@@ -599,7 +599,7 @@ test('the hearing table finds each spot\'s loudest neighbour and its D/R as the 
     const rows = hearingTable(session, list, seating);
     let spots = 0;
     list.forEach((m, i) => {
-      const whole = spillOfMic(m, seating), n = loudestNeighbour(whole);
+      const whole = spillOfMic(m, seating, false, session.mics), n = loudestNeighbour(whole);
       if (n) spots++;
       // The D/R of the players it is for, summed on their own.
       const dr = whole.problem ? null : playersDr(m, session.room, seating, whole.target.orchestra ? null : whole.target.mask, whole.target.offstage).db;

@@ -27,7 +27,7 @@ const HALL_FIT_CLEAR_FT = 3;
 export function fitNullToNeighbour(session, micId, seating = hearingSeating(session)) {
   const s = seating;
   const m = session.mics.find(x => x.id === micId);
-  const spill = spillOfMic(m, s);
+  const spill = spillOfMic(m, s, false, session.mics);
   if (spill.problem) return { problem: spill.problem };
   if (spill.target.orchestra) return { problem: _micTitle(m) + ' hears the whole orchestra: it has no neighbour to turn away from.' };
   const n = loudestNeighbour(spill);

@@ -15,6 +15,7 @@
 import { micPattern } from './catalogue.js';
 import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
+import { beyondStage, coveredBy, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { RECORD_RANGES, SECTIONS_MAX, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -104,11 +105,6 @@ export function offstageDoor(session) {
   return door && stageEdgePoint(sanitizeStage(session && session.stage), door.x, door.z);
 }
 
-// Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }).
-function _beyondStage(stage, x, z) {
-  return x < -stage.w / 2 || x > stage.w / 2 || z < 0 || z > stage.d;
-}
-
 /** Whether a player's label begins "Offstage" ("Off-stage", "Off stage"), which makes it an offstage player. */
 export function offstageByLabel(label) {
   return _offstageWordsAt(_recWords(label), 0) > 0;
@@ -159,7 +155,8 @@ export function readPart(label, section, table, pick) {
   const words = read.words.join(' ');
   const picked = typeof pick === 'string' ? _POWER_BY_KEY.get(pick) : undefined;
   if (picked) return { section, inst: picked, key: picked.key, power: picked, qual: read.qual, how: 'picked', words };
-  if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words }; }
+  // A chorus singer keeps the voice its label names ("S": soprano), which a spot's name may ask for.
+  if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words, voice: read.inst ? read.inst.key : '' }; }
   if (read.inst) return { section, inst: read.inst, key: read.inst.key, power: read.inst, qual: read.qual, how: 'label', words };
   const power = hasOwn(_SECTION_INSTRUMENT, section) ? _POWER_BY_KEY.get(_SECTION_INSTRUMENT[section]) : _UNREAD_POWER;
   return { section, inst: null, key: 'section:' + section, power, qual: read.qual, how: 'unread', words };
@@ -399,12 +396,6 @@ function _namedInstrument(name) {
 // The words of a microphone's name that say its role, not whose it is: "B spot", "Rec 1 mic".
 const _SPOT_WORDS = new Set(['spot', 'spots', 'mic', 'mics', 'microphone']);
 
-// A label's words past its offstage words ("offstage tp 1" → "tp 1").
-function _offstageLabelWords(words) {
-  const w = words.split(' ');
-  return w.slice(_offstageWordsAt(w, 0)).join(' ');
-}
-
 // Whether a microphone's name says it is for offstage players.
 function _namesOffstage(name) {
   const w = _recWords(name);
@@ -469,7 +460,7 @@ function _cosStep(c) {
  * it `toDoor`, feet). `reverb`: the power every
  * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
  * readings of a microphone need besides: the players, the section table and the stereo pairs; and,
- * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
+ * as it is first asked for, the orchestra as
  * the mains hear it (`orchestra`, _orchestraReading).
  */
 export function hearingSeating(session) {
@@ -484,12 +475,12 @@ export function hearingSeating(session) {
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), qAt: new Int32Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
-    targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0,
+    orchestra: null, voice: new Array(n), passage, playing: 0, sounding: 0,
     stage, door, doorX: new Float64Array(n), doorZ: new Float64Array(n), toDoor: new Float64Array(n) };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key: own, power, qual, how, words } = playerPart(pl, table);
+    const { section, inst, key: own, power, qual, how, words, voice } = playerPart(pl, table);
     const off = isOffstage(pl);
     const key = (off ? 'off:' : '') + own;
     if (!out.parts.has(key)) {
@@ -509,6 +500,7 @@ export function hearingSeating(session) {
     out.part[i] = key;
     out.qual[i] = qual;
     out.words[i] = words;
+    out.voice[i] = voice || '';
     if (how === 'unread') out.unread++;
     out.reverb += off ? out.w[i] * out.loss : out.w[i];
     if (!off) out.onStage++;
@@ -543,7 +535,7 @@ function _doorPaths(s) {
  * the door, whatever it plays to.
  */
 export function _micOffstage(m, s, offstage) {
-  return !!offstage && _beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
+  return !!offstage && beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
 }
 
 // The door a listener at (x, z) on the side `offSide` (true: among the offstage players) hears the
@@ -979,7 +971,7 @@ function _labelledPlayers(s, said, off) {
     };
     for (let i = 0; i < s.n; i++) {
       add(s.words[i], i);
-      if (s.off[i] === 1) add(_offstageLabelWords(s.words[i]), i);
+      add(_withoutOffWords(s.words[i].split(' ')).join(' '), i);
     }
     _playersByWords.set(s, byWords);
   }
@@ -1014,117 +1006,172 @@ export function _seatingPlayers(s, mask) {
 
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
 // them: "oboe", "Vln II", "strings"), `label` (how the card names them: "Vln II", "Violone",
-// "Strings"), their `count`, the part keys they are of (`keys`) and whether they are offstage;
-// or { problem } with a sentence. Of the players on the stage (offstage, when its name says so):
-//   the instrument its name names, narrowed to the part or desk its numbers name (Vln II, Harp 1,
-//   Timp 2, Vln I desk 3) when players' labels give them; else the section its name names;
-// else the players of the nearest chair's part (its instrument and label) within
-// _REC_SECTION_REACH feet, on the stage or off it. Found once for a microphone and a seating
-// while the microphone keeps its name and place (what a target is read from), however many
-// readings ask for it (its delay, its hearing).
+// "Strings"), their `count`, the part keys they are of (`keys`), whether it stands among the
+// offstage players (`offstage`, by where it stands: cover.js) and what narrowed them (`by`:
+// 'name', or 'place' when its name names none of the players it covers, `named` then what the
+// name asked for); or { problem } with a sentence. Of the players it covers (coveredBy):
+//   those its name names (a label of players; the instrument or voice it names, narrowed to the
+//   part or desk its numbers name, Vln II, Harp 1, Vln I desk 3; else the section it names), of
+//   several parts the one it hears best;
+// else those of the part and label of the player it hears best. Spots of `mics` (the session's)
+// narrowed alike and covering the same players share them: each player is the one of the spot that
+// hears it best (four spots over a chorus each take their quarter; the two of a pair are one
+// pickup and share none). Found once for a microphone, a seating and the spots beside it.
 const _spotTargetsOf = new WeakMap();
-export function _spotTarget(m, s) {
-  let mics = _spotTargetsOf.get(s);
-  if (!mics) { mics = new WeakMap(); _spotTargetsOf.set(s, mics); }
-  const was = mics.get(m);
-  if (was && was.name === m.name && was.x === m.x && was.z === m.z) return was.target;
-  const target = _findSpotTarget(m, s);
-  mics.set(m, { name: m.name, x: m.x, z: m.z, target });
+export function _spotTarget(m, s, mics = null) {
+  const claim = _spotClaim(m, s);
+  if (claim.problem || !mics || !mics.length) return claim.target || claim;
+  const rivals = [];
+  for (const o of mics) {
+    if (!o || o === m || o.id === m.id || _pairedWith(s, m, o) || hearsOrchestra(o, s)) continue;
+    const c = _spotClaim(o, s);
+    if (!c.problem && c.key === claim.key && c.offSide === claim.offSide && _overlaps(c.mask, claim.mask)) rivals.push({ o, c });
+  }
+  if (!rivals.length) return claim.target;
+  let mine = _spotTargetsOf.get(s);
+  if (!mine) { mine = new WeakMap(); _spotTargetsOf.set(s, mine); }
+  const sig = rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001');
+  const was = mine.get(m);
+  if (was && was.claim === claim && was.sig === sig) return was.target;
+  const mask = claim.mask.slice();
+  let k = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!mask[i]) continue;
+    for (const r of rivals) {
+      const v = r.c.levels[i], own = claim.levels[i];
+      if (r.c.mask[i] && (v > own || (v === own && String(r.o.id) < String(m.id)))) { mask[i] = 0; break; }
+    }
+    k += mask[i];
+  }
+  const target = k ? _targetOf(s, mask, claim.target.title, claim.offSide, claim.target.label) : claim.target;
+  Object.assign(target, { by: claim.target.by, named: claim.target.named });
+  mine.set(m, { claim, sig, target });
   return target;
 }
 
-function _findSpotTarget(m, s) {
-  const wantOff = _namesOffstage(m.name);
-  const side = wantOff ? 'off\u0000' : 'on\u0000';
-  // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
-  // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
+// Whether two masks mark a player in common.
+function _overlaps(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] && b[i]) return true;
+  return false;
+}
+
+// Whether microphones `a` and `b` are a declared pair of the seating's session.
+function _pairedWith(s, a, b) {
+  return s.pairs.some(p => (p[0] === a.id && p[1] === b.id) || (p[0] === b.id && p[1] === a.id));
+}
+
+// What a spot's players are read from: its name, place, height, aim and pattern.
+function _micSig(m) {
+  return [m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model].join('\u0000');
+}
+
+// A spot's players before the spots beside it share them: { target, mask, key, levels, offSide }
+// (`key` what narrowed them, the same for spots narrowed alike; `levels` pickupLevels), or
+// { problem }. Kept for a microphone and a seating while what it is read from stays.
+const _spotClaims = new WeakMap();
+function _spotClaim(m, s) {
+  let mics = _spotClaims.get(s);
+  if (!mics) { mics = new WeakMap(); _spotClaims.set(s, mics); }
+  const sig = _micSig(m), was = mics.get(m);
+  if (was && was.sig === sig) return was.claim;
+  const claim = _findSpotClaim(m, s);
+  mics.set(m, { sig, claim });
+  return claim;
+}
+
+// Words of a name or label that say offstage, wherever they stand ("Pk (off)", "Tp fuori scena",
+// "Hn hinter der Bühne"): _offstageWordsAt's, and these.
+const _OFF_PHRASES = Object.freeze([['off'], ['fuori', 'scena'], ['hinter', 'der', 'bühne'], ['hinter', 'der', 'buhne'], ['hinter', 'bühne']]);
+export function _offWordsAt(w, i) {
+  const n = _offstageWordsAt(w, i);
+  if (n) return n;
+  for (const ph of _OFF_PHRASES) if (ph.every((x, k) => w[i + k] === x)) return ph.length + (w[i + ph.length] === 'stage' ? 1 : 0);
+  return 0;
+}
+// The words of a list without those that say offstage.
+function _withoutOffWords(w) {
+  const out = [];
+  for (let i = 0; i < w.length;) { const n = _offWordsAt(w, i); if (n) i += n; else out.push(w[i++]); }
+  return out;
+}
+
+function _findSpotClaim(m, s) {
+  const offSide = standsOffstage(m, s), want = offSide ? 1 : 0;
+  const levels = pickupLevels(m, _micPatternEntry(m) || { a: 1 }, s, offSide);
+  const covered = coveredBy(levels);
+  if (!covered) {
+    return { problem: _micTitle(m) + ' stands ' + (offSide ? 'among the offstage players' : 'on the stage') + ' and no player sits on its side: move it nearer its players.' };
+  }
+  // Of the players `mask` marks that it covers, those of the part (and, with `sameLabel`, the
+  // label; with `all`, of any part) of the one it hears best; null when it covers none of them.
+  const best = (mask, sameLabel, all = false) => {
+    let b = -1;
+    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (b < 0 || levels[i] >= levels[b])) b = i;
+    if (b < 0) return null;
+    const out = new Uint8Array(s.n);
+    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (all || s.part[i] === s.part[b]) && (!sameLabel || s.labels[i] === s.labels[b])) out[i] = 1;
+    return out;
+  };
+  const claim = (mask, key, title, label, by = 'name', named = '') => ({ target: Object.assign(_targetOf(s, mask, title, offSide, label), { by, named }),
+    mask, key, levels, offSide });
+  // The players of the parts `partOk` accepts on its side, of them those `test` accepts.
   const marked = (partOk, test) => {
-    const byPart = _partPlayers(s), mask = new Uint8Array(s.n), want = wantOff ? 1 : 0;
-    let j = 0, k = 0;
+    const byPart = _partPlayers(s), mask = new Uint8Array(s.n);
+    let j = 0;
     for (const p of s.parts.values()) {
-      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) { mask[i] = 1; k++; }
+      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) mask[i] = 1;
       j++;
     }
-    return k ? mask : null;
+    return mask;
   };
-  // A name that is a label of players, its words for the microphone's role and its offstage
-  // words aside ("B", "Rec 1 spot", "Bass"): those players, before any reading of its words.
-  const own = _labelWords(m.name).filter(w => !_SPOT_WORDS.has(w));
-  const said = (wantOff ? own.filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage') : own).join(' ');
+  const words = _withoutOffWords(_labelWords(m.name)), own = words.filter(w => !_SPOT_WORDS.has(w)), said = own.join(' ');
+  let asked = '';
+  // A name that is a label of players ("B", "Rec 1 spot", "Pk (off)"): those players first.
   if (said) {
-    const key = side + 'label\u0000' + said;
-    const labelled = _seatingTarget(s, key + '\u0000all', () => _labelledPlayers(s, said, wantOff ? 1 : 0));
-    // Players of several parts share the label (an "S" of the soloists and of the chorus): those
-    // of the part of the one nearest the microphone.
-    let one = null;
-    if (labelled && new Set(Array.from(_maskedPlayers(s, labelled), i => s.part[i])).size > 1) {
-      const list = Array.from(_maskedPlayers(s, labelled));
-      const best = _nearestInReach(m, Float64Array.from(list, i => s.x[i]), Float64Array.from(list, i => s.z[i]));
-      one = s.part[list[best < 0 ? 0 : best]];
-    }
-    const t = labelled && _seatingTarget(s, key + '\u0000' + (one || ''), () => {
-      const mask = one === null ? labelled : marked(p => p.key === one, i => labelled[i] === 1);
+    const labelled = _labelledPlayers(s, said, want);
+    const got = labelled && best(labelled, false);
+    if (got) {
+      const keys = new Set(Array.from(_maskedPlayers(s, got), i => s.part[i]));
+      const part = keys.size === 1 ? s.parts.get([...keys][0]) : null, named = _namedInstrument(said);
       // A part whole, named by its instrument without numbers, is titled as its instrument ("Harp": harp).
-      const keys = new Set(Array.from(_maskedPlayers(s, mask), i => s.part[i]));
-      const whole = keys.size === 1 && !marked(p => p.key === [...keys][0], i => !mask[i]);
-      const part = whole ? s.parts.get([...keys][0]) : null, named = _namedInstrument(m.name);
-      const asInstrument = part && named && !named.qual && part.inst === named.inst.key;
-      return _targetOf(s, mask, asInstrument ? named.inst.one : null, wantOff);
-    });
-    if (t) return t;
-  }
-  const named = _namedInstrument(m.name);
-  if (named) {
-    const of = p => p.inst === named.inst.key, key = side + 'inst\u0000' + named.inst.key + '\u0000';
-    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I),
-    // each narrowing (and the whole instrument) read once for however many names ask for it.
-    let t = null;
-    for (let q = named.qual; q && !t; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
-      t = _seatingTarget(s, key + q, () => {
-        const narrowed = marked(of, i => s.qual[i] === q || s.qual[i].startsWith(q + '.'));
-        return narrowed && _targetOf(s, narrowed, null, wantOff);
-      });
+      const whole = part && !marked(p => p.key === part.key, i => !got[i]).some(v => v);
+      return claim(got, 'label\u0000' + said, whole && named && !named.qual && part.inst === named.inst.key ? named.inst.one : null);
     }
-    if (!t) t = _seatingTarget(s, key, () => { const all = marked(of); return all && _targetOf(s, all, named.inst.one, wantOff); });
-    if (t) return t;
+    if (labelled) asked = said;
   }
-  const words = _seatingWords(s);
-  const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
+  const named = _namedInstrument(said);
+  if (named) {
+    const of = p => p.inst === named.inst.key, key = 'inst\u0000' + named.inst.key;
+    const plays = i => of(s.parts.get(s.part[i])) || s.voice[i] === named.inst.key;
+    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
+    for (let q = named.qual; q; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+      const got = best(marked(() => true, i => plays(i) && (s.qual[i] === q || s.qual[i].startsWith(q + '.'))), false);
+      if (got) return claim(got, key + '\u0000' + q, null);
+    }
+    const got = best(marked(() => true, plays), false);
+    if (got) return claim(got, key, named.inst.one);
+    asked = asked || named.inst.many;
+  }
+  const section = _recSectionNamed({ name: said }, _seatingWords(s));
   if (section) {
-    const t = _seatingTarget(s, side + 'section\u0000' + section, () => {
-      const mask = marked(p => p.section === section);
-      return mask && _targetOf(s, mask, String(sectionIn(s.table, section).label || section).toLowerCase(), wantOff, sectionIn(s.table, section).label || section);
-    });
-    if (t) return t;
+    const got = best(marked(p => p.section === section), false, true);
+    const label = sectionIn(s.table, section).label || section;
+    if (got) return claim(got, 'section\u0000' + section, String(label).toLowerCase(), label);
+    asked = asked || String(label).toLowerCase();
   }
-  if (wantOff) {
-    const t = _seatingTarget(s, 'offstage', () => {
-      const mask = marked(() => true);
-      return mask && _targetOf(s, mask, 'offstage players', true, 'Offstage players');
-    });
-    if (t) return t;
+  // "Offstage" alone: every offstage player it covers.
+  if (offSide && !said && _namesOffstage(m.name)) return claim(covered, 'offstage', 'offstage players', 'Offstage players');
+  // Named for none of the players it covers (or for no one): those of the chair it hears best.
+  if (!asked) {
+    const near = _nearestInReach(m, Float64Array.from(s.x).map((x, i) => (s.off[i] === want ? x : Infinity)), s.z);
+    if (near < 0) {
+      return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
+        ' ft of it: name what it is for, or move it nearer its players.' };
+    }
   }
-  const best = _nearestInReach(m, s.x, s.z);
-  if (best < 0) {
-    return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
-      ' ft of it: name what it is for, or move it nearer its players.' };
-  }
-  return _seatingTarget(s, 'near\u0000' + s.part[best] + '\u0000' + s.labels[best], () => {
-    const mask = new Uint8Array(s.n);
-    for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
-    return _targetOf(s, mask, null, s.off[best] === 1);
-  });
+  const got = best(covered, true);
+  return claim(got, 'near\u0000' + s.part[_maskedPlayers(s, got)[0]] + '\u0000' + s.labels[_maskedPlayers(s, got)[0]], null, undefined, 'place', asked);
 }
-
-// A seating's spot target by what decides it (`key`: the players a name or the nearest chair
-// picks), made by `make` (null: no players) once for however many microphones share it, with
-// what every reading of it needs besides (_targetReading).
-function _seatingTarget(s, key, make) {
-  let t = s.targets.get(key);
-  if (t === undefined) { t = make(); s.targets.set(key, t); }
-  return t;
-}
-
 // A spot's target from the players marked in `mask`: titled `title` (null: their shared label, or
 // their part's name) and labelled `label` (default: their shared label, else the title).
 function _targetOf(s, mask, title, offstage, label) {
@@ -1154,13 +1201,14 @@ function _targetOf(s, mask, title, offstage, label) {
  * _hearingSeating (made afresh when absent).
  */
 export function spillOf(session, micId, seating = hearingSeating(session)) {
-  return spillOfMic(session.mics.find(x => x.id === micId), seating);
+  return spillOfMic(session.mics.find(x => x.id === micId), seating, false, session.mics);
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
 // seating read by _hearingSeating. With `neighbour`, a spot's list holds only its target and the
 // parts that may be its loudest neighbour (_neighbourLevels): what hearingTable reads of it.
-export function spillOfMic(m, seating, neighbour = false) {
+// `mics`: the session's microphones, the spots beside it that share its players (_spotTarget).
+export function spillOfMic(m, seating, neighbour = false, mics = null) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -1183,7 +1231,7 @@ export function spillOfMic(m, seating, neighbour = false) {
     list.sort((a, b) => b.db - a.db);
     return { target: _orchestraReading(s), list, keys: s.part, direct: ref };
   }
-  const target = _spotTarget(m, s);
+  const target = _spotTarget(m, s, mics);
   if (target.problem) return { problem: target.problem };
   if (!_maskSounds(s, target.mask)) {
     const who = target.label || target.title;
@@ -1363,7 +1411,8 @@ export function pairAsOne(a, b) {
  * room, as the spill table, the print and the recording
  * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
- * its players, `unread` how many of them were read as no instrument, `dr` the direct to
+ * its players (those it covers, cover.js), `named` what its name asked for when it covers none of
+ * them ('' else), `unread` how many of them were read as no instrument, `dr` the direct to
  * reverberant (null without a room the model can use): its players' direct sound (a main's, every
  * player on the stage) against the reverberant field of every player at the session's dynamic
  * (_micDr, one rule for mains and spots, as the pair card and its fit read it); `drOf` says whose
@@ -1378,11 +1427,13 @@ export function hearingTable(session, list = session.mics, seating = hearingSeat
   const pass = seating.passage;
   const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
   return (list || session.mics).map(m => {
-    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = spillOfMic(m, seating, true);
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, named: '', unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
+    const s = spillOfMic(m, seating, true, session.mics);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
+    // What its name asked for when none of those players is within its reach.
+    row.named = s.target.named || '';
     row.unread = _unreadIn(seating, s.target.mask);
     if (roomOk) {
       // One rule for the mains and the spots: the players it is for against every player's reverberation.

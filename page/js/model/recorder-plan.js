@@ -103,9 +103,12 @@ function _recSpotKind(kind) {
   return kind === 'pair' || kind === 'section' || kind === 'spots';
 }
 
-// A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
-function _recHearingLine(r) {
-  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
+// A track's line of what its microphone hears, in the passage the figures are for (`pass`, the
+// seating's): "Hears in “Finale” at ff: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
+function _recHearingLine(r, pass) {
+  const when = (pass.name ? ' in \u201c' + pass.name + '\u201d' : '') + ' at ' + pass.dynamic;
+  return 'Hears' + when + ': ' + r.target + (r.named ? ' (what \u201c' + r.name + '\u201d names is not within its reach)' : '') +
+    (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 
 // A track's notes give the cells of its row that the column table lists for the track notes, in
@@ -208,7 +211,7 @@ export function recordingPlan(session, options) {
       opts.sampleRate / 1000 + ' kHz)' + (_recSpotKind(t.group.kind) ? '' : ', not applied');
     const notes = _recNotes(row, noteCols, { delay });
     const hears = heardOf(t);
-    if (hears && !hears.problem) notes.push(_recHearingLine(hears));
+    if (hears && !hears.problem) notes.push(_recHearingLine(hears, seatingOf().passage));
     return notes;
   };
   for (let i = 0; i < table.rows.length; i++) {
