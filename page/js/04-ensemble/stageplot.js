@@ -16,7 +16,7 @@ import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
-import { playerUnread, unreadText } from '../model/hearing.js';
+import { offstageSaid, playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { RECORD_RANGES, SECTIONS_MAX, recordCopy, customSections, safeId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
@@ -172,6 +172,12 @@ export function spToggleGroup(event, key) {
   buildStagePlotPanel();
 }
 
+// A chair whose label says offstage, or that stands past the stage's edge, left on the stage: said.
+function _spOnStageHtml(list) {
+  const stage = { w: getStageW(), d: getStageD() }, said = list.map(c => offstageSaid(c, stage)).find(Boolean);
+  return said ? '<span class="sp-row-unread" title="' + escHtml(said) + '">heard on the stage</span>' : '';
+}
+
 function _spListHtml() {
   const groups = new Map();
   for (const c of INSTRUMENTS) {
@@ -205,7 +211,8 @@ function _spListHtml() {
       const unread = list.filter(c => playerUnread(c, INST_SECTIONS)).length;
       let row = '<div class="sp-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl) + '" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>' + (unread ? '<span class="sp-row-unread" title="' +
-        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '');
+        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '') +
+        _spOnStageHtml(list);
       if (list.length > 1) {
         // A group of one part opens to its chairs, each listed, selected and removed on its own.
         const group = key + '\n' + lbl;

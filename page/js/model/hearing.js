@@ -13,7 +13,7 @@
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 import { micPattern } from './catalogue.js';
-import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
+import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _WORDS_IN_SECTION, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { beyondStage, coveredBy, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
@@ -110,6 +110,23 @@ export function offstageByLabel(label) {
   return _offstageWordsAt(_recWords(label), 0) > 0;
 }
 
+/**
+ * What a chair that is not offstage says of it ('' for nothing): a label that says offstage
+ * elsewhere than at its start ("Pk (off)", "Tp fuori scena", "Hn hinter der Bühne") offers the
+ * Offstage box; a chair beyond the sides or the back of `stage` ({ w, d }) is heard as on the
+ * stage, with no loss.
+ */
+export function offstageSaid(pl, stage) {
+  if (!pl || typeof pl !== 'object' || isOffstage(pl)) return '';
+  const w = _recWords(pl.label);
+  for (let i = 0; i < w.length; i++) {
+    if (_offWordsAt(w, i)) return 'Its label says offstage, but its Offstage box is not ticked: it is heard as on the stage. Tick Offstage to hear it through the door.';
+  }
+  const x = num(pl.x, 0), z = num(pl.z, 0);
+  if (beyondStage(stage, x, z) && z >= 0) return 'It stands beyond the stage\u2019s edge but is not offstage: it is heard as on the stage, with no loss. Tick Offstage to hear it through the door.';
+  return '';
+}
+
 /** Whether a player is offstage: its flag, or a label that begins "Offstage". */
 export function isOffstage(pl) {
   if (!pl || typeof pl !== 'object') return false;
@@ -151,7 +168,7 @@ export function playerPart(pl, table) {
 // `table`: the section table the section is of.
 export function readPart(label, section, table, pick) {
   const sings = _sectionSings(section, table);
-  const read = _labelInstrument(label, sings !== '');
+  const read = _labelInstrument(label, sings !== '', section);
   const words = read.words.join(' ');
   const picked = typeof pick === 'string' ? _POWER_BY_KEY.get(pick) : undefined;
   if (picked) return { section, inst: picked, key: picked.key, power: picked, qual: read.qual, how: 'picked', words };
@@ -219,8 +236,8 @@ function _numbersFrom(words, i) {
 
 // The instrument a player's label names and the numbers after it: its first word or two, past an
 // "Offstage", a "Solo" or a number ("2nd Vln"); in a section that sings (`sings`), the voice words
-// of _SINGING_VOICE_WORDS before the table's. { inst (an entry or null), qual, words }.
-function _labelInstrument(label, sings) {
+// of _SINGING_VOICE_WORDS before the table's; in `section`, its own readings (_WORDS_IN_SECTION). { inst (an entry or null), qual, words }.
+function _labelInstrument(label, sings, section) {
   const w = _labelWords(label);
   let i = _offstageWordsAt(w, 0);
   if (w[i] === 'solo') i++;
@@ -228,7 +245,8 @@ function _labelInstrument(label, sings) {
   const voice = sings && i < w.length && _SINGING_VOICE_WORDS.has(w[i]) && !(i + 1 < w.length && _POWER_WORDS.has(w[i] + ' ' + w[i + 1]))
     ? _POWER_BY_KEY.get(_SINGING_VOICE_WORDS.get(w[i])) : undefined;
   const two = !voice && i + 1 < w.length ? _POWER_WORDS.get(w[i] + ' ' + w[i + 1]) : undefined;
-  const inst = voice || two || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
+  const own = !two && hasOwn(_WORDS_IN_SECTION, section) ? _WORDS_IN_SECTION[section].get(w[i]) : undefined;
+  const inst = voice || two || (own && _POWER_BY_KEY.get(own)) || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
   const after = inst ? _numbersFrom(w, i + (two ? 2 : 1)) : _numbersFrom(w, i);
   return { inst, qual: after || lead, words: w };
 }
@@ -1082,7 +1100,7 @@ function _spotClaim(m, s) {
 // Words of a name or label that say offstage, wherever they stand ("Pk (off)", "Tp fuori scena",
 // "Hn hinter der Bühne"): _offstageWordsAt's, and these.
 const _OFF_PHRASES = Object.freeze([['off'], ['fuori', 'scena'], ['hinter', 'der', 'bühne'], ['hinter', 'der', 'buhne'], ['hinter', 'bühne']]);
-export function _offWordsAt(w, i) {
+function _offWordsAt(w, i) {
   const n = _offstageWordsAt(w, i);
   if (n) return n;
   for (const ph of _OFF_PHRASES) if (ph.every((x, k) => w[i + k] === x)) return ph.length + (w[i + ph.length] === 'stage' ? 1 : 0);
