@@ -675,12 +675,13 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
   assert.deepEqual(page.errors.map(String), []);
 });
 
-// A chair read as no instrument: the chair list, the spill table and the spot's delay say so;
+// A chair read as no instrument (a cornett, "Zink", which the table has no row for): the chair
+// list, the spill table and the spot's delay say so;
 // naming its instrument in the chair form (one undoable step, kept in the file) reads it as that.
 test('a chair\'s instrument: unread labels said where they show, the chair form\'s choice over the label', async () => {
   await page.evaluate(s => { applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([
-    { id: 'syn', label: 'Flauto', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
-    { id: 'fs', name: 'Flauto', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
+    { id: 'syn', label: 'Zink', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
+    { id: 'fs', name: 'Zink', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {
     const out = {};
     const row = () => { renderSpillTable(); return document.querySelector('#spillTable tr[data-mic="fs"]').textContent; };
@@ -699,11 +700,11 @@ test('a chair\'s instrument: unread labels said where they show, the chair form\
     return out;
   });
   assert.match(r.unread[0], /1 player read as its section’s figure/);
-  assert.deepEqual(r.unread.slice(1), [['Flauto'], 'Strings']);
+  assert.deepEqual(r.unread.slice(1), [['Zink'], 'Strings']);
   assert.deepEqual(r.offered, ['From the label: unread, its section’s figure', '', true]);
   assert.deepEqual([r.picked[0], r.picked[1]], ['recorder', 'Rec']);
   assert.doesNotMatch(r.picked[2], /section’s figure/);
-  assert.deepEqual(r.picked.slice(3), [[], 'place Flauto', 'recorder']);
+  assert.deepEqual(r.picked.slice(3), [[], 'place Zink', 'recorder']);
   assert.deepEqual(r.undone, [undefined, 'Strings']);
   assert.deepEqual(page.errors.map(String), []);
 });
