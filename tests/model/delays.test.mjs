@@ -49,7 +49,7 @@ test('delays follow distance, air temperature and sample rate', () => {
   const [, b, c] = delaysOf(timed([{ id: 'a', ch: 1, name: 'Main', x: 0, z: 0, height: 10 },
     { id: 'b', ch: 2, name: 'Spot', x: 20, z: 0, height: 10 }, { id: 'c', ch: 3, name: 'Spot', x: 0, z: 10, height: 10 }]));
   assert.deepEqual([fmtDelay(b, true), fmtDelay(c, true), fmtDelay(null), delayDistText(b, false), delayDistText(b, true)],
-    ['17.8 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.10 m']);
+    ['17.75 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.10 m']);
 });
 
 // A seated orchestra: each microphone's delay brings its own players in line with the reference
@@ -101,7 +101,7 @@ test('delays bring each microphone\'s own players in line with the reference', (
     const players = !mine ? [] : (of === 'orchestra' ? SEATS : coveredHere(mic, SEATS, { w: 66, d: 46 }, isOffstage, 1)).filter(mine).map(srcOf);
     const lead = players.length ? players.reduce((a, p) => a + dist(p, REF) - dist(p, cap), 0) / players.length : dist(cap, REF);
     const ms = lead / c;
-    const fig = v => v.toFixed(v < 10 ? 2 : 1);
+    const fig = v => v.toFixed(2);
     if (ms < 0) {
       assert.deepEqual([g.ms, g.samples, g.text], [0, 0, 'already ' + fig(-ms) + ' ms after the reference'], mic.name);
       assert.ok(Math.abs(g.after + ms) < 1e-9, mic.name + ': ' + g.after + ' ms after, against ' + -ms);
