@@ -289,6 +289,19 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
   assert.equal(soundPowerLevel(INSTRUMENT_POWER[0], 'mf'), 74 + 0.6 * 20);
 });
 
+// A neighbour within half a dB of a spot's own players is said to the tenth, on the side it is:
+// −0.12 dB is not "±0 dB over … louder".
+test('a spot\'s loudest neighbour within half a dB is said to the tenth, on its side', () => {
+  const spill = db => ({ target: { title: 'chorus', orchestra: false }, list: [{ target: true, abbr: 'Chor', many: 'chorus' }, { target: false, abbr: 'Tb', many: 'trombones', db }] });
+  const rows = [
+    [-0.12, 'Tb −0.1 dB under Chor: the chorus spot hears the trombones almost as loud as the chorus'],
+    [0.3, 'Tb +0.3 dB over Chor: the chorus spot hears the trombones louder than the chorus'],
+    [0.01, 'Tb ±0 dB beside Chor: the chorus spot hears the trombones as loud as the chorus'],
+    [-0.6, 'Tb −1 dB under Chor: the chorus spot hears the trombones almost as loud as the chorus'],
+  ];
+  for (const [db, said] of rows) assert.equal(spillSentence(spill(db)), said, String(db));
+});
+
 test('a chair left on the stage whose label says offstage, or that stands past the stage\'s edge, is said so', () => {
   const stage = { w: 66, d: 46 };
   const rows = [

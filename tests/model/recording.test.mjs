@@ -94,8 +94,8 @@ test('a large plan\'s REAPER project and Ardour session are the bytes the whole 
   const rpp = reaperProjectText(plan, 0), ardour = Object.values(ardourSessionFiles(plan))[0];
   assert.equal((rpp.match(/\|Hears at mf: /g) || []).length, 153);
   const sha = text => createHash('sha256').update(text).digest('hex');
-  assert.deepEqual([sha(rpp), sha(ardour)], ['6f71b750e2bced8653c7b8dd910f7c669a061ae85e1883461fd9452c904eac32',
-    '6a932a55c7c8e9a7999546b40ea4862452d4dc14bda5611468670bd55fe99793']);
+  assert.deepEqual([sha(rpp), sha(ardour)], ['3c43451f715b8fb8a71b565920145ca6fb9b81c5fbf6b47ff495fd3ec377d1e2',
+    '0e3f5f49fea4c6b907bb1e10968fac70ff54d9a7f44ac69c36342fdc0b144354']);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
@@ -172,6 +172,8 @@ test('with the hall\'s acoustics each track\'s notes say what its mic hears, and
   assert.match(on.notes[0][on.notes[0].length - 1], /^Hears at ff: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
   assert.ok(!on.notes[1].some(l => l.startsWith('Hears')), 'a mic the model cannot read gets no line');
   assert.equal(on.venue, 'Venue: concert hall (15,000 m³, 2 s, critical distance 6.98m)');
+  // The critical distance rounded once, to the centimetre: 0.057·√(2·3529/2) = 3.386 m.
+  assert.equal(read(Object.assign({}, session, { room: { volume: 3529, rt60: 2 } })).venue, 'Venue: concert hall (3,529 m³, 2 s, critical distance 3.39m)');
   // A studio, and a hall whose acoustics the model cannot use: no figures.
   assert.equal(read(Object.assign({}, session, { venue: 'studio', room: { volume: 15000, rt60: 2 } })).venue,
     'Venue: studio / scoring stage (15,000 m³, 2 s, critical distance 6.98m)');

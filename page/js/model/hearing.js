@@ -1363,8 +1363,11 @@ export function spillSentence(spill) {
   const ownAbbr = own.length === 1 ? own[0].abbr : spill.target.title;
   const ownMany = own.length === 1 ? own[0].many : spill.target.title;
   const d = Math.round(n.db);
-  const how = d >= 0 ? 'louder than' : d > -6 ? 'almost as loud as' : d > -12 ? 'well under' : 'far under';
-  return n.abbr + ' ' + dbText(n.db) + (d >= 0 ? ' over ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
+  // Within half a dB of its own players the neighbour is said to the tenth, on the side it is.
+  const near = d === 0 && Math.abs(n.db) >= 0.05, level = near ? n.db : d;
+  const how = level > 0 ? 'louder than' : level === 0 ? 'as loud as' : d > -6 ? 'almost as loud as' : d > -12 ? 'well under' : 'far under';
+  const figure = near ? (n.db > 0 ? '+' : '−') + Math.abs(n.db).toFixed(1) + ' dB' : dbText(n.db);
+  return n.abbr + ' ' + figure + (level > 0 ? ' over ' : level === 0 ? ' beside ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
     ' spot hears the ' + n.many + ' ' + how + ' the ' + ownMany;
 }
 

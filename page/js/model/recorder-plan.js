@@ -273,7 +273,7 @@ export function recordingPlan(session, options) {
   const given = o.title === undefined ? session.name : o.title;
   const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
   const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
-    lengthText(roomCriticalDistance(hall) / FT_M, { metric, bareFeet: true }) : '';
+    lengthText(roomCriticalDistance(hall) / FT_M, { metric, bareFeet: true, of: 'height' }) : '';
   return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 
