@@ -94,8 +94,8 @@ test('a large plan\'s REAPER project and Ardour session are the bytes the whole 
   const rpp = reaperProjectText(plan, 0), ardour = Object.values(ardourSessionFiles(plan))[0];
   assert.equal((rpp.match(/\|Hears at mf: /g) || []).length, 153);
   const sha = text => createHash('sha256').update(text).digest('hex');
-  assert.deepEqual([sha(rpp), sha(ardour)], ['3c43451f715b8fb8a71b565920145ca6fb9b81c5fbf6b47ff495fd3ec377d1e2',
-    '0e3f5f49fea4c6b907bb1e10968fac70ff54d9a7f44ac69c36342fdc0b144354']);
+  assert.deepEqual([sha(rpp), sha(ardour)], ['0343bdaf6d64380356b6deeade304fcd1780fde28acb365388960e4ecd9a5c02',
+    'f45628869098f062213a9454c8df3f3fa4c4348b518cad80203cfe4b4fd3132e']);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {

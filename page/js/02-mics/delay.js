@@ -14,6 +14,7 @@ import { liveHearingSeating, seatingStamp, liveSession } from '../01-session/liv
 import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, mics } from '../01-session/state.js';
 import { msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
+import { spotSharedWith } from '../model/hearing.js';
 import { RECORDING_BITS, RECORDING_RATES, channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { plural, figureNote, typedFigure, typedNumber } from '../model/values.js';
@@ -37,6 +38,11 @@ export function liveDelayRefPoint(autoIds) {
 // (_rowContext).
 export function _delayContext(ref) {
   return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
+}
+
+/** The spots that share the players of microphone `mic` against the reference `ref`, as a text ('' for none): a row that shows its delay is kept while it stays. */
+export function micSharedWith(mic, ref) {
+  return ref ? spotSharedWith(mic, ref.seatingOf(), ref.mics) : '';
 }
 
 /** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */

@@ -11,7 +11,7 @@ import { channelCells, channelColumns, channelHead, channelReads, channelOptiona
 import { channelContext, channelTable } from '../model/input-list.js';
 import { MIC_DEFAULT_COLOR, sortByChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, renderDelayControls } from './delay.js';
+import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, micSharedWith, renderDelayControls } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 
@@ -182,7 +182,8 @@ export function renderInputTable() {
     const html = new Array(n), keys = new Array(n), ghost = new Array(n), fits = new Array(n);
     for (let i = 0; i < n; i++) {
       const m = sorted[i];
-      html[i] = _keptRowHtml(rows, m, _INPUT_ROW_FIELDS, '', make);
+      // Its delay reads the spots that share its players too.
+      html[i] = _keptRowHtml(rows, m, _INPUT_ROW_FIELDS, micSharedWith(m, ref), make);
       const kept = rows.get(m);
       if (!kept.ghost) { kept.ghost = made.ghost; kept.fit = made.fit; }
       keys[i] = m.id;

@@ -350,7 +350,8 @@ export const _CHANNEL_COLUMNS = [
     id: 'delay',
     heads: { screen: 'Delay', print: 'DELAY', sheet: 'Delay (ms)', text: 'Delay' },
     tips: { screen: 'Delay to add so this channel lines up with the main array (ms · samples at the plan’s rate)', print: 'ms · samples' },
-    reads: ['id', 'name', 'x', 'z', 'height'],
+    // Its players: those it covers from where it stands and points.
+    reads: ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pattern', 'model'],
     value: (m, at) => at.delay(m),
     text: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms'),
     forms: {
@@ -366,7 +367,7 @@ export const _CHANNEL_COLUMNS = [
   {
     id: 'samples',
     heads: { sheet: at => 'Delay (samples @ ' + (at.rate / 1000) + 'k)' },
-    reads: ['id', 'name', 'x', 'z', 'height'],
+    reads: ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pattern', 'model'],
     value: (m, at) => at.delay(m),
     forms: { sheet: d => (d.after ? 0 : d.samples) },
     blanks: { sheet: 'ref' },

@@ -113,7 +113,7 @@ export function delayRefPoint(session, autoIds, seatingOf) {
   }
   if (!n) return null;
   // `sources`: the seating as the delays read it (_delaySources), once a delay needs it.
-  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null, mics: list,
+  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null, mics: Object.freeze(list.slice()),
     seatingOf: seatingOf || (() => hearingSeating(session)) };
 }
 

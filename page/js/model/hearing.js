@@ -1032,19 +1032,14 @@ export function _seatingPlayers(s, mask) {
 //   part or desk its numbers name, Vln II, Harp 1, Vln I desk 3; else the section it names), of
 //   several parts the one it hears best;
 // else those of the part and label of the player it hears best. Spots of `mics` (the session's)
-// narrowed alike and covering the same players share them: each player is the one of the spot that
+// narrowed alike by their names and covering the same players share them: each player is the one of the spot that
 // hears it best (four spots over a chorus each take their quarter; the two of a pair are one
 // pickup and share none). Found once for a microphone, a seating and the spots beside it.
 const _spotTargetsOf = new WeakMap();
 export function _spotTarget(m, s, mics = null) {
   const claim = _spotClaim(m, s);
   if (claim.problem || !mics || !mics.length) return claim.target || claim;
-  const rivals = [];
-  for (const o of mics) {
-    if (!o || o === m || o.id === m.id || _pairedWith(s, m, o) || hearsOrchestra(o, s)) continue;
-    const c = _spotClaim(o, s);
-    if (!c.problem && c.key === claim.key && c.offSide === claim.offSide && _overlaps(c.mask, claim.mask)) rivals.push({ o, c });
-  }
+  const rivals = _spotRivals(s, mics).get(m) || [];
   if (!rivals.length) return claim.target;
   let mine = _spotTargetsOf.get(s);
   if (!mine) { mine = new WeakMap(); _spotTargetsOf.set(s, mine); }
@@ -1065,6 +1060,49 @@ export function _spotTarget(m, s, mics = null) {
   Object.assign(target, { by: claim.target.by, named: claim.target.named });
   mine.set(m, { claim, sig, target });
   return target;
+}
+
+// Of each spot of `mics`, the spots that share its players ([{ o, c }]: the microphone and its
+// claim; only those that have any), found once for a seating and a list of microphones.
+const _rivalsOf = new WeakMap();
+function _spotRivals(s, mics) {
+  let bySeat = _rivalsOf.get(s);
+  if (!bySeat) { bySeat = new WeakMap(); _rivalsOf.set(s, bySeat); }
+  // A frozen list is one reading's (a render's): read once; any other is read again when a record changed.
+  const was = bySeat.get(mics);
+  if (was && Object.isFrozen(mics)) return was.rivals;
+  const sig = mics.map(o => (o ? o.id + '\u0000' + _micSig(o) : '')).join('\u0001');
+  if (was && was.sig === sig) return was.rivals;
+  // Spots narrowed alike, by what narrowed them and their side.
+  const groups = new Map();
+  for (const o of mics) {
+    if (!o || hearsOrchestra(o, s)) continue;
+    const c = _spotClaim(o, s);
+    // Spots named for no one keep the players of the chair each hears best.
+    if (c.problem || c.target.by !== 'name') continue;
+    const k = c.key + '\u0000' + c.offSide;
+    if (!groups.has(k)) groups.set(k, []);
+    groups.get(k).push({ o, c });
+  }
+  const rivals = new Map();
+  for (const list of groups.values()) {
+    if (list.length < 2) continue;
+    for (const a of list) {
+      const mine = list.filter(b => b !== a && b.o.id !== a.o.id && !_pairedWith(s, a.o, b.o) && _overlaps(a.c.mask, b.c.mask));
+      if (mine.length) rivals.set(a.o, mine);
+    }
+  }
+  bySeat.set(mics, { sig, rivals });
+  return rivals;
+}
+
+/**
+ * What the players of spot `m` depend on besides its own record, as a text: the records of the
+ * spots of `mics` that share its players ('' for none). A list keeps a row while it stays.
+ */
+export function spotSharedWith(m, s, mics) {
+  const rivals = _spotRivals(s, mics).get(m);
+  return rivals ? rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001') : '';
 }
 
 // Whether two masks mark a player in common.
@@ -1447,9 +1485,10 @@ export function hearingTable(session, list = session.mics, seating = hearingSeat
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
   const pass = seating.passage;
   const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
+  const all = Object.freeze((session.mics || []).slice());
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, named: '', unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = spillOfMic(m, seating, true, session.mics);
+    const s = spillOfMic(m, seating, true, all);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
