@@ -7,7 +7,7 @@ import { delayDistText, delayWhoseText, fmtDelay } from '../../page/js/model/cha
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
 import { isOffstage } from '../../page/js/model/hearing.js';
 import { readSessionRecord } from '../../page/js/model/session-record.js';
-import { baroqueChurch, mahler2 } from './sessions.mjs';
+import { baroqueChurch, coveredHere, mahler2 } from './sessions.mjs';
 
 const near = (got, want, tol, what) => assert.ok(Math.abs(got - want) <= tol, what + ': ' + got + ' against ' + want);
 
@@ -49,7 +49,7 @@ test('delays follow distance, air temperature and sample rate', () => {
   const [, b, c] = delaysOf(timed([{ id: 'a', ch: 1, name: 'Main', x: 0, z: 0, height: 10 },
     { id: 'b', ch: 2, name: 'Spot', x: 20, z: 0, height: 10 }, { id: 'c', ch: 3, name: 'Spot', x: 0, z: 10, height: 10 }]));
   assert.deepEqual([fmtDelay(b, true), fmtDelay(c, true), fmtDelay(null), delayDistText(b, false), delayDistText(b, true)],
-    ['17.8 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.10 m']);
+    ['17.75 ms · 852', '8.88 ms · 426', '—', '20.0′', '6.10 m']);
 });
 
 // A seated orchestra: each microphone's delay brings its own players in line with the reference
@@ -82,8 +82,9 @@ test('delays bring each microphone\'s own players in line with the reference', (
     [{ name: 'Hall R', x: 15, z: -30, height: 12 }, all, 'orchestra'],
     [{ name: 'Outrigger L', x: -18, z: 8, height: 11 }, all, 'orchestra'],
     [{ name: 'Outrigger R', x: 18, z: 8, height: 11 }, all, 'orchestra'],
-    [{ name: 'Chorus L', x: -6, z: 44, height: 12 }, p => p.section === 'chorus'],   // behind the chorus, on its risers
-    [{ name: 'Chorus R', x: 6, z: 44, height: 12 }, p => p.section === 'chorus'],
+    // Behind the chorus, on its risers: each over its half, the two sharing the four singers.
+    [{ name: 'Chorus L', x: -6, z: 44, height: 12 }, p => p.section === 'chorus' && p.x < 0],
+    [{ name: 'Chorus R', x: 6, z: 44, height: 12 }, p => p.section === 'chorus' && p.x > 0],
     [{ name: 'Oboes', x: 1.5, z: 20, height: 8 }, p => /^Ob/.test(p.label)],
     [{ name: 'Vln I spot', x: -10.5, z: 7.5, height: 7 }, p => p.label === 'Vln I'],
     [{ name: 'Harp', x: NEAR_HARP.x, z: NEAR_HARP.z, height: NEAR_HARP.y }, p => p.id === 'hp'],   // right at its player: the distance figure
@@ -96,10 +97,11 @@ test('delays bring each microphone\'s own players in line with the reference', (
   rows.forEach(([mic, mine, of], i) => {
     const g = got[i];
     const cap = { x: mic.x, y: mic.height, z: mic.z };
-    const players = mine ? SEATS.filter(mine).map(srcOf) : [];
+    // A spot's own players are those of its name it covers; the mains hear them all.
+    const players = !mine ? [] : (of === 'orchestra' ? SEATS : coveredHere(mic, SEATS, { w: 66, d: 46 }, isOffstage, 1)).filter(mine).map(srcOf);
     const lead = players.length ? players.reduce((a, p) => a + dist(p, REF) - dist(p, cap), 0) / players.length : dist(cap, REF);
     const ms = lead / c;
-    const fig = v => v.toFixed(v < 10 ? 2 : 1);
+    const fig = v => v.toFixed(2);
     if (ms < 0) {
       assert.deepEqual([g.ms, g.samples, g.text], [0, 0, 'already ' + fig(-ms) + ' ms after the reference'], mic.name);
       assert.ok(Math.abs(g.after + ms) < 1e-9, mic.name + ': ' + g.after + ' ms after, against ' + -ms);
@@ -172,7 +174,7 @@ const overPlayers = (name, players, pick, n, up) => {
   return { id: name, name, x: c.x, z: c.z, height: c.y + up, pattern: 'cardioid', tilt: 90 };
 };
 
-test('a spot is timed to its own players: the part or desk its name names, else its nearest chair\'s; the mains to the players on the stage', () => {
+test('a spot is timed to its own players: of those it covers, the part or desk its name names, else its nearest chair\'s; the mains to the players on the stage', () => {
   const players = mahler2().instruments;
   const tree = [{ id: 't1', ch: 1, name: 'Tree L', x: -3.5, z: -4, height: 11 }, { id: 't2', ch: 2, name: 'Tree C', x: 0, z: -2.5, height: 11 },
     { id: 't3', ch: 3, name: 'Tree R', x: 3.5, z: -4, height: 11 }];
@@ -196,7 +198,7 @@ test('a spot is timed to its own players: the part or desk its name names, else 
   const session = mahler2({ mics: tree.concat(mics), delay: { ref: [], tempC: 20, rate: 48000 } });
   const got = delaysOf(session).slice(tree.length);
   rows.forEach(([name, , , mine, label], i) => {
-    const own = players.filter(mine), d = got[i];
+    const own = (label === 'the orchestra' ? players : coveredHere(mics[i], players, { w: 66, d: 46 }, isOffstage)).filter(mine), d = got[i];
     near(d.ms, leadMs(own, { x: mics[i].x, y: mics[i].height, z: mics[i].z }, ref), 1e-9, name);
     assert.equal(delayWhoseText(d), 'timed to ' + label + ', ' + own.length + (own.length === 1 ? ' player' : ' players'), name);
   });
@@ -211,7 +213,7 @@ test('a spot is timed to its own players: the part or desk its name names, else 
 // among the offstage players (beyond the wall) hears it straight, |P→M|; one on the stage by the
 // door hears it through the door too, |P→D| + |D→M|. The delay is the difference over c, 1126.71
 // ft/s at 20 °C; worked out here from the lengths, and to the microsecond as written beside them.
-test('an offstage player is timed through the door: its path to the reference and to a spot on the stage', () => {
+test('an offstage player is timed through the door to the reference; a spot on the stage named for it is not its spot', () => {
   const c = (331.3 + 0.606 * 20) / 0.3048 / 1000;   // ft per ms
   const P = { x: -45, y: SRC, z: 22 }, R = { x: 0, y: 11, z: -3 };
   const among = { id: 'among', ch: 2, name: 'Offstage Tp', x: -44, z: 20, height: 8 };
@@ -228,8 +230,14 @@ test('an offstage player is timed through the door: its path to the reference an
     const session = timed([{ id: 'main', ch: 1, name: 'Main', x: 0, z: -3, height: 11 }, spot], {},
       { instruments: [{ id: 'ot', label: 'Offstage Tp', section: 'brass', x: P.x, z: P.z }], offstage: { lossDb: 15, door } });
     const D = Object.assign({ y: SRC }, crossing), M = at(spot);
-    const toM = spot === among ? dist(P, M) : dist(P, D) + dist(D, M);
     const d = delaysOf(session)[1], what = JSON.stringify(door) + ', the spot ' + spot.id;
+    if (spot === by) {
+      // On the stage, whatever its name says: no player of its own there, so the capsule's distance.
+      near(d.ms, dist(M, R) / c, 1e-9, what);
+      assert.equal(d.of, '', what);
+      continue;
+    }
+    const toM = dist(P, M);
     near(d.ms, (dist(P, D) + dist(D, R) - toM) / c, 1e-9, what);
     near(d.ms, ms, 0.0005, what + ', to the microsecond');
     assert.equal(delayWhoseText(d), 'timed to Offstage Tp, 1 player', what);

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   DOOR_HEIGHT_FT, NULL_FLOOR, ORCHESTRA_Q, _directLevels, hearingSeating, spillOfMic,
-  acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, loudestNeighbour, mainsAgainstHall, nullAngle,
+  acousticCentre, criticalDistance, directToReverberant, distanceFactor, hearingTable, isOffstage, offstageSaid, loudestNeighbour, mainsAgainstHall, nullAngle,
   playersDr, spillOf, spillSentence,
 } from '../../page/js/model/hearing.js';
 import { DEFAULT_DYNAMIC, DIRECTIVITY, INSTRUMENT_POWER, POWER_KINDS, SOURCE_KINDS, _DIR_TABLES, sanitizeDynamic, soundPowerLevel } from '../../page/js/model/instruments.js';
@@ -268,6 +268,14 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
     // A chorus of the user's own sings whatever its players are called; a soloist is named by the voice.
     ['S', 'chorus', 'chorus', '', 88], ['Bass', 'chorus', 'chorus', '', 88], ['Soprano', 'strings', 'soprano', '', 100],
     ['Solo Tenor', 'soloists', 'tenor', '', 100], ['Choir', 'strings', 'chorus', '', 88], ['Synth', 'band', 'section:band', '', 96],
+    // The parts and scores of German, Italian, French, Spanish and Dutch orchestras: each its own
+    // instrument; "Pos" a trombone, and among the keyboards a positive organ, never the grand organ.
+    ['Kl 2', 'woodwind', 'clarinet', '2', 97], ['Klar', 'woodwind', 'clarinet', '', 97], ['Fg 1', 'woodwind', 'bassoon', '1', 96],
+    ['Fag', 'woodwind', 'bassoon', '', 96], ['Oba', 'woodwind', 'oboe', '', 95], ['Ob d\'am', 'woodwind', 'oboe', '', 95],
+    ['Pk', 'percussion', 'timpani', '', 103], ['Pk (off)', 'percussion', 'timpani', '', 103], ['Pos 3', 'brass', 'trombone', '3', 105],
+    ['Tr 1', 'brass', 'trumpet', '1', 104], ['Tromba 2', 'brass', 'trumpet', '2', 104], ['Cemb', 'keyboard', 'harpsichord', '', 88],
+    ['Org pos', 'keyboard', 'positive', '', 92], ['Positiv', 'keyboard', 'positive', '', 92], ['Continuo org', 'keyboard', 'positive', '', 92],
+    ['Pos', 'keyboard', 'positive', '', 92], ['Fagott', 'woodwind', 'bassoon', '', 96], ['Hörner', 'brass', 'horn', '', 107],
   ];
   players.forEach(([label, section, part, qual, db]) => {
     const s = seatedAs(label, section, 'ff');
@@ -279,6 +287,36 @@ test('the part each player plays: its label\'s instrument past an "Offstage", el
   // Sixteen violins together, 20 dB softer at pp.
   ['pp', 'mf', 'ff'].forEach((d, i) => near(levelOf(seatedAs('Vln I', 'strings', d, 16)), [74, 86, 94][i] + 10 * Math.log10(16), 1e-6, 'sixteen violins at ' + d));
   assert.equal(soundPowerLevel(INSTRUMENT_POWER[0], 'mf'), 74 + 0.6 * 20);
+});
+
+// A neighbour within half a dB of a spot's own players is said to the tenth, on the side it is:
+// −0.12 dB is not "±0 dB over … louder".
+test('a spot\'s loudest neighbour within half a dB is said to the tenth, on its side', () => {
+  const spill = db => ({ target: { title: 'chorus', orchestra: false }, list: [{ target: true, abbr: 'Chor', many: 'chorus' }, { target: false, abbr: 'Tb', many: 'trombones', db }] });
+  const rows = [
+    [-0.12, 'Tb −0.1 dB under Chor: the chorus spot hears the trombones almost as loud as the chorus'],
+    [0.3, 'Tb +0.3 dB over Chor: the chorus spot hears the trombones louder than the chorus'],
+    [0.01, 'Tb ±0 dB beside Chor: the chorus spot hears the trombones as loud as the chorus'],
+    [-0.6, 'Tb −1 dB under Chor: the chorus spot hears the trombones almost as loud as the chorus'],
+  ];
+  for (const [db, said] of rows) assert.equal(spillSentence(spill(db)), said, String(db));
+});
+
+test('a chair left on the stage whose label says offstage, or that stands past the stage\'s edge, is said so', () => {
+  const stage = { w: 66, d: 46 };
+  const rows = [
+    // [chair, what is said of it]
+    [{ label: 'Pk (off)', x: 0, z: 20 }, /label says offstage/], [{ label: 'Tp fuori scena', x: 0, z: 20 }, /label says offstage/],
+    [{ label: 'Hn hinter der Bühne', x: 0, z: 20 }, /label says offstage/], [{ label: 'Tp 1', x: -40, z: 20 }, /beyond the stage’s edge/],
+    [{ label: 'Tp 1', x: 0, z: 50 }, /beyond the stage’s edge/], [{ label: 'Soprano', x: 0, z: -3 }, null],
+    [{ label: 'Pk (off)', x: -40, z: 20, offstage: true }, null], [{ label: 'Offstage Tp', x: -40, z: 20 }, null], [{ label: 'Tp 1', x: 0, z: 20 }, null],
+  ];
+  for (const [chair, said] of rows) {
+    const got = offstageSaid(chair, stage);
+    if (said) assert.match(got, said, chair.label); else assert.equal(got, '', chair.label);
+  }
+  // The chair's label offers the box; ticked, the player is offstage and heard through the door.
+  assert.deepEqual(['Pk (off)', 'Offstage Tp'].map(l => isOffstage({ label: l })), [false, true]);
 });
 
 // Mahler's Second in the Concertgebouw (tests/model/sessions.mjs: mahler2), its spots hung as an
@@ -599,7 +637,7 @@ test('the hearing table finds each spot\'s loudest neighbour and its D/R as the 
     const rows = hearingTable(session, list, seating);
     let spots = 0;
     list.forEach((m, i) => {
-      const whole = spillOfMic(m, seating), n = loudestNeighbour(whole);
+      const whole = spillOfMic(m, seating, false, session.mics), n = loudestNeighbour(whole);
       if (n) spots++;
       // The D/R of the players it is for, summed on their own.
       const dr = whole.problem ? null : playersDr(m, session.room, seating, whole.target.orchestra ? null : whole.target.mask, whole.target.offstage).db;

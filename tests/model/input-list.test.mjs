@@ -106,11 +106,15 @@ test('the delay and sample columns follow the reference, the temperature and the
   assert.deepEqual(none.rows.map(r => r.slice(-2)), [['ref', 'ref'], ['ref', 'ref']]);
 });
 
-test('delays print two decimals below 10 ms and one from 10 ms on', () => {
-  const delays = { a: { ms: 4.567, samples: 219, ft: 1, after: 0 }, b: { ms: 12.34, samples: 592, ft: 1, after: 0 }, r: null };
-  const at = Object.assign(channelContext(readSessionRecord({}), null), { delay: m => delays[m.id], hasRef: true });
-  const cell = m => channelCells(m, 'print', at).find(c => c.col.id === 'delay').text;
-  assert.deepEqual([{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }].map(cell), ['4.57 · 219', '12.3 · 592', 'ref']);
+// A delay is a figure typed into a console: to the hundredth of a ms wherever it shows (17.1 for
+// 17.053 ms would be 5 samples out at 96 kHz), the screen's with its samples at the plan's rate.
+test('delays print to the hundredth of a ms; the screen gives the samples at the plan\'s rate', () => {
+  const delays = { a: { ms: 4.567, samples: 219, ft: 1, after: 0 }, b: { ms: 17.053, samples: 1637, ft: 1, after: 0 }, r: null };
+  const at = Object.assign(channelContext(readSessionRecord({ format: { rate: 96000, bits: 24 } }), null), { delay: m => delays[m.id], hasRef: true });
+  const cell = out => m => channelCells(m, out, at).find(c => c.col.id === 'delay').text;
+  const mics = [{ id: 'a', ch: 1 }, { id: 'b', ch: 2 }, { id: 'r', ch: 3 }];
+  assert.deepEqual(mics.map(cell('print')), ['4.57 · 219', '17.05 · 1637', 'ref']);
+  assert.deepEqual(mics.map(cell('screen')), ['4.57 ms · 219 samples @ 96k', '17.05 ms · 1,637 samples @ 96k', 'ref']);
 });
 
 // The optional columns show in an output only while they are turned on; a choice made again (a

@@ -92,10 +92,10 @@ test('a large plan\'s REAPER project and Ardour session are the bytes the whole 
     aim: (i * 29) % 120 - 60, pattern: patterns[i % patterns.length], name: i % 6 === 1 ? 'Spot ' + i : i % 9 === 4 ? 'Vln I desk ' + (1 + i % 4) : p.label + ' ' + (i + 41) }));
   const plan = recordingPlan(mahler2({ instruments: seats, mics, dynamic: 'mf' }), { numbered: true });
   const rpp = reaperProjectText(plan, 0), ardour = Object.values(ardourSessionFiles(plan))[0];
-  assert.equal((rpp.match(/\|Hears: /g) || []).length, 153);
+  assert.equal((rpp.match(/\|Hears at mf: /g) || []).length, 153);
   const sha = text => createHash('sha256').update(text).digest('hex');
-  assert.deepEqual([sha(rpp), sha(ardour)], ['0eb8ce6fd8f52f8c6c18b21b20f2e810ec2504c7bfcd74523b1177baa437e5ef',
-    '590bd1ee6a07fbdee1696d02275295db2e917ae88682de4d9c8e0274d08885b1']);
+  assert.deepEqual([sha(rpp), sha(ardour)], ['0343bdaf6d64380356b6deeade304fcd1780fde28acb365388960e4ecd9a5c02',
+    'f45628869098f062213a9454c8df3f3fa4c4348b518cad80203cfe4b4fd3132e']);
 });
 
 test('the session\'s name: the one given, else the record\'s, cleaned; "Untitled Session" without one', () => {
@@ -166,12 +166,14 @@ test('with the hall\'s acoustics each track\'s notes say what its mic hears, and
     return { notes: plan.tracks.map(t => t.notes), venue: /Venue: [^\n]*/.exec(reaperProjectText(plan, 0))[0] };
   };
   const off = read(session);
-  assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears:'))), 'no room: no hearing line');
+  assert.ok(off.notes.every(n => !n.some(l => l.startsWith('Hears'))), 'no room: no hearing line');
   assert.equal(off.venue, 'Venue: concert hall');
   const on = read(Object.assign({}, session, { room: { volume: 15000, rt60: 2 } }));
-  assert.match(on.notes[0][on.notes[0].length - 1], /^Hears: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
-  assert.ok(!on.notes[1].some(l => l.startsWith('Hears:')), 'a mic the model cannot read gets no line');
+  assert.match(on.notes[0][on.notes[0].length - 1], /^Hears at ff: oboe, D\/R [+−±]\d+ dB; Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets /);
+  assert.ok(!on.notes[1].some(l => l.startsWith('Hears')), 'a mic the model cannot read gets no line');
   assert.equal(on.venue, 'Venue: concert hall (15,000 m³, 2 s, critical distance 6.98m)');
+  // The critical distance rounded once, to the centimetre: 0.057·√(2·3529/2) = 3.386 m.
+  assert.equal(read(Object.assign({}, session, { room: { volume: 3529, rt60: 2 } })).venue, 'Venue: concert hall (3,529 m³, 2 s, critical distance 3.39m)');
   // A studio, and a hall whose acoustics the model cannot use: no figures.
   assert.equal(read(Object.assign({}, session, { venue: 'studio', room: { volume: 15000, rt60: 2 } })).venue,
     'Venue: studio / scoring stage (15,000 m³, 2 s, critical distance 6.98m)');

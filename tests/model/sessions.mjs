@@ -209,3 +209,25 @@ export function hostileFaults(name, results, texts = []) {
   });
   return out;
 }
+
+/**
+ * The players a spot covers, worked out here apart from the model: of those on its side (offstage
+ * when it stands beyond the `stage` { w, d } and the player nearest it in plan is offstage), the
+ * ones whose g(φ)²/r² (g of the first-order pattern a + (1 − a)·cos φ, at least 0.1; r in feet, at
+ * least 0.1 m) is within 20 dB of the best; `offstage(p)` says which players are offstage.
+ */
+export function coveredHere(mic, players, stage, offstage, a = 0.5) {
+  const src = p => ({ x: p.x, z: p.z, y: (p.riser ? p.riser.h : 0) + 1.2 / FT });
+  const beyond = mic.x < -stage.w / 2 || mic.x > stage.w / 2 || mic.z < 0 || mic.z > stage.d;
+  const nearest = players.reduce((b, p) => (!b || Math.hypot(p.x - mic.x, p.z - mic.z) < Math.hypot(b.x - mic.x, b.z - mic.z) ? p : b), null);
+  const off = beyond && offstage(nearest);
+  const aim = (mic.aim || 0) * Math.PI / 180, tilt = (mic.tilt || 0) * Math.PI / 180;
+  const axis = [Math.sin(aim) * Math.cos(tilt), -Math.sin(tilt), Math.cos(aim) * Math.cos(tilt)];
+  const level = p => {
+    const s = src(p), d = [s.x - mic.x, s.y - mic.height, s.z - mic.z], r = Math.max(Math.hypot(...d), 0.1 / FT);
+    const g = Math.max(Math.abs(a + (1 - a) * (d[0] * axis[0] + d[1] * axis[1] + d[2] * axis[2]) / r), 0.1);
+    return g * g / (r * r);
+  };
+  const side = players.filter(p => !!offstage(p) === off), best = Math.max(...side.map(level));
+  return side.filter(p => level(p) >= best / 100);
+}

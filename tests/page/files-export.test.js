@@ -47,7 +47,7 @@ test('the plain-text list', async () => {
     '       Position: Centreline  ·  2\' into audience | \tTab',
     '',
     'CH 3    =SUM(A1:A2)              MK 4                ',
-    '       Preamp: A1 | Gain: -3dB | Stand: Tall | Height: 10\'0" | Delay: 36.6 ms · 1616',
+    '       Preamp: A1 | Gain: -3dB | Stand: Tall | Height: 10\'0" | Delay: 36.64 ms · 1616',
     '       Position: 40\' left of centre  ·  12\' into audience | says "hi", ok',
     '',
     'CH      +Room L                  —                   ',

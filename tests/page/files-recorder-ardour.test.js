@@ -391,7 +391,7 @@ test('Ardour opens every written session, reads back the input list and records 
     assert.match(gala.routes.find(r => r.name === 'Far right').comment, /\nNotes: far stage right\nDelay: [\d.]+ ms \(\d+ samples at 96 kHz\)$/);
     // A track that hears its players after the reference already says how late, and no delay.
     assert.equal(gala.routes.find(r => r.name === 'Hall L').comment.split('\n').pop(), 'Delay: ' + rows.get('Hall L')[head.indexOf('Delay (ms)')]);
-    assert.match(gala.routes.find(r => r.name === 'Hall L').comment, /\nDelay: already \d+\.\d ms after the reference$/);
+    assert.match(gala.routes.find(r => r.name === 'Hall L').comment, /\nDelay: already \d+\.\d{2} ms after the reference$/);
     assert.match(gala.metadata, /<title>Gala Night<\/title>/);
     assert.match(gala.metadata, /<comment>Venue: concert hall\. Tracks from the Quorvel input list\.<\/comment>/);
     assertRecorded(gala, 24, 'gala');

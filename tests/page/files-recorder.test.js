@@ -91,7 +91,7 @@ test('the REAPER project: folders in session order, each track on its input with
   // The hall microphone hears the orchestra after the tree already: no offset, and its notes say how late.
   assert.deepEqual(notes.find(n => ids.get(n.values[0]) === 'Hall L').text,
     ['Mic Model: MK2H | Height: 20 ft', 'Delay: ' + csv.find(r => r[col('Source')] === 'Hall L')[col('Delay (ms)')]]);
-  assert.match(notes.find(n => ids.get(n.values[0]) === 'Hall L').text[1], /^Delay: already \d+\.\d ms after the reference$/);
+  assert.match(notes.find(n => ids.get(n.values[0]) === 'Hall L').text[1], /^Delay: already \d+\.\d{2} ms after the reference$/);
 
   // The template holds the project's tracks alone.
   const template = await exportedFile(page, 'exportReaperTemplate');

@@ -41,7 +41,7 @@ test('the table lists channels in order with short stands and the delay of each 
   // The tree is the reference; the others get distance, samples and rate in the tooltip.
   const d = await delayCells(page);
   assert.deepEqual(d.slice(0, 2), [['ref', 'reference mic'], ['ref', 'reference mic']]);
-  assert.match(d[2][0], /^\d+\.\d+ ms$/);
+  assert.match(d[2][0], /^\d+\.\d{2} ms · [\d,]+ samples @ 48k$/);
   assert.match(d[2][1], /^\d+\.\d′ from the reference; brings Violins \(\d+ players\) in line with it · \d+ samples at 48 kHz$/);
 
   // A click on a row opens that microphone in the Mic List.
@@ -167,13 +167,14 @@ test('every output gives each delay alike, and says how late a microphone is tha
   ] }));
   const [spot, hall] = await page.evaluate(() => ['o', 'h'].map(id => micDelay(micById(id))));
   assert.ok(spot.ms > 0 && hall.after > 25 && hall.ms === 0, JSON.stringify([spot, hall]));
-  const fig = v => v.toFixed(v < 10 ? 2 : 1);
+  const fig = v => v.toFixed(2);
   const late = 'already ' + fig(hall.after) + ' ms after the reference';
   const sheet = ['Source', 'Delay (ms)', 'Delay (samples @ 48k)'];
   const got = await everyOutput(page, { screen: ['Source', 'Delay'], print: ['SOURCE', 'DELAY'], csv: sheet, xlsx: sheet, text: ['Source', 'Delay'], track: ['Source', 'Delay'] });
   const want = {
     // [the reference, the oboe spot, the hall microphone]
-    screen: [['ref'], [fig(spot.ms) + ' ms'], [late]],
+    // The screen's figure is one to type into a console: the hundredth of a ms, and the samples.
+    screen: [['ref'], [fig(spot.ms) + ' ms · ' + spot.samples.toLocaleString('en-US') + ' samples @ 48k'], [late]],
     print: [['ref'], [fig(spot.ms) + ' · ' + spot.samples], [late]],
     csv: [['ref', 'ref'], [spot.ms.toFixed(2), String(spot.samples)], [late, '0']],
     xlsx: [['ref', 'ref'], [Number(spot.ms.toFixed(2)), spot.samples], [late, 0]],
@@ -194,7 +195,7 @@ test('every output gives each delay alike, and says how late a microphone is tha
   });
   assert.notEqual(moved, fig(spot.ms) + ' ms');
   assert.equal(await page.$eval('#micList [data-mic-id="o"] .mic-delay', e => e.textContent), '⏱ ' + moved + ' · timed to Ob 1, 1 player');
-  assert.equal(await page.$eval('#inputTableBody tr[data-mic-id="o"] td.delay-cell', td => td.textContent), moved);
+  assert.ok((await page.$eval('#inputTableBody tr[data-mic-id="o"] td.delay-cell', td => td.textContent)).startsWith(moved + ' · '));
   assert.deepEqual(page.errors, []);
 });
 

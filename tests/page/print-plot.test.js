@@ -655,7 +655,7 @@ test('with the hall\'s acoustics the plan draws the critical-distance ring and p
   const on = await read();
   assert.equal(on.ring.label, 'critical distance 22′11″');
   assert.ok(on.ring.r > 20, 'the ring is drawn to the plan\'s scale: ' + on.ring.r);
-  assert.match(on.title, /hall 529,720 ft³, 2 s.*critical distance 22′11″/);
+  assert.match(on.title, /^What each mic hears at ff\s+·\s+hall 529,720 ft³, 2 s.*critical distance 22′11″/);
   assert.equal(on.rows.length, 2);
   assert.deepEqual(on.rows[0].slice(0, 2), ['Oboe spot', 'oboe']);
   assert.match(on.rows[0][3], /^Tp [+−±]\d+ dB (under|over) Ob: the oboe spot hears the trumpets/);

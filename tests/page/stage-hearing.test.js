@@ -618,10 +618,15 @@ test('heights said: a loft held at 40 ft in the chair form and from a file, nami
 // which is held within 0–60 dB; each change one undoable step.
 test('offstage players: the chair form\'s box, a label that says so, and the loss in Settings', async () => {
   await page.evaluate(s => applySessionData(Object.assign({}, s, { room: { volume: 15000, rt60: 2 }, instruments: s.instruments.concat([
-    { id: 'ot', label: 'Offstage Tp', section: 'brass', x: -40, z: 20 }]) })), SESSION);
+    { id: 'ot', label: 'Offstage Tp', section: 'brass', x: -40, z: 20 }, { id: 'pk', label: 'Pk (off)', section: 'percussion', x: 5, z: 30 }]) })), SESSION);
   const r = await page.evaluate(() => {
     const out = {};
     const box = () => document.getElementById('cf_offstage');
+    // A label that says offstage elsewhere than at its start offers the box: the form and the list say it is heard on the stage.
+    setSelection({ chair: 'pk' }); syncChairForm();
+    const said = document.getElementById('chairFormSaid');
+    out.offered = [box().checked, box().disabled, said.hidden, said.textContent];
+    out.listed = [...document.querySelectorAll('#spList .sp-row')].filter(e => /heard on the stage/.test(e.textContent)).map(e => e.getAttribute('aria-label'));
     const heard = abbr => { const e = spillOf(liveSession(), 'ob').list.find(x => x.abbr === abbr); return e && Math.round(e.db * 10) / 10; };
     setSelection({ chair: 'ot' }); syncChairForm();
     out.byLabel = [box().checked, box().disabled];
@@ -646,6 +651,9 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
     return out;
   });
   assert.deepEqual(r.byLabel, [true, true], 'a label beginning “Offstage” ticks the box for good');
+  assert.deepEqual(r.offered.slice(0, 3), [false, false, false], '“Pk (off)” offers the box');
+  assert.match(r.offered[3], /label says offstage.*Tick Offstage/);
+  assert.deepEqual(r.listed, ['Pk (off)']);
   assert.deepEqual(r.before.slice(0, 2), [false, false]);
   // Two trumpets on the stage, then one of them offstage where it sits (1, 30): heard through the
   // default 15 dB over its path out by the stage's nearest edge, the back wall 16 ft behind it
@@ -667,12 +675,13 @@ test('offstage players: the chair form\'s box, a label that says so, and the los
   assert.deepEqual(page.errors.map(String), []);
 });
 
-// A chair read as no instrument: the chair list, the spill table and the spot's delay say so;
+// A chair read as no instrument (a cornett, "Zink", which the table has no row for): the chair
+// list, the spill table and the spot's delay say so;
 // naming its instrument in the chair form (one undoable step, kept in the file) reads it as that.
 test('a chair\'s instrument: unread labels said where they show, the chair form\'s choice over the label', async () => {
   await page.evaluate(s => { applySessionData(Object.assign({}, s, { instruments: s.instruments.concat([
-    { id: 'syn', label: 'Flauto', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
-    { id: 'fs', name: 'Flauto', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
+    { id: 'syn', label: 'Zink', section: 'strings', x: 0, z: 16 }]), mics: s.mics.concat([
+    { id: 'fs', name: 'Zink', x: 0, z: 14, height: 5, pattern: 'cardioid', aim: 0 }]) })); switchTab('mics'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {
     const out = {};
     const row = () => { renderSpillTable(); return document.querySelector('#spillTable tr[data-mic="fs"]').textContent; };
@@ -691,11 +700,11 @@ test('a chair\'s instrument: unread labels said where they show, the chair form\
     return out;
   });
   assert.match(r.unread[0], /1 player read as its section’s figure/);
-  assert.deepEqual(r.unread.slice(1), [['Flauto'], 'Strings']);
+  assert.deepEqual(r.unread.slice(1), [['Zink'], 'Strings']);
   assert.deepEqual(r.offered, ['From the label: unread, its section’s figure', '', true]);
   assert.deepEqual([r.picked[0], r.picked[1]], ['recorder', 'Rec']);
   assert.doesNotMatch(r.picked[2], /section’s figure/);
-  assert.deepEqual(r.picked.slice(3), [[], 'place Flauto', 'recorder']);
+  assert.deepEqual(r.picked.slice(3), [[], 'place Zink', 'recorder']);
   assert.deepEqual(r.undone, [undefined, 'Strings']);
   assert.deepEqual(page.errors.map(String), []);
 });

@@ -321,7 +321,7 @@ export function flushAutosave() {
   _saveTelling();
 }
 
-// A write that fails for any reason but the storage's refusal (which _autosaveNow tells itself)
+// A write that fails for any reason but the storage's refusal (which autosaveNow tells itself)
 // is a fault: told, and the session counts as unsaved until a write works.
 function _saveTelling() {
   try {

@@ -1,6 +1,6 @@
 // The edit path.
 //
-// An edit changes the live records, then calls _commitEdit once: the undo entry (if it has one)
+// An edit changes the live records, then calls commitEdit once: the undo entry (if it has one)
 // is recorded, the autosave scheduled and the screen told once what changed
 // (`toScreen('session', parts)`, drawn by js/09-shell/show.js). What changed is read from the
 // entry itself (_entryParts of undo.js), for an edit as for its undo and redo; a caller adds only
@@ -115,8 +115,8 @@ function _dropLostPairs(entry) {
 
 /**
  * An edit given as its entry (as edits.js makes them): applied forward, as Redo applies it, and
- * committed (_commitEdit, with `extras` and `joins` as it takes them) with the entry that takes it
- * back. Gives what _commitEdit gives.
+ * committed (commitEdit, with `extras` and `joins` as it takes them) with the entry that takes it
+ * back. Gives what commitEdit gives.
  */
 export function applyEdit(entry, extras = null, joins = null) {
   const changed = {};
@@ -127,8 +127,8 @@ export function applyEdit(entry, extras = null, joins = null) {
 
 /**
  * Makes an edit with `change()` (an edit of edits.js, which changes the state and gives the entry
- * that takes it back) and commits it as _commitEdit does: a change that throws half-way leaves
- * the session as it was, and is reported. Gives what _commitEdit gives, or null.
+ * that takes it back) and commits it as commitEdit does: a change that throws half-way leaves
+ * the session as it was, and is reported. Gives what commitEdit gives, or null.
  */
 export function commitChange(change, extras = null, joins = null) {
   const entry = _wholeOrNothing('making your change', change, undefined);
@@ -137,7 +137,7 @@ export function commitChange(change, extras = null, joins = null) {
 }
 
 /**
- * Replaces the live session by a record from _readSessionRecord: microphones and their reset
+ * Replaces the live session by a record from readLiveSessionRecord: microphones and their reset
  * point, the seating (when the record has one of its own, `seated`) and its reset point, name, room kind, units, stage, gobos, delay
  * settings, recording format, the hall's acoustics, balance, dynamic, offstage loss and passages, camera and the view it carries (kept as the device's
  * preference, but for a shared plot in view-only mode); the selection is cleared, every list

@@ -79,7 +79,7 @@ export const restoreSlot = {
 };
 
 // The stored session, read (unless `read` is false: a page file's session replaces it); null when
-// there is none worth restoring. A damaged one is kept aside first (see _startDamage).
+// there is none worth restoring. A damaged one is kept aside first (see startDamage).
 function _readStoredSession(storedText, read) {
   const value = parseJson(storedText);
   let rec = null, damaged = _damagedSessionText(storedText, value);

@@ -3,7 +3,7 @@
 // delay row of the Input List tab and its settings, with the plan's recording format, whose sample
 // rate the delays are counted in.
 //
-// Renderers that show many delays find the reference once (`_delayRefPoint()`) and pass
+// Renderers that show many delays find the reference once (`liveDelayRefPoint()`) and pass
 // it to `micDelay(mic, ref)`; without it each call looks the reference up again.
 
 import { toast } from '../00-base/toasts.js';
@@ -14,6 +14,7 @@ import { liveHearingSeating, liveSession } from '../01-session/live.js';
 import { DELAY, FORMAT, mics } from '../01-session/state.js';
 import { msFigure, delayDistText } from '../model/channels.js';
 import { delayAutoRefIds, delayRefPoint, delayTiming, micDelayOf, soundFtPerMs } from '../model/delays.js';
+import { spotSharedWith } from '../model/hearing.js';
 import { RECORDING_BITS, RECORDING_RATES, channelOf } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { plural, figureNote, typedFigure, typedNumber } from '../model/values.js';
@@ -33,7 +34,12 @@ export function liveDelayRefPoint(autoIds) {
 }
 
 
-/** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from _delayRefPoint (found afresh when absent). */
+/** The spots that share the players of microphone `mic` against the reference `ref`, as a text ('' for none): a row that shows its delay is kept while it stays. */
+export function micSharedWith(mic, ref) {
+  return ref ? spotSharedWith(mic, ref.seatingOf(), ref.mics) : '';
+}
+
+/** DelayResult of one microphone of the live session (see micDelayOf), or null; `ref` from liveDelayRefPoint (found afresh when absent). */
 export function micDelay(mic, ref) {
   return micDelayOf(mic, ref === undefined ? liveDelayRefPoint() : ref, delayTiming(liveSession()));
 }

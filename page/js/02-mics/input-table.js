@@ -11,7 +11,7 @@ import { channelCells, channelColumns, channelHead, channelReads, channelOptiona
 import { channelContext, channelTable } from '../model/input-list.js';
 import { MIC_DEFAULT_COLOR, sortByChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, renderDelayControls } from './delay.js';
+import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, micSharedWith, renderDelayControls } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 
@@ -32,7 +32,7 @@ function _storedChannelShown() {
   return new Set((Array.isArray(ids) ? ids : []).filter(id => channelOptionalColumns().some(col => col.id === id)));
 }
 
-/** The optional columns turned on, a Set of their ids (for the column table's _channelColumns and the cells' context). */
+/** The optional columns turned on, a Set of their ids (for the column table's channelColumns and the cells' context). */
 export function shownColumns() {
   return _channelShown;
 }
@@ -52,7 +52,7 @@ export function setChannelColumnShown(id, on) {
 }
 
 // What the input list's cells read besides their microphone (see channels.js), for the session on
-// the page: `ref` is the time alignment's reference (_delayRefPoint, or null); `opts` may give the
+// the page: `ref` is the time alignment's reference (liveDelayRefPoint, or null); `opts` may give the
 // room in place of the session's. Lengths are in the plan's units and delays in samples at its
 // recording format's rate; the columns are those turned on.
 export function channelAt(ref, opts = {}) {
@@ -182,7 +182,8 @@ export function renderInputTable() {
     const html = new Array(n), keys = new Array(n), ghost = new Array(n), fits = new Array(n);
     for (let i = 0; i < n; i++) {
       const m = sorted[i];
-      html[i] = _keptRowHtml(rows, m, _INPUT_ROW_FIELDS, '', make);
+      // Its delay reads the spots that share its players too.
+      html[i] = _keptRowHtml(rows, m, _INPUT_ROW_FIELDS, micSharedWith(m, ref), make);
       const kept = rows.get(m);
       if (!kept.ghost) { kept.ghost = made.ghost; kept.fit = made.fit; }
       keys[i] = m.id;

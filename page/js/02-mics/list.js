@@ -14,7 +14,7 @@ import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
 import { MIC_DEFAULT_COLOR, hasGain, sortByChannel, isFlownStand } from '../model/records.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
-import { liveDelayRefPoint, _delayTip, micDelay } from './delay.js';
+import { liveDelayRefPoint, _delayTip, micDelay, micSharedWith } from './delay.js';
 import { cancelEdit } from './form.js';
 import { posLabelShort } from './position.js';
 import { _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
@@ -152,7 +152,7 @@ export function renderMicList() {
     for (let i = 0; i < kept.length; i++) {
       const m = kept[i];
       const pair = pairs.get(m.id);
-      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair, make);
+      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, (pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair) + '|' + micSharedWith(m, ref), make);
       keys[i] = m.id;
     }
     const memo = _patchRows(list, keys, html, _MIC_BLOCKS);

@@ -3,7 +3,7 @@
 // is louder than the hall); with a microphone selected, its own reach DF·Dc around it; and for a
 // selected spot, every player tinted by how loud that spot hears its part against its target,
 // on the stereo tint's ramp (orange as loud as the target, grey 15 dB under, blue 30 dB under).
-// `_draw` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
+// `drawStage` calls `_prepareHearingView` once a frame; what it drew is kept in `_hearingView`.
 
 import { ftIn } from '../00-base/units.js';
 import { liveHearingSeating } from '../01-session/live.js';
@@ -42,9 +42,11 @@ export function _prepareHearingView() {
   const df = m ? distanceFactor(micPattern(m)) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
   if (m && df && !hearsOrchestra(m, seating)) {
-    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, JSON.stringify(PAIRS)].join('|');
+    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, JSON.stringify(PAIRS),
+      // The spots beside it share the players they cover with it.
+      mics.map(o => [o.id, o.name, o.x, o.z, o.height, o.aim, o.tilt, o.pattern, o.model].join(',')).join(';')].join('|');
     if (spillKey !== _hearingCache.spillKey) {
-      const s = spillOfMic(m, seating);
+      const s = spillOfMic(m, seating, false, mics);
       _hearingCache.spillKey = spillKey;
       _hearingCache.spill = s.problem ? null : {
         parts: new Map(s.list.map(e => [e.part, e])),

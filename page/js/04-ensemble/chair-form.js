@@ -10,11 +10,11 @@ import { fieldLength, formatHeightDisp, lengthRule, useMetric } from '../00-base
 import { commitEdit } from '../01-session/commit.js';
 import { changeSeating } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, sectionEntry } from '../01-session/sections.js';
-import { multiInstIds, selectedInstId } from '../01-session/state.js';
+import { STAGE, multiInstIds, selectedInstId } from '../01-session/state.js';
 import { parseAim } from '../02-mics/aim.js';
 import { posFieldText } from '../02-mics/position.js';
 import { instById, instFacingDeg, normDeg } from '../03-stage/select.js';
-import { offstageByLabel, playerPart, isOffstage } from '../model/hearing.js';
+import { offstageByLabel, offstageSaid, playerPart, isOffstage } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { wrapDegrees } from '../model/patterns.js';
 import { RECORD_RANGES, recordCopy, sanitizeRiser } from '../model/records.js';
@@ -106,6 +106,13 @@ export function syncChairForm() {
     offEl.disabled = byLabel;
     offEl.title = byLabel ? 'Its label begins “Offstage”: it plays offstage' : 'Heard from beyond the stage, through the offstage loss of Settings ▸ Hall acoustics';
     texts.cf_offstage = _offstageState(offEl);
+  }
+  // What a label's offstage words or a place past the stage's edge say of a chair left on the stage.
+  const saidEl = document.getElementById('chairFormSaid');
+  if (saidEl) {
+    const said = [...new Set(chairs.map(c => offstageSaid(c, STAGE)).filter(Boolean))];
+    saidEl.textContent = chairs.length > 1 && said.length ? 'Some of these chairs: ' + said.join(' ') : said.join(' ');
+    saidEl.hidden = !said.length;
   }
   _chairFormFilled = texts;
 }

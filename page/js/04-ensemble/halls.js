@@ -57,7 +57,7 @@ export function _sanitizeHall(v) {
     instruments,
     panels: sanitizePanelList(v.panels, _HALL_CAPS.panels),
     mics: micList,
-    // Halls kept before pairs kept their order are put in order once (see _sanitizePairs).
+    // Halls kept before pairs kept their order are put in order once (see sanitizePairs).
     pairs: sanitizePairs(v.pairs, micList, v.pairsOrdered === true ? null : { players: instruments }),
     pairsOrdered: true,
   };

@@ -16,7 +16,7 @@ import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { removePanel, selectPanel } from '../03-stage/gobos.js';
 import { hideSelectionBar, multiCount, showSelectionBar, updateMultiSelectionBar } from '../03-stage/select.js';
 import { draw } from '../03-stage/view.js';
-import { playerUnread, unreadText } from '../model/hearing.js';
+import { offstageSaid, playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { RECORD_RANGES, SECTIONS_MAX, recordCopy, customSections, safeId } from '../model/records.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
@@ -43,7 +43,7 @@ export function sectionOf(key) {
 
 export function round1(v) { return Math.round(v * 10) / 10; }
 
-// A plot holds as many players as a session file keeps (_SESSION_CAPS.instruments), so that
+// A plot holds as many players as a session file keeps (SESSION_CAPS.instruments), so that
 // nothing it holds is left out when it is saved and opened again.
 const _PLAYERS_MAX = SESSION_CAPS.instruments;
 
@@ -69,7 +69,7 @@ function _roundDepthUp(ft) {
 }
 
 // `n` new chairs of `label` in `section` (ids from `idOf(i)`, made unique on the stage), each where
-// _newChairPlaces puts it on the seating and the stage as they are now, added as one edit; with
+// newChairPlaces puts it on the seating and the stage as they are now, added as one edit; with
 // `deeper`, the stage made deep enough for those it had no room for, in the same edit.
 function _putNewChairs(label, section, n, idOf, deeper, instrument) {
   const stage = { w: getStageW(), d: getStageD() };
@@ -97,7 +97,7 @@ function _putNewChairs(label, section, n, idOf, deeper, instrument) {
   }
 }
 
-// Adds `n` new chairs of `label` in `section` (ids from `idOf(i)`) where _newChairPlaces puts them,
+// Adds `n` new chairs of `label` in `section` (ids from `idOf(i)`) where newChairPlaces puts them,
 // as many as the plot has room for. Where the stage has no free place for them, nothing is added
 // yet: the notice says so and offers to make the stage deep enough for them, or to place them
 // behind it. True when they are added, 'offered' when the notice offers them a place, false when
@@ -172,6 +172,12 @@ export function spToggleGroup(event, key) {
   buildStagePlotPanel();
 }
 
+// A chair whose label says offstage, or that stands past the stage's edge, left on the stage: said.
+function _spOnStageHtml(list) {
+  const stage = { w: getStageW(), d: getStageD() }, said = list.map(c => offstageSaid(c, stage)).find(Boolean);
+  return said ? '<span class="sp-row-unread" title="' + escHtml(said) + '">heard on the stage</span>' : '';
+}
+
 function _spListHtml() {
   const groups = new Map();
   for (const c of INSTRUMENTS) {
@@ -205,7 +211,8 @@ function _spListHtml() {
       const unread = list.filter(c => playerUnread(c, INST_SECTIONS)).length;
       let row = '<div class="sp-row" role="listitem" tabindex="0" aria-label="' + escHtml(lbl) + '" data-ids="' + escHtml(idText) + '" data-command="spRowClick" data-keydown="spRowKey" data-arg="' + escHtml(idText) + '">' + dot +
         '<span class="sp-row-name">' + escHtml(lbl) + '</span>' + (unread ? '<span class="sp-row-unread" title="' +
-        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '');
+        escHtml(unreadText(unread) + ': choose its instrument in the chair form') + '">read as its section’s figure</span>' : '') +
+        _spOnStageHtml(list);
       if (list.length > 1) {
         // A group of one part opens to its chairs, each listed, selected and removed on its own.
         const group = key + '\n' + lbl;

@@ -172,7 +172,7 @@ function _ownKey(table, key) {
 }
 
 // The centre of the sources (sourceOf: their places and heights) of the players whose part (see
-// _playerPart) is one of `parts`, { x, z, y } in feet; null when none of them is seated.
+// playerPart) is one of `parts`, { x, z, y } in feet; null when none of them is seated.
 function _partsCentre(players, parts) {
   let n = 0, x = 0, z = 0, y = 0;
   for (const p of players) {

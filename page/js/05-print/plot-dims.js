@@ -3,7 +3,7 @@
 // reference line (stage edge or front line). Microphone labels are placed first, by a scored
 // choice among fixed candidate spots with leader lines; dimension labels after them, first fit.
 //
-// Boxes live in grid stores (boxes.js); with `_labelIndexOff` every box is visited instead and
+// Boxes live in grid stores (boxes.js); with `labelIndexOff` every box is visited instead and
 // the searches skip nothing, which chooses the same spots: the grid answers the same yes/no,
 // counts and least indices, and a skipped candidate is one that could not have won.
 

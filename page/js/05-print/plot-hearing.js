@@ -24,7 +24,7 @@ export function _plotHearing(list) {
   if (!ROOM || roomProblem(ROOM)) return null;
   const seating = hearingSeating(liveSession());
   return { room: ROOM, dc: roomCriticalDistance(ROOM) / FT_M, centre: acousticCentre(seating),
-    rows: hearingTable(liveSession(), list, seating) };
+    rows: hearingTable(liveSession(), list, seating), passage: seating.passage };
 }
 
 /**
@@ -116,7 +116,9 @@ export function _hearingRowShapes(h, width) {
  */
 export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
-  return _asciiMarkup('<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears &nbsp;·&nbsp; hall ' +
+  // The passage the figures are for: they change with the players and the dynamic.
+  const when = (h.passage.name ? ' in \u201c' + h.passage.name + '\u201d' : '') + ' at ' + h.passage.dynamic;
+  return _asciiMarkup('<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears' + escHtml(when) + ' &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +
     '<table>' + _HEARING_COLS.map(c => '<col class="' + c[0] + '">').join('') + '<col>' +

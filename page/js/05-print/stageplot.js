@@ -341,7 +341,7 @@ function _spBlockLabel(g, block, taken, seats) {
     _spText(x + w / 2, y + ascent, f, _PRINT_INK, _PRINT_SANS, escHtml(label), ' class="sp-label" text-anchor="middle" font-weight="bold"') + '</g>';
 }
 
-// A chair as _chairCorners reads it.
+// A chair as chairCorners reads it.
 function _spChair(p) {
   return { x: num(p.x, 0), z: num(p.z, 0), facing: p.facing, section: p.section };
 }

@@ -32,7 +32,7 @@
 //           then in every output that lists it
 //
 // `at` is what the cells read besides the record (channelContext of input-list.js makes it for a
-// session record, the page's _channelAt for the session on the page):
+// session record, the page's channelAt for the session on the page):
 //   delay(m)    the microphone's delay (a DelayResult), or null when it is a reference or there is none;
 //               besides the record it reads the seating and the pairs
 //   hasRef      whether the time alignment has a reference
@@ -69,9 +69,9 @@ function _textOrNull(v) {
   return v === undefined || v === null || v === '' ? null : textOf(v);
 }
 
-// Milliseconds as every list writes a delay: two decimals below 10 ms, else one.
+// Milliseconds as every list writes a delay: to the hundredth, as a console takes it.
 export function msFigure(ms) {
-  return ms.toFixed(ms < 10 ? 2 : 1);
+  return ms.toFixed(2);
 }
 
 // The milliseconds of a delay to add.
@@ -349,11 +349,14 @@ export const _CHANNEL_COLUMNS = [
   {
     id: 'delay',
     heads: { screen: 'Delay', print: 'DELAY', sheet: 'Delay (ms)', text: 'Delay' },
-    tips: { screen: 'Delay to add so this channel lines up with the main array (ms · samples)', print: 'ms · samples' },
-    reads: ['id', 'name', 'x', 'z', 'height'],
+    tips: { screen: 'Delay to add so this channel lines up with the main array (ms · samples at the plan’s rate)', print: 'ms · samples' },
+    // Its players: those it covers from where it stands and points.
+    reads: ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pattern', 'model'],
     value: (m, at) => at.delay(m),
     text: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms'),
     forms: {
+      // A figure typed into a console: to the hundredth of a ms, and its samples at the plan's rate.
+      screen: (d, at) => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms · ' + d.samples.toLocaleString('en-US') + ' samples @ ' + (at.rate / 1000) + 'k'),
       print: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' · ' + d.samples),
       text: d => (d.after ? _delayAfterText(d) : _delayMs(d) + ' ms · ' + d.samples),
       sheet: d => (d.after ? _delayAfterText(d) : d.ms),
@@ -364,7 +367,7 @@ export const _CHANNEL_COLUMNS = [
   {
     id: 'samples',
     heads: { sheet: at => 'Delay (samples @ ' + (at.rate / 1000) + 'k)' },
-    reads: ['id', 'name', 'x', 'z', 'height'],
+    reads: ['id', 'name', 'x', 'z', 'height', 'aim', 'tilt', 'pattern', 'model'],
     value: (m, at) => at.delay(m),
     forms: { sheet: d => (d.after ? 0 : d.samples) },
     blanks: { sheet: 'ref' },

@@ -2,10 +2,9 @@
 // with the main array (the centre of the reference microphones), in ms and in samples.
 //
 // A microphone's players are those the hearing model says it is there for: a spot's target (the
-// instrument its name names, narrowed to the part or desk its numbers name, else the section,
-// else the players of the nearest chair's part within 12 ft; offstage players for a name that
-// says offstage), the whole orchestra on the stage for the mains, outriggers, ambience and pairs
-// that play to no section. For
+// players it covers from where it stands and points, its name narrowing among them, spots
+// narrowed alike sharing them: _spotTarget), the whole orchestra on the stage for the mains,
+// outriggers, ambience and pairs that play to no section. For
 // each player, its path to the reference less its path to the capsule, in 3D from where its sound
 // comes from (sourceOf), is how much sooner the capsule hears it than the reference does (an
 // offstage player's path to the stage goes through the door, and so does the path of a player
@@ -95,7 +94,7 @@ function _delayRefIds(session, autoIds) {
  * The time alignment's reference of a session record: the centre of its reference microphones
  * (see _delayRefIds), { x, y, z, ids, names, idSet } in feet, or null when there is none.
  * `autoIds`: the automatic reference, when the caller has found it already. `seatingOf`: gives the
- * session's seating as _hearingSeating reads it (the page keeps the live one; made from the record
+ * session's seating as hearingSeating reads it (the page keeps the live one; made from the record
  * when absent), asked for once, by the first delay that needs it.
  */
 export function delayRefPoint(session, autoIds, seatingOf) {
@@ -114,7 +113,7 @@ export function delayRefPoint(session, autoIds, seatingOf) {
   }
   if (!n) return null;
   // `sources`: the seating as the delays read it (_delaySources), once a delay needs it.
-  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null,
+  return { x: sx / n, y: sy / n, z: sz / n, ids: used, names: names, idSet: new Set(used), sources: null, mics: Object.freeze(list.slice()),
     seatingOf: seatingOf || (() => hearingSeating(session)) };
 }
 
@@ -148,7 +147,7 @@ function _delayLead(mic, ref) {
   if (!s.n) return null;
   let mask = null, of = 'orchestra', label = 'Orchestra', offSide = false;
   if (!hearsOrchestra(mic, s)) {
-    const t = _spotTarget(mic, s);
+    const t = _spotTarget(mic, s, ref.mics);
     if (t.problem) return null;
     mask = t.mask;
     of = t.title;

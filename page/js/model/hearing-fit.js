@@ -27,7 +27,7 @@ const HALL_FIT_CLEAR_FT = 3;
 export function fitNullToNeighbour(session, micId, seating = hearingSeating(session)) {
   const s = seating;
   const m = session.mics.find(x => x.id === micId);
-  const spill = spillOfMic(m, s);
+  const spill = spillOfMic(m, s, false, session.mics);
   if (spill.problem) return { problem: spill.problem };
   if (spill.target.orchestra) return { problem: _micTitle(m) + ' hears the whole orchestra: it has no neighbour to turn away from.' };
   const n = loudestNeighbour(spill);
@@ -136,7 +136,7 @@ const _CLEAR_MARGIN_FT = 0.01;
 
 // The stretches of `range` (feet along (ux, uz) from where the microphones stand) in which no
 // microphone of `list` comes within HALL_FIT_CLEAR_FT (in plan) of a player of seating `s` (see
-// _hearingSeating), as [[lo, hi], …]: the one around 0; or, where a microphone starts that near
+// hearingSeating), as [[lo, hi], …]: the one around 0; or, where a microphone starts that near
 // a player, the nearest clear stretch on either side of the players it starts among. Beyond other
 // players the microphones would hang over them on the way: those stretches are left out.
 function _clearStretches(list, ux, uz, range, s) {

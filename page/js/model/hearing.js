@@ -13,8 +13,9 @@
 //   |g(φ)| is taken as at least NULL_FLOOR: no real capsule's null is infinitely deep
 
 import { micPattern } from './catalogue.js';
-import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
+import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _WORDS_IN_SECTION, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
+import { beyondStage, coveredBy, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { RECORD_RANGES, SECTIONS_MAX, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -104,14 +105,26 @@ export function offstageDoor(session) {
   return door && stageEdgePoint(sanitizeStage(session && session.stage), door.x, door.z);
 }
 
-// Whether (x, z), feet, lies beyond the outline of `stage` ({ w, d }).
-function _beyondStage(stage, x, z) {
-  return x < -stage.w / 2 || x > stage.w / 2 || z < 0 || z > stage.d;
-}
-
 /** Whether a player's label begins "Offstage" ("Off-stage", "Off stage"), which makes it an offstage player. */
 export function offstageByLabel(label) {
   return _offstageWordsAt(_recWords(label), 0) > 0;
+}
+
+/**
+ * What a chair that is not offstage says of it ('' for nothing): a label that says offstage
+ * elsewhere than at its start ("Pk (off)", "Tp fuori scena", "Hn hinter der Bühne") offers the
+ * Offstage box; a chair beyond the sides or the back of `stage` ({ w, d }) is heard as on the
+ * stage, with no loss.
+ */
+export function offstageSaid(pl, stage) {
+  if (!pl || typeof pl !== 'object' || isOffstage(pl)) return '';
+  const w = _recWords(pl.label);
+  for (let i = 0; i < w.length; i++) {
+    if (_offWordsAt(w, i)) return 'Its label says offstage, but its Offstage box is not ticked: it is heard as on the stage. Tick Offstage to hear it through the door.';
+  }
+  const x = num(pl.x, 0), z = num(pl.z, 0);
+  if (beyondStage(stage, x, z) && z >= 0) return 'It stands beyond the stage\u2019s edge but is not offstage: it is heard as on the stage, with no loss. Tick Offstage to hear it through the door.';
+  return '';
 }
 
 /** Whether a player is offstage: its flag, or a label that begins "Offstage". */
@@ -155,11 +168,12 @@ export function playerPart(pl, table) {
 // `table`: the section table the section is of.
 export function readPart(label, section, table, pick) {
   const sings = _sectionSings(section, table);
-  const read = _labelInstrument(label, sings !== '');
+  const read = _labelInstrument(label, sings !== '', section);
   const words = read.words.join(' ');
   const picked = typeof pick === 'string' ? _POWER_BY_KEY.get(pick) : undefined;
   if (picked) return { section, inst: picked, key: picked.key, power: picked, qual: read.qual, how: 'picked', words };
-  if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words }; }
+  // A chorus singer keeps the voice its label names ("S": soprano), which a spot's name may ask for.
+  if (sings === 'chorus') { const c = _POWER_BY_KEY.get('chorus'); return { section, inst: c, key: c.key, power: c, qual: '', how: 'chorus', words, voice: read.inst ? read.inst.key : '' }; }
   if (read.inst) return { section, inst: read.inst, key: read.inst.key, power: read.inst, qual: read.qual, how: 'label', words };
   const power = hasOwn(_SECTION_INSTRUMENT, section) ? _POWER_BY_KEY.get(_SECTION_INSTRUMENT[section]) : _UNREAD_POWER;
   return { section, inst: null, key: 'section:' + section, power, qual: read.qual, how: 'unread', words };
@@ -222,8 +236,8 @@ function _numbersFrom(words, i) {
 
 // The instrument a player's label names and the numbers after it: its first word or two, past an
 // "Offstage", a "Solo" or a number ("2nd Vln"); in a section that sings (`sings`), the voice words
-// of _SINGING_VOICE_WORDS before the table's. { inst (an entry or null), qual, words }.
-function _labelInstrument(label, sings) {
+// of _SINGING_VOICE_WORDS before the table's; in `section`, its own readings (_WORDS_IN_SECTION). { inst (an entry or null), qual, words }.
+function _labelInstrument(label, sings, section) {
   const w = _labelWords(label);
   let i = _offstageWordsAt(w, 0);
   if (w[i] === 'solo') i++;
@@ -231,7 +245,8 @@ function _labelInstrument(label, sings) {
   const voice = sings && i < w.length && _SINGING_VOICE_WORDS.has(w[i]) && !(i + 1 < w.length && _POWER_WORDS.has(w[i] + ' ' + w[i + 1]))
     ? _POWER_BY_KEY.get(_SINGING_VOICE_WORDS.get(w[i])) : undefined;
   const two = !voice && i + 1 < w.length ? _POWER_WORDS.get(w[i] + ' ' + w[i + 1]) : undefined;
-  const inst = voice || two || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
+  const own = !two && hasOwn(_WORDS_IN_SECTION, section) ? _WORDS_IN_SECTION[section].get(w[i]) : undefined;
+  const inst = voice || two || (own && _POWER_BY_KEY.get(own)) || (i < w.length ? _POWER_WORDS.get(w[i]) : undefined) || null;
   const after = inst ? _numbersFrom(w, i + (two ? 2 : 1)) : _numbersFrom(w, i);
   return { inst, qual: after || lead, words: w };
 }
@@ -399,12 +414,6 @@ function _namedInstrument(name) {
 // The words of a microphone's name that say its role, not whose it is: "B spot", "Rec 1 mic".
 const _SPOT_WORDS = new Set(['spot', 'spots', 'mic', 'mics', 'microphone']);
 
-// A label's words past its offstage words ("offstage tp 1" → "tp 1").
-function _offstageLabelWords(words) {
-  const w = words.split(' ');
-  return w.slice(_offstageWordsAt(w, 0)).join(' ');
-}
-
 // Whether a microphone's name says it is for offstage players.
 function _namesOffstage(name) {
   const w = _recWords(name);
@@ -469,7 +478,7 @@ function _cosStep(c) {
  * it `toDoor`, feet). `reverb`: the power every
  * player gives the hall's reverberant field (offstage ones through the loss). It keeps what the
  * readings of a microphone need besides: the players, the section table and the stereo pairs; and,
- * as they are first asked for, the spots' targets (`targets`, _seatingTarget) and the orchestra as
+ * as it is first asked for, the orchestra as
  * the mains hear it (`orchestra`, _orchestraReading).
  */
 export function hearingSeating(session) {
@@ -484,12 +493,12 @@ export function hearingSeating(session) {
     ax: new Float64Array(n), ay: new Float64Array(n), az: new Float64Array(n), q: new Array(n), qAt: new Int32Array(n), off: new Uint8Array(n), qual: new Array(n), labels: new Array(n),
     words: new Array(n), unread: 0,
     loss: Math.pow(10, -lossDb / 10), lossDb, reverb: 0, onStage: 0, sectionWords: null, players: list, table, pairs: (session && session.pairs) || [],
-    targets: new Map(), orchestra: null, passage, playing: 0, sounding: 0,
+    orchestra: null, voice: new Array(n), passage, playing: 0, sounding: 0,
     stage, door, doorX: new Float64Array(n), doorZ: new Float64Array(n), toDoor: new Float64Array(n) };
   for (let i = 0; i < n; i++) {
     const pl = list[i];
     const src = sourceOf(pl);
-    const { section, inst, key: own, power, qual, how, words } = playerPart(pl, table);
+    const { section, inst, key: own, power, qual, how, words, voice } = playerPart(pl, table);
     const off = isOffstage(pl);
     const key = (off ? 'off:' : '') + own;
     if (!out.parts.has(key)) {
@@ -509,6 +518,7 @@ export function hearingSeating(session) {
     out.part[i] = key;
     out.qual[i] = qual;
     out.words[i] = words;
+    out.voice[i] = voice || '';
     if (how === 'unread') out.unread++;
     out.reverb += off ? out.w[i] * out.loss : out.w[i];
     if (!off) out.onStage++;
@@ -543,7 +553,7 @@ function _doorPaths(s) {
  * the door, whatever it plays to.
  */
 export function _micOffstage(m, s, offstage) {
-  return !!offstage && _beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
+  return !!offstage && beyondStage(s.stage, num(m.x, 0), num(m.z, 0));
 }
 
 // The door a listener at (x, z) on the side `offSide` (true: among the offstage players) hears the
@@ -653,7 +663,7 @@ function _maskCentre(s, mask) {
   return sw > 0 ? { x: x / sw, z: z / sw, y: y / sw } : null;
 }
 
-/** The orchestra's acoustic centre of a seating read by _hearingSeating: its players' sources on the stage weighed by their power, { x, z, y } in feet; null without players on the stage. */
+/** The orchestra's acoustic centre of a seating read by hearingSeating: its players' sources on the stage weighed by their power, { x, z, y } in feet; null without players on the stage. */
 export function acousticCentre(seating) {
   return _soundCentre(seating, null);
 }
@@ -671,7 +681,7 @@ export function hearsOrchestra(m, seating) {
   return paired && !_namedInstrument(m.name) && !_recSectionNamed(m, _seatingWords(seating));
 }
 
-/** The words that name sections (see _recSectionWords), made once for a seating read by _hearingSeating. */
+/** The words that name sections (see _recSectionWords), made once for a seating read by hearingSeating. */
 export function _seatingWords(seating) {
   if (!seating.sectionWords) seating.sectionWords = _recSectionWords(seating.players, seating.table);
   return seating.sectionWords;
@@ -679,7 +689,7 @@ export function _seatingWords(seating) {
 
 /**
  * The direct level at microphone `m` of pattern `p` (an entry of MIC_PATTERNS) of each part of a
- * seating read by _hearingSeating, in the order of its `parts`: the sum over its players of their
+ * seating read by hearingSeating, in the order of its `parts`: the sum over its players of their
  * power times Q(θ)·g(φ)²/r² (g² at least NULL_FLOOR²), r the path in metres (at least 0.1), φ the
  * angle from the capsule's axis, as capsulePath gives them, and θ the angle from the player's main
  * direction to the capsule. The players of `mask` (a Uint8Array by player; null: none) are
@@ -979,7 +989,7 @@ function _labelledPlayers(s, said, off) {
     };
     for (let i = 0; i < s.n; i++) {
       add(s.words[i], i);
-      if (s.off[i] === 1) add(_offstageLabelWords(s.words[i]), i);
+      add(_withoutOffWords(s.words[i].split(' ')).join(' '), i);
     }
     _playersByWords.set(s, byWords);
   }
@@ -1004,7 +1014,7 @@ function _maskedPlayers(s, mask) {
 }
 
 /**
- * The places of the players of a seating (read by _hearingSeating) that a target's `mask` marks,
+ * The places of the players of a seating (read by hearingSeating) that a target's `mask` marks,
  * rising (an Int32Array); null: every player on the stage, as the mains hear them. Listed once for
  * a target however many microphones read it.
  */
@@ -1014,117 +1024,210 @@ export function _seatingPlayers(s, mask) {
 
 // The players a spot plays to, as a mark by player (`mask`), with `title` (how a sentence names
 // them: "oboe", "Vln II", "strings"), `label` (how the card names them: "Vln II", "Violone",
-// "Strings"), their `count`, the part keys they are of (`keys`) and whether they are offstage;
-// or { problem } with a sentence. Of the players on the stage (offstage, when its name says so):
-//   the instrument its name names, narrowed to the part or desk its numbers name (Vln II, Harp 1,
-//   Timp 2, Vln I desk 3) when players' labels give them; else the section its name names;
-// else the players of the nearest chair's part (its instrument and label) within
-// _REC_SECTION_REACH feet, on the stage or off it. Found once for a microphone and a seating
-// while the microphone keeps its name and place (what a target is read from), however many
-// readings ask for it (its delay, its hearing).
+// "Strings"), their `count`, the part keys they are of (`keys`), whether it stands among the
+// offstage players (`offstage`, by where it stands: cover.js) and what narrowed them (`by`:
+// 'name', or 'place' when its name names none of the players it covers, `named` then what the
+// name asked for); or { problem } with a sentence. Of the players it covers (coveredBy):
+//   those its name names (a label of players; the instrument or voice it names, narrowed to the
+//   part or desk its numbers name, Vln II, Harp 1, Vln I desk 3; else the section it names), of
+//   several parts the one it hears best;
+// else those of the part and label of the player it hears best. Spots of `mics` (the session's)
+// narrowed alike by their names and covering the same players share them: each player is the one of the spot that
+// hears it best (four spots over a chorus each take their quarter; the two of a pair are one
+// pickup and share none). Found once for a microphone, a seating and the spots beside it.
 const _spotTargetsOf = new WeakMap();
-export function _spotTarget(m, s) {
-  let mics = _spotTargetsOf.get(s);
-  if (!mics) { mics = new WeakMap(); _spotTargetsOf.set(s, mics); }
-  const was = mics.get(m);
-  if (was && was.name === m.name && was.x === m.x && was.z === m.z) return was.target;
-  const target = _findSpotTarget(m, s);
-  mics.set(m, { name: m.name, x: m.x, z: m.z, target });
+export function _spotTarget(m, s, mics = null) {
+  const claim = _spotClaim(m, s);
+  if (claim.problem || !mics || !mics.length) return claim.target || claim;
+  const rivals = _spotRivals(s, mics).get(m) || [];
+  if (!rivals.length) return claim.target;
+  let mine = _spotTargetsOf.get(s);
+  if (!mine) { mine = new WeakMap(); _spotTargetsOf.set(s, mine); }
+  const sig = rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001');
+  const was = mine.get(m);
+  if (was && was.claim === claim && was.sig === sig) return was.target;
+  const mask = claim.mask.slice();
+  let k = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!mask[i]) continue;
+    for (const r of rivals) {
+      const v = r.c.levels[i], own = claim.levels[i];
+      if (r.c.mask[i] && (v > own || (v === own && String(r.o.id) < String(m.id)))) { mask[i] = 0; break; }
+    }
+    k += mask[i];
+  }
+  const target = k ? _targetOf(s, mask, claim.target.title, claim.offSide, claim.target.label) : claim.target;
+  Object.assign(target, { by: claim.target.by, named: claim.target.named });
+  mine.set(m, { claim, sig, target });
   return target;
 }
 
-function _findSpotTarget(m, s) {
-  const wantOff = _namesOffstage(m.name);
-  const side = wantOff ? 'off\u0000' : 'on\u0000';
-  // The players of the parts `partOk` accepts (by the part's place) on the microphone's side of the
-  // offstage loss, and of them those `test` accepts (every one without it), marked in a new mask.
+// Of each spot of `mics`, the spots that share its players ([{ o, c }]: the microphone and its
+// claim; only those that have any), found once for a seating and a list of microphones.
+const _rivalsOf = new WeakMap();
+function _spotRivals(s, mics) {
+  let bySeat = _rivalsOf.get(s);
+  if (!bySeat) { bySeat = new WeakMap(); _rivalsOf.set(s, bySeat); }
+  // A frozen list is one reading's (a render's): read once; any other is read again when a record changed.
+  const was = bySeat.get(mics);
+  if (was && Object.isFrozen(mics)) return was.rivals;
+  const sig = mics.map(o => (o ? o.id + '\u0000' + _micSig(o) : '')).join('\u0001');
+  if (was && was.sig === sig) return was.rivals;
+  // Spots narrowed alike, by what narrowed them and their side.
+  const groups = new Map();
+  for (const o of mics) {
+    if (!o || hearsOrchestra(o, s)) continue;
+    const c = _spotClaim(o, s);
+    // Spots named for no one keep the players of the chair each hears best.
+    if (c.problem || c.target.by !== 'name') continue;
+    const k = c.key + '\u0000' + c.offSide;
+    if (!groups.has(k)) groups.set(k, []);
+    groups.get(k).push({ o, c });
+  }
+  const rivals = new Map();
+  for (const list of groups.values()) {
+    if (list.length < 2) continue;
+    for (const a of list) {
+      const mine = list.filter(b => b !== a && b.o.id !== a.o.id && !_pairedWith(s, a.o, b.o) && _overlaps(a.c.mask, b.c.mask));
+      if (mine.length) rivals.set(a.o, mine);
+    }
+  }
+  bySeat.set(mics, { sig, rivals });
+  return rivals;
+}
+
+/**
+ * What the players of spot `m` depend on besides its own record, as a text: the records of the
+ * spots of `mics` that share its players ('' for none). A list keeps a row while it stays.
+ */
+export function spotSharedWith(m, s, mics) {
+  const rivals = _spotRivals(s, mics).get(m);
+  return rivals ? rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001') : '';
+}
+
+// Whether two masks mark a player in common.
+function _overlaps(a, b) {
+  for (let i = 0; i < a.length; i++) if (a[i] && b[i]) return true;
+  return false;
+}
+
+// Whether microphones `a` and `b` are a declared pair of the seating's session.
+function _pairedWith(s, a, b) {
+  return s.pairs.some(p => (p[0] === a.id && p[1] === b.id) || (p[0] === b.id && p[1] === a.id));
+}
+
+// What a spot's players are read from: its name, place, height, aim and pattern.
+function _micSig(m) {
+  return [m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model].join('\u0000');
+}
+
+// A spot's players before the spots beside it share them: { target, mask, key, levels, offSide }
+// (`key` what narrowed them, the same for spots narrowed alike; `levels` pickupLevels), or
+// { problem }. Kept for a microphone and a seating while what it is read from stays.
+const _spotClaims = new WeakMap();
+function _spotClaim(m, s) {
+  let mics = _spotClaims.get(s);
+  if (!mics) { mics = new WeakMap(); _spotClaims.set(s, mics); }
+  const sig = _micSig(m), was = mics.get(m);
+  if (was && was.sig === sig) return was.claim;
+  const claim = _findSpotClaim(m, s);
+  mics.set(m, { sig, claim });
+  return claim;
+}
+
+// Words of a name or label that say offstage, wherever they stand ("Pk (off)", "Tp fuori scena",
+// "Hn hinter der Bühne"): _offstageWordsAt's, and these.
+const _OFF_PHRASES = Object.freeze([['off'], ['fuori', 'scena'], ['hinter', 'der', 'bühne'], ['hinter', 'der', 'buhne'], ['hinter', 'bühne']]);
+function _offWordsAt(w, i) {
+  const n = _offstageWordsAt(w, i);
+  if (n) return n;
+  for (const ph of _OFF_PHRASES) if (ph.every((x, k) => w[i + k] === x)) return ph.length + (w[i + ph.length] === 'stage' ? 1 : 0);
+  return 0;
+}
+// The words of a list without those that say offstage.
+function _withoutOffWords(w) {
+  const out = [];
+  for (let i = 0; i < w.length;) { const n = _offWordsAt(w, i); if (n) i += n; else out.push(w[i++]); }
+  return out;
+}
+
+function _findSpotClaim(m, s) {
+  const offSide = standsOffstage(m, s), want = offSide ? 1 : 0;
+  const levels = pickupLevels(m, _micPatternEntry(m) || { a: 1 }, s, offSide);
+  const covered = coveredBy(levels);
+  if (!covered) {
+    return { problem: _micTitle(m) + ' stands ' + (offSide ? 'among the offstage players' : 'on the stage') + ' and no player sits on its side: move it nearer its players.' };
+  }
+  // Of the players `mask` marks that it covers, those of the part (and, with `sameLabel`, the
+  // label; with `all`, of any part) of the one it hears best; null when it covers none of them.
+  const best = (mask, sameLabel, all = false) => {
+    let b = -1;
+    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (b < 0 || levels[i] >= levels[b])) b = i;
+    if (b < 0) return null;
+    const out = new Uint8Array(s.n);
+    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (all || s.part[i] === s.part[b]) && (!sameLabel || s.labels[i] === s.labels[b])) out[i] = 1;
+    return out;
+  };
+  const claim = (mask, key, title, label, by = 'name', named = '') => ({ target: Object.assign(_targetOf(s, mask, title, offSide, label), { by, named }),
+    mask, key, levels, offSide });
+  // The players of the parts `partOk` accepts on its side, of them those `test` accepts.
   const marked = (partOk, test) => {
-    const byPart = _partPlayers(s), mask = new Uint8Array(s.n), want = wantOff ? 1 : 0;
-    let j = 0, k = 0;
+    const byPart = _partPlayers(s), mask = new Uint8Array(s.n);
+    let j = 0;
     for (const p of s.parts.values()) {
-      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) { mask[i] = 1; k++; }
+      if (partOk(p)) for (const i of byPart[j]) if (s.off[i] === want && (!test || test(i))) mask[i] = 1;
       j++;
     }
-    return k ? mask : null;
+    return mask;
   };
-  // A name that is a label of players, its words for the microphone's role and its offstage
-  // words aside ("B", "Rec 1 spot", "Bass"): those players, before any reading of its words.
-  const own = _labelWords(m.name).filter(w => !_SPOT_WORDS.has(w));
-  const said = (wantOff ? own.filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage') : own).join(' ');
+  const words = _withoutOffWords(_labelWords(m.name)), own = words.filter(w => !_SPOT_WORDS.has(w)), said = own.join(' ');
+  let asked = '';
+  // A name that is a label of players ("B", "Rec 1 spot", "Pk (off)"): those players first.
   if (said) {
-    const key = side + 'label\u0000' + said;
-    const labelled = _seatingTarget(s, key + '\u0000all', () => _labelledPlayers(s, said, wantOff ? 1 : 0));
-    // Players of several parts share the label (an "S" of the soloists and of the chorus): those
-    // of the part of the one nearest the microphone.
-    let one = null;
-    if (labelled && new Set(Array.from(_maskedPlayers(s, labelled), i => s.part[i])).size > 1) {
-      const list = Array.from(_maskedPlayers(s, labelled));
-      const best = _nearestInReach(m, Float64Array.from(list, i => s.x[i]), Float64Array.from(list, i => s.z[i]));
-      one = s.part[list[best < 0 ? 0 : best]];
-    }
-    const t = labelled && _seatingTarget(s, key + '\u0000' + (one || ''), () => {
-      const mask = one === null ? labelled : marked(p => p.key === one, i => labelled[i] === 1);
+    const labelled = _labelledPlayers(s, said, want);
+    const got = labelled && best(labelled, false);
+    if (got) {
+      const keys = new Set(Array.from(_maskedPlayers(s, got), i => s.part[i]));
+      const part = keys.size === 1 ? s.parts.get([...keys][0]) : null, named = _namedInstrument(said);
       // A part whole, named by its instrument without numbers, is titled as its instrument ("Harp": harp).
-      const keys = new Set(Array.from(_maskedPlayers(s, mask), i => s.part[i]));
-      const whole = keys.size === 1 && !marked(p => p.key === [...keys][0], i => !mask[i]);
-      const part = whole ? s.parts.get([...keys][0]) : null, named = _namedInstrument(m.name);
-      const asInstrument = part && named && !named.qual && part.inst === named.inst.key;
-      return _targetOf(s, mask, asInstrument ? named.inst.one : null, wantOff);
-    });
-    if (t) return t;
-  }
-  const named = _namedInstrument(m.name);
-  if (named) {
-    const of = p => p.inst === named.inst.key, key = side + 'inst\u0000' + named.inst.key + '\u0000';
-    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I),
-    // each narrowing (and the whole instrument) read once for however many names ask for it.
-    let t = null;
-    for (let q = named.qual; q && !t; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
-      t = _seatingTarget(s, key + q, () => {
-        const narrowed = marked(of, i => s.qual[i] === q || s.qual[i].startsWith(q + '.'));
-        return narrowed && _targetOf(s, narrowed, null, wantOff);
-      });
+      const whole = part && !marked(p => p.key === part.key, i => !got[i]).some(v => v);
+      return claim(got, 'label\u0000' + said, whole && named && !named.qual && part.inst === named.inst.key ? named.inst.one : null);
     }
-    if (!t) t = _seatingTarget(s, key, () => { const all = marked(of); return all && _targetOf(s, all, named.inst.one, wantOff); });
-    if (t) return t;
+    if (labelled) asked = said;
   }
-  const words = _seatingWords(s);
-  const section = _recSectionNamed(wantOff ? { name: _recWords(m.name).filter(w => !_offstageWordsAt([w], 0) && w !== 'off' && w !== 'stage').join(' ') } : m, words);
+  const named = _namedInstrument(said);
+  if (named) {
+    const of = p => p.inst === named.inst.key, key = 'inst\u0000' + named.inst.key;
+    const plays = i => of(s.parts.get(s.part[i])) || s.voice[i] === named.inst.key;
+    // The players whose labels' numbers begin with the name's ("Vln I desk 2": Vln I 2, else Vln I).
+    for (let q = named.qual; q; q = q.slice(0, Math.max(0, q.lastIndexOf('.')))) {
+      const got = best(marked(() => true, i => plays(i) && (s.qual[i] === q || s.qual[i].startsWith(q + '.'))), false);
+      if (got) return claim(got, key + '\u0000' + q, null);
+    }
+    const got = best(marked(() => true, plays), false);
+    if (got) return claim(got, key, named.inst.one);
+    asked = asked || named.inst.many;
+  }
+  const section = _recSectionNamed({ name: said }, _seatingWords(s));
   if (section) {
-    const t = _seatingTarget(s, side + 'section\u0000' + section, () => {
-      const mask = marked(p => p.section === section);
-      return mask && _targetOf(s, mask, String(sectionIn(s.table, section).label || section).toLowerCase(), wantOff, sectionIn(s.table, section).label || section);
-    });
-    if (t) return t;
+    const got = best(marked(p => p.section === section), false, true);
+    const label = sectionIn(s.table, section).label || section;
+    if (got) return claim(got, 'section\u0000' + section, String(label).toLowerCase(), label);
+    asked = asked || String(label).toLowerCase();
   }
-  if (wantOff) {
-    const t = _seatingTarget(s, 'offstage', () => {
-      const mask = marked(() => true);
-      return mask && _targetOf(s, mask, 'offstage players', true, 'Offstage players');
-    });
-    if (t) return t;
+  // "Offstage" alone: every offstage player it covers.
+  if (offSide && !said && _namesOffstage(m.name)) return claim(covered, 'offstage', 'offstage players', 'Offstage players');
+  // Named for none of the players it covers (or for no one): those of the chair it hears best.
+  if (!asked) {
+    const near = _nearestInReach(m, Float64Array.from(s.x).map((x, i) => (s.off[i] === want ? x : Infinity)), s.z);
+    if (near < 0) {
+      return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
+        ' ft of it: name what it is for, or move it nearer its players.' };
+    }
   }
-  const best = _nearestInReach(m, s.x, s.z);
-  if (best < 0) {
-    return { problem: _micTitle(m) + ' names no section and no player sits within ' + _REC_SECTION_REACH +
-      ' ft of it: name what it is for, or move it nearer its players.' };
-  }
-  return _seatingTarget(s, 'near\u0000' + s.part[best] + '\u0000' + s.labels[best], () => {
-    const mask = new Uint8Array(s.n);
-    for (let i = 0; i < s.n; i++) if (s.part[i] === s.part[best] && s.labels[i] === s.labels[best]) mask[i] = 1;
-    return _targetOf(s, mask, null, s.off[best] === 1);
-  });
+  const got = best(covered, true);
+  return claim(got, 'near\u0000' + s.part[_maskedPlayers(s, got)[0]] + '\u0000' + s.labels[_maskedPlayers(s, got)[0]], null, undefined, 'place', asked);
 }
-
-// A seating's spot target by what decides it (`key`: the players a name or the nearest chair
-// picks), made by `make` (null: no players) once for however many microphones share it, with
-// what every reading of it needs besides (_targetReading).
-function _seatingTarget(s, key, make) {
-  let t = s.targets.get(key);
-  if (t === undefined) { t = make(); s.targets.set(key, t); }
-  return t;
-}
-
 // A spot's target from the players marked in `mask`: titled `title` (null: their shared label, or
 // their part's name) and labelled `label` (default: their shared label, else the title).
 function _targetOf(s, mask, title, offstage, label) {
@@ -1151,16 +1254,17 @@ function _targetOf(s, mask, title, offstage, label) {
  * path. A spot's target is one entry (its players, summed); the rest of a part it takes players
  * from is an entry of its own. `keys`: each player's entry (its `part`); `direct`: the target's
  * direct level (W/m² over 4π, as _directLevels sums it). `seating`: the session's, from
- * _hearingSeating (made afresh when absent).
+ * hearingSeating (made afresh when absent).
  */
 export function spillOf(session, micId, seating = hearingSeating(session)) {
-  return spillOfMic(session.mics.find(x => x.id === micId), seating);
+  return spillOfMic(session.mics.find(x => x.id === micId), seating, false, session.mics);
 }
 
 // spillOf for a microphone record (one of the session's, or one as a fit would make it) and a
-// seating read by _hearingSeating. With `neighbour`, a spot's list holds only its target and the
+// seating read by hearingSeating. With `neighbour`, a spot's list holds only its target and the
 // parts that may be its loudest neighbour (_neighbourLevels): what hearingTable reads of it.
-export function spillOfMic(m, seating, neighbour = false) {
+// `mics`: the session's microphones, the spots beside it that share its players (_spotTarget).
+export function spillOfMic(m, seating, neighbour = false, mics = null) {
   const problem = _micProblem(m);
   if (problem) return { problem };
   const s = seating;
@@ -1183,7 +1287,7 @@ export function spillOfMic(m, seating, neighbour = false) {
     list.sort((a, b) => b.db - a.db);
     return { target: _orchestraReading(s), list, keys: s.part, direct: ref };
   }
-  const target = _spotTarget(m, s);
+  const target = _spotTarget(m, s, mics);
   if (target.problem) return { problem: target.problem };
   if (!_maskSounds(s, target.mask)) {
     const who = target.label || target.title;
@@ -1297,8 +1401,11 @@ export function spillSentence(spill) {
   const ownAbbr = own.length === 1 ? own[0].abbr : spill.target.title;
   const ownMany = own.length === 1 ? own[0].many : spill.target.title;
   const d = Math.round(n.db);
-  const how = d >= 0 ? 'louder than' : d > -6 ? 'almost as loud as' : d > -12 ? 'well under' : 'far under';
-  return n.abbr + ' ' + dbText(n.db) + (d >= 0 ? ' over ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
+  // Within half a dB of its own players the neighbour is said to the tenth, on the side it is.
+  const near = d === 0 && Math.abs(n.db) >= 0.05, level = near ? n.db : d;
+  const how = level > 0 ? 'louder than' : level === 0 ? 'as loud as' : d > -6 ? 'almost as loud as' : d > -12 ? 'well under' : 'far under';
+  const figure = near ? (n.db > 0 ? '+' : '−') + Math.abs(n.db).toFixed(1) + ' dB' : dbText(n.db);
+  return n.abbr + ' ' + figure + (level > 0 ? ' over ' : level === 0 ? ' beside ' : ' under ') + ownAbbr + ': the ' + spill.target.title +
     ' spot hears the ' + n.many + ' ' + how + ' the ' + ownMany;
 }
 
@@ -1318,7 +1425,7 @@ export function hallHeardText(db) {
  * against the reverberant field of every player,
  *   D/R = 10·log10(DF²·Dc²·Σ_players W·Q·g²/r² / Σ_all W)
  * (offstage players through the loss, _directLevels). { db, dc, centre } with `centre` where
- * their sound comes from, or { problem }. `seating` from _hearingSeating; `offMic`: the microphone
+ * their sound comes from, or { problem }. `seating` from hearingSeating; `offMic`: the microphone
  * stands among the offstage players.
  */
 export function playersDr(mic, room, seating, mask = null, offMic = false) {
@@ -1338,7 +1445,7 @@ export function playersDr(mic, room, seating, mask = null, offMic = false) {
  * db, sentence } with db its direct to reverberant (playersDr, the orchestra on the stage) and
  * ratio its distance to the orchestra's acoustic centre over the critical distance ("the
  * orchestra is heard +3 dB over the hall, at 1.4 × the critical distance"), or { problem }.
- * `seating` from _hearingSeating.
+ * `seating` from hearingSeating.
  */
 export function mainsAgainstHall(mic, room, seating) {
   const dr = playersDr(mic, room, seating);
@@ -1363,13 +1470,14 @@ export function pairAsOne(a, b) {
  * room, as the spill table, the print and the recording
  * notes show it: [{ id, name, target, count, dr, drOf, neighbour, sentence, problem }] in list
  * order, with `target` the title of what it is there for ("orchestra" for the mains) and `count`
- * its players, `unread` how many of them were read as no instrument, `dr` the direct to
+ * its players (those it covers, cover.js), `named` what its name asked for when it covers none of
+ * them ('' else), `unread` how many of them were read as no instrument, `dr` the direct to
  * reverberant (null without a room the model can use): its players' direct sound (a main's, every
  * player on the stage) against the reverberant field of every player at the session's dynamic
  * (_micDr, one rule for mains and spots, as the pair card and its fit read it); `drOf` says whose
  * ("Vln II, 14 players, against the reverberation of all 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
- * _hearingSeating (made afresh when absent).
+ * hearingSeating (made afresh when absent).
  */
 export function hearingTable(session, list = session.mics, seating = hearingSeating(session)) {
   const room = session.room;
@@ -1377,12 +1485,15 @@ export function hearingTable(session, list = session.mics, seating = hearingSeat
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
   const pass = seating.passage;
   const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
+  const all = Object.freeze((session.mics || []).slice());
   return (list || session.mics).map(m => {
-    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
-    const s = spillOfMic(m, seating, true);
+    const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, named: '', unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
+    const s = spillOfMic(m, seating, true, all);
     if (s.problem) { row.problem = s.problem; return row; }
     row.target = s.target.title;
     row.count = s.target.count;
+    // What its name asked for when none of those players is within its reach.
+    row.named = s.target.named || '';
     row.unread = _unreadIn(seating, s.target.mask);
     if (roomOk) {
       // One rule for the mains and the spots: the players it is for against every player's reverberation.

@@ -188,8 +188,46 @@ export const SOURCE_KINDS = Object.freeze({
 /** The kinds of a row's figure (a row's `kind`): a sound power of playing as the source gives it, converted to one, or estimated. */
 export const POWER_KINDS = Object.freeze(['scales', 'converted', 'estimate']);
 
+// The abbreviations and names of German, Italian, French, Spanish and Dutch parts and scores, by
+// instrument, read as the English words of its row are (a block of its own: the rows keep the
+// English). An oboe d'amore ("Oba", "Ob d'am") has no row of its own and plays at the oboe's figure.
+const _EUROPEAN_WORDS = Object.freeze({
+  violin: ['violine', 'violinen', 'geige', 'geigen', 'violino', 'violini', 'vni', 'violon', 'violons', 'violín', 'violines', 'viool', 'violen'],
+  viola: ['br', 'bratsche', 'bratschen', 'viole', 'vle', 'altviool', 'altviolen'],
+  cello: ['vlc', 'violoncelli', 'violoncelle', 'violoncelles', 'violonchelo', 'violonchelos'],
+  bass: ['kontrabass', 'kontrabässe', 'contrabbasso', 'contrabbassi', 'contrebasse', 'contrebasses', 'contrabajo', 'contrabajos', 'contrabas', 'cbs'],
+  flute: ['flöte', 'flöten', 'flote', 'floten', 'gr fl', 'flauto', 'flauti', 'fl gr', 'flûte', 'flûtes', 'flauta', 'flautas', 'fluit', 'fluiten'],
+  piccolo: ['kl fl', 'kleine flöte', 'ottavino', 'ott', 'petite flûte', 'pte fl', 'flautín'],
+  oboe: ['oba', 'ob d', 'oboe d', 'oboen', 'oboi', 'hautbois', 'htb', 'hobo', 'hobos'],
+  englishhorn: ['englischhorn', 'engl hn', 'corno inglese', 'c ingl', 'cor ingl', 'corno ingl', 'corno ing'],
+  clarinet: ['kl', 'klar', 'klarinette', 'klarinetten', 'clarinetto', 'clarinetti', 'clarinette', 'clarinettes', 'clarinete', 'clarinetes', 'klarinet'],
+  bassclarinet: ['bkl', 'bassklarinette', 'clarinetto basso', 'clarinette basse', 'clarinete bajo', 'basklarinet'],
+  bassoon: ['fg', 'fag', 'fagott', 'fagotte', 'fagotti', 'basson', 'bassons', 'fagot', 'fagotten', 'fagotes'],
+  contrabassoon: ['kfg', 'kontrafagott', 'contrafagotto', 'cfg', 'contrebasson', 'contrafagot'],
+  horn: ['hr', 'hörner', 'horner', 'corno', 'corni', 'cor', 'cors', 'trompa', 'trompas', 'hoorn', 'hoorns'],
+  trumpet: ['tr', 'trompete', 'trompeten', 'tromba', 'trombe', 'trba', 'trompette', 'trompettes', 'trompeta', 'trompetas', 'trompet', 'trompetten'],
+  trombone: ['pos', 'posaune', 'posaunen', 'tromboni', 'trombón', 'trombonen', 'tbni'],
+  timpani: ['pk', 'pauke', 'timpano', 'timbales', 'timbal', 'timbalen', 'tímpanos'],
+  bassdrum: ['gr tr', 'gr trommel', 'große trommel', 'grosse trommel', 'grosse caisse', 'bombo'],
+  snare: ['kl tr', 'kl trommel', 'kleine trommel', 'caisse claire', 'tamburo'],
+  cymbals: ['becken', 'bck', 'cymbales', 'platillos', 'bekkens'],
+  triangle: ['triangel', 'triangolo', 'triángulo'],
+  glockenspiel: ['glsp', 'campanelli', 'klokkenspel'],
+  harp: ['hf', 'harfe', 'harfen', 'arpa', 'arpe', 'harpe', 'harpes'],
+  harpsichord: ['cemb', 'cem', 'clavicembalo', 'clavecín', 'klavecimbel', 'cembali'],
+  positive: ['org pos', 'orgpos', 'positief', 'orgue positif', 'organo positivo', 'continuo org', 'truhenorgel', 'kistorgel', 'orgelpositiv'],
+  organ: ['orgel', 'organo', 'órgano'],
+  soprano: ['sopran', 'soprane', 'soprani'],
+  tenor: ['tenöre', 'tenori', 'ténor'],
+});
+
+// A word read otherwise in a chair of one section: "Pos" is a trombone (Posaune), and in the
+// keyboards a positive organ.
+export const _WORDS_IN_SECTION = Object.freeze({ keyboard: Object.freeze(new Map([['pos', 'positive']])) });
+
 export const INSTRUMENT_POWER = Object.freeze(_rows.map(e => Object.freeze(Object.assign(e, {
-  lw: Object.freeze(e.lw), size: Object.freeze(e.size), words: Object.freeze(e.words),
+  lw: Object.freeze(e.lw), size: Object.freeze(e.size),
+  words: Object.freeze(e.words.concat((_EUROPEAN_WORDS[e.key] || []).filter(w => !e.words.includes(w)))),
   chairs: Object.freeze((e.chairs || [[e.abbr, e.one.charAt(0).toUpperCase() + e.one.slice(1)]]).map(Object.freeze)),
 }))));
 

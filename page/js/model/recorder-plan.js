@@ -51,7 +51,7 @@ function _recColor(hex) {
 const _REC_NAME_PLAIN = Math.floor(_REC_NAME_BYTES / 3);
 
 // The cleaner of every name a recording file holds (a track's, a group's, the session's): the one
-// every name that reaches a file passes (_cleanName), then a name holding all three quote marks
+// every name that reaches a file passes (cleanName), then a name holding all three quote marks
 // gets ' for ` (a REAPER text holds at most two of them), and the name is cut at REC_NAME_MAX
 // characters and _REC_NAME_BYTES bytes of UTF-8 (never inside a character). `why` receives what
 // was changed.
@@ -103,9 +103,12 @@ function _recSpotKind(kind) {
   return kind === 'pair' || kind === 'section' || kind === 'spots';
 }
 
-// A track's line of what its microphone hears: "Hears: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
-function _recHearingLine(r) {
-  return 'Hears: ' + r.target + (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
+// A track's line of what its microphone hears, in the passage the figures are for (`pass`, the
+// seating's): "Hears in “Finale” at ff: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
+function _recHearingLine(r, pass) {
+  const when = (pass.name ? ' in \u201c' + pass.name + '\u201d' : '') + ' at ' + pass.dynamic;
+  return 'Hears' + when + ': ' + r.target + (r.named ? ' (what \u201c' + r.name + '\u201d names is not within its reach)' : '') +
+    (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 
 // A track's notes give the cells of its row that the column table lists for the track notes, in
@@ -146,10 +149,10 @@ function _recNotes(row, lines, after) {
 
 /**
  * The recording session of the session record `session`, for `options`: the layout of
- * _recordingOptions, and what the page shows the session with: `title`, the session's name (the
+ * recordingOptions, and what the page shows the session with: `title`, the session's name (the
  * record's `name` unless given), `metric` (lengths in metres, else in feet: the record's units
  * unless given), `columns` (the input list's optional columns turned on, a Set of their ids) and
- * `seating` (the session's seating as _hearingSeating reads it, when the caller keeps that reading:
+ * `seating` (the session's seating as hearingSeating reads it, when the caller keeps that reading:
  * what it has worked out of the seating's players is not worked out again).
  * The sample rate and bit depth are the record's recording format (formatOf). It gives:
  *   options   the layout as used, with the format's `sampleRate` and `bitDepth`
@@ -208,7 +211,7 @@ export function recordingPlan(session, options) {
       opts.sampleRate / 1000 + ' kHz)' + (_recSpotKind(t.group.kind) ? '' : ', not applied');
     const notes = _recNotes(row, noteCols, { delay });
     const hears = heardOf(t);
-    if (hears && !hears.problem) notes.push(_recHearingLine(hears));
+    if (hears && !hears.problem) notes.push(_recHearingLine(hears, seatingOf().passage));
     return notes;
   };
   for (let i = 0; i < table.rows.length; i++) {
@@ -270,7 +273,7 @@ export function recordingPlan(session, options) {
   const given = o.title === undefined ? session.name : o.title;
   const title = _recSafeName(given === undefined || given === null ? '' : String(given), []) || 'Untitled Session';
   const hallText = hall ? volumeText(hall.volume, metric) + ', ' + hall.rt60 + ' s, critical distance ' +
-    lengthText(roomCriticalDistance(hall) / FT_M, { metric, bareFeet: true }) : '';
+    lengthText(roomCriticalDistance(hall) / FT_M, { metric, bareFeet: true, of: 'height' }) : '';
   return { options: opts, title, venue: session.venue, hall: hallText, groups, tracks: ordered, left, repeats, said };
 }
 

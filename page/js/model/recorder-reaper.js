@@ -157,7 +157,8 @@ export function reaperProjectParts(plan, time) {
   const opts = plan.options;
   const about = [plan.title, 'Venue: ' + _recordingVenue(plan),
     opts.sampleRate / 1000 + ' kHz, ' + opts.bitDepth + '-bit' + (opts.bitDepth === 32 ? ' float' : '') + '. Tracks from the Quorvel input list.', ''];
-  const list = plan.tracks.map(t => 'Ch ' + t.ch + '  ' + t.name);
+  // The project's notes list the channels by number, whatever order the tracks take.
+  const list = plan.tracks.slice().sort((a, b) => a.ch - b.ch).map(t => 'Ch ' + t.ch + '  ' + t.name);
   // About 700 bytes a track, its notes included.
   const w = _utf8Writer(4096 + 700 * plan.tracks.length);
   w.put`<REAPER_PROJECT 0.1 "7.0/x64" ${Math.max(0, Math.floor(num(time, 0)))}
