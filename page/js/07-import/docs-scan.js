@@ -3,14 +3,14 @@
 // column recognition and the reading of rows, with the edge and depth columns that the
 // channel-list CSV export writes; and the draft a table makes.
 
-import { getStageW } from '../01-session/state.js';
+import { UNITS, getStageW } from '../01-session/state.js';
 import { newChairPlaces } from '../04-ensemble/places.js';
-import { micMember } from '../model/records.js';
+import { RECORD_RANGES, guessedMembers, micMember } from '../model/records.js';
 import { textOf } from '../model/text.js';
 import { FT_M, lengthText } from '../model/units.js';
 import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
-import { _docText, _parseFtIn } from './docs-normalise.js';
+import { _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _sketchSectionKey } from './sketch.js';
 import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _headerUnit } from './docs-headers.js';
 
@@ -161,8 +161,12 @@ export function _tableYes(text) {
 
 // The words before a channel's number ("Ch 8", "Kanal 3", "Voie 12", "#4").
 const _CH_WORD = /^(?:ch|chan|channel|in|inp|input|kanal|kan|voie|canal|canale|kanaal|nr|no|n°|nº|#)\.?\s*(?=\d|l\s*[/&+-]\s*r\b)/i;
-// The words that join two channels, in the header languages.
-const _CH_JOIN = '(?:\\/|&|\\+|,|and|und|et|e|y|en)';
+// The words that join two channels, in the header languages: a sign, or a word between spaces
+// (so that "1e308" is no "1 e 308").
+const _CH_JOIN = '(?:\\s*(?:\\/|&|\\+|,)\\s*|\\s+(?:and|und|et|e|y|en)\\s+)';
+// The channels a list may name: whole numbers from 1 to the record's highest.
+const _CH_MOST = RECORD_RANGES.channel[1];
+const _chInRange = n => Number.isSafeInteger(n) && n >= 1 && n <= _CH_MOST;
 // The most channels one cell names as a range.
 const _CH_RANGE_MOST = 64;
 
@@ -173,20 +177,24 @@ const _CH_RANGE_MOST = 64;
  */
 export function _tableChannels(text, base) {
   const t = _docText(text).trim().replace(_CH_WORD, '');
-  let m = /^0*(\d+)$/.exec(t);
-  if (m) return { chans: [Number(m[1])], side: false };
-  m = /^0*(\d+)\s*[-–—]\s*0*(\d+)$/.exec(t);
+  if (t.length > 40) return null;
+  let m = /^0*(\d{1,6})$/.exec(t);
+  if (m) return _chInRange(Number(m[1])) ? { chans: [Number(m[1])], side: false } : null;
+  m = /^0*(\d{1,6})\s*[-–—]\s*0*(\d{1,6})$/.exec(t);
   if (m) {
     const a = Number(m[1]), b = Number(m[2]);
-    if (b > a && b - a < _CH_RANGE_MOST) return { chans: Array.from({ length: b - a + 1 }, (_, k) => a + k), side: false };
+    if (_chInRange(a) && _chInRange(b) && b > a && b - a < _CH_RANGE_MOST) return { chans: Array.from({ length: b - a + 1 }, (_, k) => a + k), side: false };
     return null;
   }
-  m = new RegExp('^0*(\\d+)\\s*' + _CH_JOIN + '\\s*0*(\\d+)$', 'i').exec(t);
-  if (m) return m[1] === m[2] ? null : { chans: [Number(m[1]), Number(m[2])], side: false };
+  m = new RegExp('^0*(\\d{1,6})' + _CH_JOIN + '0*(\\d{1,6})$', 'i').exec(t);
+  if (m) return m[1] === m[2] || !_chInRange(Number(m[1])) || !_chInRange(Number(m[2])) ? null : { chans: [Number(m[1]), Number(m[2])], side: false };
+  // A pair written with its sides: "13 L / 14 R", "13L/14R".
+  m = /^0*(\d{1,6})\s*l\s*[/&+,]\s*0*(\d{1,6})\s*r$/i.exec(t);
+  if (m) return m[1] === m[2] || !_chInRange(Number(m[1])) || !_chInRange(Number(m[2])) ? null : { chans: [Number(m[1]), Number(m[2])], side: true };
   m = /^(?:0*(\d+)\s*)?(?:l\s*[/&+-]\s*r|links\s*\/\s*rechts|g\s*\/\s*d|sx\s*\/\s*dx|i\s*\/\s*d)$/i.exec(t);
   if (m) {
     const a = m[1] !== undefined ? Number(m[1]) : base;
-    return a > 0 ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
+    return _chInRange(a) && _chInRange(a + 1) ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
   }
   return null;
 }
@@ -197,9 +205,25 @@ function _sideNames(head) {
   return /\b(l|r|left|right|links|rechts|gauche|droite|sinistra|destra|izquierda|derecha)\b/i.test(_docText(head)) ? [' L', ' R'] : [' 1', ' 2'];
 }
 
+const _BARE_LENGTH = /^\d+(?:[.,]\d+)?$/;
+
+// A height cell with its unit in brackets ("2.5 (m)") as a length written with its unit.
+function _heightCell(text) {
+  return _docText(text).trim().replace(/\s*[([]\s*(m|cm|ft|in)\.?\s*[)\]]$/i, ' $1');
+}
+
+// The unit a length cell names ("2,5 m", "250 cm", "8' 6\"", "30 in"); '' for a bare number.
+function _cellUnit(text) {
+  if (/\d\s*cm$/i.test(text)) return 'cm';
+  if (/\d\s*m$/i.test(text)) return 'm';
+  if (/\d\s*('|′|ft|feet)|\d'\s*\d/i.test(text)) return 'ft';
+  if (/\d\s*("|″|in|inch(es)?)$/i.test(text)) return 'in';
+  return '';
+}
+
 // A length cell as the draft reads it: a bare number takes the column's unit.
 function _lengthIn(text, unit) {
-  if (!unit || !/^\d+(?:[.,]\d+)?$/.test(text)) return text;
+  if (!unit || !_BARE_LENGTH.test(text)) return text;
   return text + { m: ' m', cm: ' cm', ft: "'", in: '"' }[unit];
 }
 
@@ -312,7 +336,19 @@ export function _tableToList(rows, options = {}) {
     const langs = named[map[key]] ? named[map[key]].langs : [];
     return langs.length && !langs.includes('en') ? 'm' : '';
   };
-  const heightUnit = unitOf('height');
+  // A bare height takes the unit the list writes its lengths in: the height's header, another
+  // length column's header, the height cells that name one; else it is assumed (the header's
+  // language, the plan's units), and each such height is marked and asked.
+  const spoken = key => (header && hasOwn(map, key) ? _headerUnit(header[map[key]]) : '');
+  const written = { m: 0, cm: 0, ft: 0, in: 0 };
+  if (hasOwn(map, 'height')) for (const row of data) { const u = _cellUnit(_heightCell(row[map.height])); if (u) written[u]++; }
+  const mostWritten = Object.keys(written).reduce((a, b) => (written[b] > written[a] ? b : a));
+  let heightUnit = spoken('height') || ['depth', 'fromLeft', 'fromRight'].map(spoken).find(Boolean) || (written[mostWritten] ? mostWritten : '');
+  reading.heightAssumed = '';
+  if (!heightUnit) {
+    heightUnit = unitOf('height') || (UNITS === 'm' ? 'm' : '');
+    reading.heightAssumed = heightUnit === 'm' ? 'metres' : 'feet (a number above 30 as inches)';
+  }
   const toFeet = { m: 1 / FT_M, cm: 0.01 / FT_M, in: 1 / 12 };
   const inFeet = (v, key) => (v !== null && toFeet[unitOf(key)] ? v * toFeet[unitOf(key)] : v);
   const units = { m: 0, ft: 0 };
@@ -344,8 +380,11 @@ export function _tableToList(rows, options = {}) {
     // A name that says it is a pair ("Tree L/R") is named by each of its channels.
     const name = sides ? whole.replace(/\s*\(?\b(?:L\s*\/\s*R|L\s*\+\s*R)\)?$/i, '') || whole : whole;
     for (const c of chans) if (c > lastCh) lastCh = c;
-    const height = cell(row, 'height');
+    const height = _heightCell(cell(row, 'height'));
     tally(height ? _lengthUnit(height, heightUnit) : '');
+    const guessed = [];
+    if (reading.heightAssumed && _BARE_LENGTH.test(height)) guessed.push('height');
+    if (said && said.based) guessed.push('ch');
     const comments = [cell(row, 'comments')];
     // The other columns, as many as a microphone's notes hold.
     let room = _NOTES_MOST - comments[0].length;
@@ -388,6 +427,7 @@ export function _tableToList(rows, options = {}) {
         _line: line,
         _group: group,
         _chText: said ? '' : cell(row, 'ch'),
+        _guessed: guessed,
       });
       if (depth !== null && (left !== null || right !== null)) {
         const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
@@ -474,20 +514,28 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   const entries = reading.list.channels;
   const metric = reading.units === 'm';
   const groups = new Map();
+  let bare = 0;
+  // The heights as the draft read them, a ditto mark ("//") as the height above.
+  const heights = _docResolveDitto(entries).map(e => e.height);
   draft.mics.forEach((m, i) => {
-    const e = entries[keptIdx[i]];
+    const e = entries[keptIdx[i]], height = heights[keptIdx[i]];
     if (e.input) m.input = e.input;
     if (typeof e.phantom === 'boolean') m.phantom = e.phantom;
     if (e.pattern) m.pattern = e.pattern;
     for (const k of ['pad', 'hpf', 'aim', 'tilt']) if (e[k] !== null && e[k] !== undefined) m[k] = e[k];
     m._line = e._line;
+    const guessed = new Set(e._guessed);
+    if (guessed.has('height')) bare++;
+    if (e.ch === null) guessed.add('ch');
+    if (_parseFtIn(height) === null) guessed.add('height');
+    if (guessed.size) m.guessed = [...guessed].join(' ');
     if (e._chText) notes.push('Channel "' + e._chText + '" of ' + m.name + ' (' + word + ' ' + e._line + ') names no channel: numbered ' + m.ch + ' by its place in the list.');
     if (e._group !== null) {
       if (!groups.has(e._group)) groups.set(e._group, []);
       groups.get(e._group).push(m.id);
     }
     // A height is held as read, or said: one that could not be read, or one past the range.
-    const said = _docText(e.height).trim();
+    const said = _docText(height).trim();
     if (!said) return;
     const ft = _parseFtIn(said);
     const where = m.name + ' (' + word + ' ' + e._line + ')';
@@ -514,6 +562,7 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   }
   if (reading.unmiked.length) notes.push(plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
   for (const r of reading.refused) notes.push(r.name + ' (' + word + ' ' + r.line + '): ' + r.what + '.');
+  draft.asks = _tableAsks(draft.mics, reading, bare);
   const shown = Math.min(reading.lines.length, _HEADER_SEARCH_ROWS);
   draft.table = {
     word,
@@ -525,6 +574,22 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     parts: reading.parts,
     clashes,
   };
+}
+
+// What the review asks before the table is imported: each kind of value the reading did not take
+// from a cell, as { key, text }; Import waits until each is confirmed.
+function _tableAsks(list, reading, bare) {
+  const asks = [];
+  if (reading.header < 0) {
+    asks.push({ key: 'columns', text: 'No header row was found: the columns are read by their place. Choose the header row or each column’s field above, or confirm the columns as they are read.' });
+  }
+  const count = key => list.filter(m => guessedMembers(m).includes(key)).length;
+  const chs = count('ch');
+  if (chs) asks.push({ key: 'ch', text: plural(chs, 'channel') + ' numbered by its place in the list, not read from a cell (marked ≈).' });
+  if (bare) asks.push({ key: 'unit', text: plural(bare, 'height') + ' written without a unit, and no unit anywhere in the list: read as ' + reading.heightAssumed + ' (marked ≈).' });
+  const byStand = count('height') - bare;
+  if (byStand) asks.push({ key: 'height', text: plural(byStand, 'height') + ' not given or not read: set by the stand (marked ≈).' });
+  return asks;
 }
 
 /**

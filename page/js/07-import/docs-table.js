@@ -83,6 +83,7 @@ function _readTableInReview() {
 function _tableDraftChoices(draft, options) {
   const table = draft.table;
   if (table.units === 'm' && UNITS !== 'm') draft.planUnits = options.units || 'm';
+  for (const a of draft.asks || []) a.confirmed = !!(options.confirmed && options.confirmed[a.key]);
   if (options.seat && table.parts.length) draft.instruments = _partsChairs(table.parts, { w: getStageW(), d: getStageD() });
 }
 
@@ -133,15 +134,18 @@ function _tableChoiceHtml(draft) {
   parts.push('<label>Header <select id="tableHeaderSelect" aria-label="Header row" data-change="chooseTableHeader">' + opts.join('') + '</select></label>'
     + (table.header >= 0 ? ' · ' + table.word + ' ' + table.line + ' taken as the header' : ' · no header found: columns read by their place'));
   const read = table.columns.filter(c => c.key && !c.derived);
-  if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
+  const fieldSelect = c => '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
+    + '<option value=""' + (c.key ? '' : ' selected') + '>keep in the notes</option>'
+    + _MAPPABLE.map(k => '<option value="' + k + '"' + (k === c.key ? ' selected' : '') + '>' + escHtml(_headerEntry(k).field) + '</option>').join('') + '</select>';
+  // Columns taken by their place are each offered for a field of their own.
+  if (read.length && table.header < 0) {
+    parts.push(read.slice(0, _UNREAD_SHOWN).map(c => '<div class="table-read">"' + escHtml(c.head) + '" read by its place as ' + fieldSelect(c) + '</div>').join(''));
+  } else if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
   const derived = table.columns.filter(c => c.derived);
   if (derived.length) parts.push('<div class="table-derived">Not read, the plan works it out: ' + derived.map(c => escHtml('"' + c.head + '"')).join(', ') + '</div>');
   const unread = table.columns.filter(col => !col.key && col.head);
   for (const c of unread.slice(0, _UNREAD_SHOWN)) {
-    const fields = _MAPPABLE.map(k => '<option value="' + k + '">' + escHtml(_headerEntry(k).field) + '</option>').join('');
-    parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · '
-      + '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
-      + '<option value="" selected>keep in the notes</option>' + fields + '</select></div>');
+    parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · ' + fieldSelect(c) + '</div>');
   }
   if (unread.length > _UNREAD_SHOWN) {
     parts.push('<div class="table-unread">' + escHtml('and ' + plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
@@ -158,6 +162,10 @@ function _tableChoiceHtml(draft) {
     const players = table.parts.reduce((n, p) => n + p.players, 0);
     parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
       + plural(players, 'chair') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating</label>');
+  }
+  for (const a of draft.asks || []) {
+    parts.push('<label class="table-ask"><input type="checkbox" data-change="confirmTableAsk" data-ask="' + escHtml(a.key) + '"' + (a.confirmed ? ' checked' : '')
+      + '> ' + escHtml(a.text) + ' Import as read</label>');
   }
   return '<div id="tableChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px;line-height:1.6">' + parts.join('') + '</div>';
 }
@@ -181,6 +189,12 @@ export function mapTableColumn(col, key) {
   const at = Number(col);
   if (!_tableInReview || !Number.isInteger(at) || (key && !_MAPPABLE.includes(key))) return;
   _rereadTable({ map: Object.assign({}, _tableInReview.options.map, { [at]: key }) });
+}
+
+/** Confirms (true) or takes back a value of the table in review that was not read from its cell. */
+export function confirmTableAsk(key, on) {
+  if (!_tableInReview || typeof key !== 'string') return;
+  _rereadTable({ confirmed: Object.assign({}, _tableInReview.options.confirmed, { [key]: !!on }) });
 }
 
 /** The plan's units that importing the table in review leaves: "m" or "ft". */
