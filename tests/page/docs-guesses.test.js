@@ -77,3 +77,73 @@ test('channels are whole numbers in the record\'s range, pairs as written; anyth
   assert.deepEqual(d.mics.map(m => [m[0], m[1], m[3]]), [[1, 'Tree', 'ch height'], [2, 'Harp', 'ch height'], [13, 'Outriggers L', 'height'], [14, 'Outriggers R', 'height']]);
   assert.ok(d.notes.includes('Channel "1e308" of Tree (line 2) names no channel: numbered 1 by its place in the list.'), d.notes.join('\n'));
 });
+
+test('sockets, stereo inputs and a pair on one input\'s sockets are kept as inputs; their channels numbered by place, marked and asked', async () => {
+  const page = await filePage();
+  const d = await page.evaluate(() => {
+    const d = _tableDraft('Ch,Source,Height\nSB2-05,Harp,1 m\nST 1,Piano,1 m\n1a/1b,Tree,3 m\n8,Vc,1 m\n', 'box.csv');
+    const byId = new Map(d.mics.map(m => [m.id, m.name]));
+    return {
+      mics: d.mics.map(m => [m.ch, m.name, m.input || '', m.guessed || '']),
+      pairs: d.pairs.map(p => p.map(id => byId.get(id))),
+      asks: d.asks.map(a => a.key),
+      notes: d.notes.filter(n => /names/.test(n)),
+    };
+  });
+  assert.deepEqual(d.mics, [[1, 'Harp', 'SB2-05', 'ch'], [2, 'Piano L', 'ST 1 L', 'ch'], [3, 'Piano R', 'ST 1 R', 'ch'],
+    [4, 'Tree L', '1a', 'ch'], [5, 'Tree R', '1b', 'ch'], [8, 'Vc', '', '']]);
+  assert.deepEqual(d.pairs, [['Piano L', 'Piano R'], ['Tree L', 'Tree R']]);
+  assert.deepEqual(d.asks, ['ch']);
+  assert.deepEqual(d.notes, [
+    '"SB2-05" on line 2 names the inputs it is patched to, not channels: kept as the input; the channels numbered by their place in the list (marked ≈).',
+    '"ST 1" on line 3 names a stereo input, not channels: kept as the input; the channels numbered by their place in the list (marked ≈).',
+    '"1a/1b" on line 4 names the inputs it is patched to, not channels: kept as the input; the channels numbered by their place in the list (marked ≈).',
+  ]);
+});
+
+test('a list is bounded before it is read and a cell by its length; the review shows a long name cut and says so', async () => {
+  const page = await filePage();
+  const got = await page.evaluate(async () => {
+    const read = async (name, parts) => {
+      await importTableFile({ target: { files: [new File(parts, name)] } });
+      const area = document.getElementById('aiResults-docs');
+      return {
+        error: docImportResult ? '' : document.getElementById('aiStatusBody-docs').textContent,
+        names: docImportResult ? docImportResult.mics.map(m => m.name.length) : [],
+        notes: docImportResult ? docImportResult.notes : [],
+        shown: area.innerHTML.length,
+      };
+    };
+    openPhotoModal('docs');
+    const long = 'A'.repeat(16 * 1024 * 1024);
+    return {
+      cell: await read('long.csv', ['Ch,Source,Mic\n1,', long, ',KM 184\n2,Harp,MK 4\n']),
+      big: await read('big.csv', ['Ch,Source\n', 'x'.repeat(33 * 1024 * 1024)]),
+      // A million short rows: the first 400 read, the rest counted.
+      rows: (r => [r.length, r.dropped])(_parseTable('Ch,Source\n' + '1,a\n'.repeat(1000000), _TABLE_MAX_ROWS)),
+    };
+  });
+  assert.deepEqual(got.cell.names, [120, 4]);
+  assert.ok(got.cell.notes.includes('1 cell longer than 2,000 characters cut to their first 2,000: line 2 (16,777,216 characters).'), got.cell.notes.join('\n'));
+  assert.ok(got.cell.notes.includes('AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA… (line 2): the name is 2,000 or more characters long: cut to its first 120.'), got.cell.notes.join('\n'));
+  assert.ok(got.cell.shown < 20000, 'the review holds no long cell: ' + got.cell.shown);
+  assert.equal(got.big.error, 'Couldn’t open "big.csv": it is 33.0 MB, more than the 32 MB an input list may be. Your plot is unchanged.');
+  assert.deepEqual(got.rows, [400, 999601]);
+  assert.equal(page.errors.length, 0);
+});
+
+test('a parts list beyond the seating\'s limit says how many are seated and how many not; a count that is no whole number seats none', async () => {
+  const page = await filePage();
+  await page.evaluate(() => {
+    openPhotoModal('docs');
+    document.getElementById('tablePaste').value = 'Part,Players\nViolin I,100000000\nViolin II,14999\nFlute,1\nOboe,1e308\nHorn,\u22125\n';
+    importTableFromPaste();
+  });
+  assert.equal((await page.textContent('.table-seat')).trim(),
+    'Seat the players: 81 chairs for 3 parts, in place of the seating (100,015,000 players listed: 81 seated, 100,014,919 not; at most 40 a part and 2,000 in all)');
+  await page.check('#tableSeatPlayers');
+  const d = await page.evaluate(() => ({ chairs: docImportResult.instruments.length, notes: docImportResult.notes }));
+  assert.equal(d.chairs, 81);
+  assert.ok(d.notes.includes('Oboe (line 5): players "1e308" is not a whole number: no chairs.'), d.notes.join('\n'));
+  assert.ok(d.notes.includes('Horn (line 6): players "\u22125" is not a whole number: no chairs.'), d.notes.join('\n'));
+});

@@ -6,6 +6,7 @@
 import { UNITS, getStageW } from '../01-session/state.js';
 import { newChairPlaces } from '../04-ensemble/places.js';
 import { RECORD_RANGES, guessedMembers, micMember } from '../model/records.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { textOf } from '../model/text.js';
 import { FT_M, lengthText } from '../model/units.js';
 import { hasOwn, plural } from '../model/values.js';
@@ -28,6 +29,12 @@ import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _heade
  */
 
 export const _TABLE_MAX_ROWS = 400;
+// The most a text list may be, in bytes as chosen (characters as pasted), and the most characters
+// a cell keeps: an input list is kilobytes, and every cell past the scanner is bounded by this.
+export const _TABLE_MOST_BYTES = 32 * 1024 * 1024;
+export const _TABLE_CELL_MOST = 2000;
+// The most players a part of a librarian's list seats.
+export const _PART_MOST_PLAYERS = 40;
 
 // Chooses the delimiter from the first 20 lines: tab, else ";" when it outnumbers ",", else ",".
 function _tableDelimiter(text) {
@@ -82,7 +89,14 @@ export function _parseTable(text, maxRows = Infinity) {
   const rows = [];
   rows.lines = [];
   let line = 1;
-  const keep = row => { if (row.some(c => c !== '')) { rows.push(row); rows.lines.push(line); } };
+  rows.cut = { count: 0, lines: [] };
+  // A cell past the most a cell keeps is cut, and the rows say where.
+  const bound = c => {
+    if (c.length <= _TABLE_CELL_MOST) return c;
+    if (rows.cut.count++ < 5) rows.cut.lines.push({ line, chars: c.length });
+    return c.slice(0, _TABLE_CELL_MOST);
+  };
+  const keep = row => { if (row.some(c => c !== '')) { rows.push(row.map(bound)); rows.lines.push(line); } };
   if (delim === '\t') {
     const lines = t.split('\n');
     let k = 0;
@@ -144,8 +158,19 @@ function _tableLeadNum(cell) {
   return m ? Number(m[0].replace(',', '.')) : null;
 }
 
-// The most a microphone's notes hold.
+// The most a microphone's notes and name hold.
 const _NOTES_MOST = micMember('notes').max;
+const _NAME_MOST = micMember('name').max;
+
+/** A count as the review writes it: "100,015,000". */
+export function _count(n) { return Number(n).toLocaleString('en-US'); }
+
+// A count of players: a whole number at the start of the cell ("16", "16 players"), else null
+// (a sign, a fraction or an exponent is no count).
+function _wholeCount(text) {
+  const m = /^(\d{1,12})(?![\d.,eE])/.exec(_docText(text).trim());
+  return m ? Number(m[1]) : null;
+}
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
 const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
@@ -196,6 +221,16 @@ export function _tableChannels(text, base) {
     const a = m[1] !== undefined ? Number(m[1]) : base;
     return _chInRange(a) && _chInRange(a + 1) ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
   }
+  // What names inputs, not channels: the channels are left to be numbered, marked, and asked.
+  // A stage-box socket ("SB1-01", "Box 2.05").
+  m = /^(?:sb|stage\s*box|stagebox|box|sr)\s*\d{1,3}\s*[-./:]\s*\d{1,3}$/i.exec(t);
+  if (m) return { chans: [null], side: false, inputs: [t], socket: true };
+  // A stereo input ("ST 1"): the two sides of a pair.
+  m = /^st(?:ereo)?\s*\.?\s*(\d{1,3})$/i.exec(t);
+  if (m) return { chans: [null, null], side: true, inputs: [t + ' L', t + ' R'], stereo: true };
+  // A pair on the sockets of one input ("1a/1b").
+  m = /^0*(\d{1,6})\s*a\s*[/&+,]\s*0*(\d{1,6})\s*b$/i.exec(t);
+  if (m && m[1] === m[2]) return { chans: [null, null], side: true, inputs: [m[1] + 'a', m[1] + 'b'] };
   return null;
 }
 
@@ -273,6 +308,7 @@ export function _tableToList(rows, options = {}) {
     parts: [],
     unmiked: [],
     based: [],
+    inputs: [],
     refused: [],
   };
   let map = null, header = null, data = kept, first = 0, named = [];
@@ -360,10 +396,15 @@ export function _tableToList(rows, options = {}) {
     const line = lineOf(first + k);
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) return;
-    const whole = source || mic;
+    let whole = source || mic;
+    if (whole.length > _NAME_MOST) {
+      reading.refused.push({ line, name: whole.slice(0, 40) + '…', what: 'the name is ' + _count(whole.length) + (whole.length >= _TABLE_CELL_MOST ? ' or more' : '') + ' characters long: cut to its first ' + _NAME_MOST });
+      whole = whole.slice(0, _NAME_MOST);
+    }
     if (hasOwn(map, 'players')) {
-      const players = Math.round(_tableLeadNum(cell(row, 'players')));
+      const said = cell(row, 'players'), players = _wholeCount(said);
       if (players > 0) reading.parts.push({ label: whole, players });
+      else if (said && players === null) reading.refused.push({ line, name: whole, what: 'players "' + said + '" is not a whole number: no chairs' });
     }
     if (hasOwn(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
     const second = hasOwn(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
@@ -372,6 +413,7 @@ export function _tableToList(rows, options = {}) {
     let chans = said ? said.chans.slice() : [null];
     let sides = said && said.chans.length === 2 ? [' L', ' R'] : null;
     if (said && said.based) reading.based.push({ line, text: cell(row, 'ch'), chans });
+    if (said && said.inputs) reading.inputs.push({ line, text: cell(row, 'ch') });
     if (second && second !== said && second.chans.length === 1 && said && said.chans.length === 1) {
       chans.push(second.chans[0]);
       sides = _sideNames(header[map.ch2]);
@@ -416,7 +458,7 @@ export function _tableToList(rows, options = {}) {
         gain: cell(row, 'gain'),
         height: _lengthIn(height, heightUnit),
         comments: comments.filter(Boolean).join(' · '),
-        input: cell(row, 'input'),
+        input: cell(row, 'input') || (said && said.inputs ? said.inputs[i] : ''),
         phantom,
         // The pattern the export writes for a microphone that takes its model's is the model's.
         pattern: / \(from the model\)$/.test(cell(row, 'pattern')) ? '' : cell(row, 'pattern'),
@@ -491,6 +533,11 @@ export function _tableRowsDraft(rows, emptyMessage, options = {}) {
     notes.splice(at < 0 ? notes.length : at, 0, note);
   }
   if (fromSheet) notes.unshift(plural(fromSheet, 'position') + " taken from the sheet's edge and depth columns.");
+  const cut = rows && rows.cut && rows.cut.count > 0 ? rows.cut : null;
+  if (cut) {
+    notes.push(plural(cut.count, 'cell') + ' longer than ' + _count(_TABLE_CELL_MOST) + ' characters cut to their first ' + _count(_TABLE_CELL_MOST) + ': '
+      + cut.lines.map(c => 'line ' + c.line + ' (' + _count(c.chars) + ' characters)').join(', ') + (cut.count > cut.lines.length ? ', …' : '') + '.');
+  }
   if (reading.dropped > 0) {
     notes.push(plural(reading.dropped, 'row') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
   }
@@ -557,6 +604,10 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     notes.unshift('Channel ' + ch + ' is claimed by ' + ms.length + ' rows: ' + ms.map(m => m.name + ' (' + word + ' ' + m._line + ')').join(', ')
       + '. Both are kept on channel ' + ch + '; give one another channel before the session.');
   }
+  for (const b of reading.inputs) {
+    notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' names ' + (/^st/i.test(b.text) ? 'a stereo input' : 'the inputs it is patched to')
+      + ', not channels: kept as the input; the channels numbered by their place in the list (marked ≈).');
+  }
   for (const b of reading.based) {
     notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' read as channels ' + b.chans.join(' and ') + ', the next after the channels above.');
   }
@@ -592,16 +643,28 @@ function _tableAsks(list, reading, bare) {
   return asks;
 }
 
+/** How many of a librarian's parts' players are seated: { listed, seated } (see _partsChairs). */
+export function _partsSeated(parts) {
+  let listed = 0, seated = 0;
+  for (const p of parts) {
+    listed += p.players;
+    seated += Math.max(0, Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - seated));
+  }
+  return { listed, seated };
+}
+
 /**
  * The chairs of a librarian's parts ([{ label, players }]) on a stage of `stage` ({ w, d } ft):
- * one chair a player, at most 40 a part, each part placed by the seating's rules for new chairs
+ * one chair a player, at most 40 a part and as many in all as a session holds, each part placed by the seating's rules for new chairs
  * (beside its own section's chairs, a new section in rows behind the others).
  */
 export function _partsChairs(parts, stage) {
   const chairs = [];
   parts.forEach((p, i) => {
     const section = _sketchSectionKey(p.label);
-    const places = newChairPlaces(chairs, p.label, section, Math.min(40, p.players), stage);
+    const n = Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - chairs.length);
+    if (n <= 0) return;
+    const places = newChairPlaces(chairs, p.label, section, n, stage);
     places.forEach((at, k) => chairs.push(Object.assign({ id: 'doc_p' + i + '_' + k, label: p.label, section }, at)));
   });
   return chairs;

@@ -12,7 +12,8 @@ import { plural } from '../model/values.js';
 import { _openDocsTab } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
-import { _TABLE_MAX_ROWS, _parseTable, _partsChairs, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
+import { _PART_MOST_PLAYERS, _TABLE_MAX_ROWS, _TABLE_MOST_BYTES, _count, _parseTable, _partsChairs, _partsSeated, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
@@ -54,7 +55,15 @@ export function _tableFailed(label, e) {
 // _tableRowsDraft, with `units` the plan's units asked for and `seat` the players seated).
 let _tableInReview = null;
 
+// A text list past the most one may be, refused before it is read.
+function _tableTooLarge(label, size, unit) {
+  _clearDocPreview('Couldn’t open ' + (label || 'the table') + ': it is ' + (size / 1048576).toFixed(1) + ' ' + unit + ', more than the '
+    + _TABLE_MOST_BYTES / 1048576 + ' ' + unit + ' an input list may be. Your plot is unchanged.');
+  return false;
+}
+
 function _importTableText(text, label, said) {
+  if (text.length > _TABLE_MOST_BYTES) return _tableTooLarge(label, text.length, 'million characters');
   let rows;
   try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { _tableFailed(label, e); return false; }
   return _importTableRows(rows, label, _tableEmptyText(label), { said });
@@ -159,9 +168,11 @@ function _tableChoiceHtml(draft) {
     parts.push('<div class="table-units">The list’s lengths are in metres, as the plan is.</div>');
   }
   if (table.parts.length) {
-    const players = table.parts.reduce((n, p) => n + p.players, 0);
+    const { listed, seated } = _partsSeated(table.parts);
     parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
-      + plural(players, 'chair') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating</label>');
+      + escHtml(_count(seated) + ' chair' + (seated === 1 ? '' : 's') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating'
+      + (seated < listed ? ' (' + _count(listed) + ' players listed: ' + _count(seated) + ' seated, ' + _count(listed - seated) + ' not; at most '
+        + _PART_MOST_PLAYERS + ' a part and ' + _count(SESSION_CAPS.instruments) + ' in all)' : '')) + '</label>');
   }
   for (const a of draft.asks || []) {
     parts.push('<label class="table-ask"><input type="checkbox" data-change="confirmTableAsk" data-ask="' + escHtml(a.key) + '"' + (a.confirmed ? ' checked' : '')
@@ -226,6 +237,7 @@ export function importTableFile(event) {
   // A workbook (by its name or its first bytes) is read by the spreadsheet worker, never as text.
   return isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
+    if (file.size > _TABLE_MOST_BYTES) return _tableTooLarge('"' + (file.name || 'the file') + '"', file.size, 'MB');
     return Promise.resolve(file.arrayBuffer()).then(buf => {
       const read = _tableTextOf(buf);
       _importTableText(read.text, file.name, read.said);
