@@ -147,3 +147,42 @@ test('a parts list beyond the seating\'s limit says how many are seated and how 
   assert.ok(d.notes.includes('Oboe (line 5): players "1e308" is not a whole number: no chairs.'), d.notes.join('\n'));
   assert.ok(d.notes.includes('Horn (line 6): players "\u22125" is not a whole number: no chairs.'), d.notes.join('\n'));
 });
+
+test('single-byte encodings are told apart by how their words read, said, and changed in the review with the list read again', async () => {
+  const page = await filePage();
+  // Each list written afresh in its encoding (by Node's own tables for those it has; the others by
+  // the bytes of the letters they hold).
+  const latin2 = { 'ł': 0xB3, 'Ł': 0xA3, 'ó': 0xF3, 'ź': 0xBC, 'ż': 0xBF, 'ę': 0xEA, 'ř': 0xF8, 'ě': 0xEC, 'č': 0xE8, 'í': 0xED, 'ý': 0xFD, 'á': 0xE1, 'š': 0xB9, 'Č': 0xC8, 'ú': 0xFA };
+  const cp1250 = Object.assign({}, latin2, { 'ź': 0x9F, 'š': 0x9A });
+  const mac = { 'ô': 0x99, 'é': 0x8E, 'û': 0x9E, 'è': 0x8F, 'à': 0x88 };
+  const latin9 = { 'œ': 0xBD, 'é': 0xE9, '€': 0xA4 };
+  const bytesOf = (text, table) => Array.from(text, c => (c.charCodeAt(0) < 128 ? c.charCodeAt(0) : table[c]));
+  const cases = [
+    ['Polish, ISO-8859-2', 'Nr;Źródło;Wysokość\n1;Kotły;1,2 m\n2;Harfa - Łódź;1 m\n'.replace('Ź', 'Z').replace('ś', 's').replace('ć', 'c'), latin2, 'ISO-8859-2', 'Kotły'],
+    ['Czech, Windows-1250', 'Č.;Nástroj;Výška\n1;Střední stojan;1 m\n2;Kotle, čtyři;1 m\n3;Harfa, šest;1 m\n', cp1250, 'Windows-1250', 'Střední stojan'],
+    ['French, Mac Roman', 'Voie;Source;Fantôme\n1;Flûtes;oui\n2;Célesta;non\n3;Harpe à pédales;oui\n', mac, 'Mac Roman', 'Flûtes'],
+    ['French, ISO-8859-15', 'Voie;Source\n1;Chœur;\n2;Cœur des sopranos, 5 €;\n', latin9, 'ISO-8859-15', 'Chœur'],
+    ['German, Windows-1252', 'Kanal;Quelle\n1;Kontrabässe\n2;Großes Stativ – hinten\n', { 'ä': 0xE4, 'ß': 0xDF, '–': 0x96 }, 'Windows-1252', 'Kontrabässe'],
+  ];
+  const got = await page.evaluate(cs => cs.map(([, , , bytes]) => (r => [r.encoding, r.text])(_tableTextOf(Uint8Array.from(bytes)))),
+    cases.map(([what, text, table]) => [what, text, table, bytesOf(text, table)]));
+  got.forEach(([encoding, text], i) => {
+    const [what, written, , want] = cases[i];
+    assert.deepEqual([encoding, text], [want, written], what);
+  });
+
+  // The review says the reading and reads the file again by the encoding chosen.
+  const czech = bytesOf(cases[1][1], cp1250);
+  const names = () => page.evaluate(() => docImportResult.mics.map(m => m.name));
+  await page.evaluate(async b => {
+    openPhotoModal('docs');
+    await importTableFile({ target: { files: [new File([Uint8Array.from(b)], 'cesky.csv')] } });
+  }, czech);
+  assert.equal(await page.inputValue('#tableEncodingSelect'), 'Windows-1250');
+  assert.ok((await page.evaluate(() => docImportResult.notes)).includes('Read as Windows-1250 (Central European), the encoding of a CSV from Excel on Windows in Central Europe.'));
+  assert.deepEqual(await names(), ['Střední stojan', 'Kotle, čtyři', 'Harfa, šest']);
+  await page.selectOption('#tableEncodingSelect', 'Windows-1252');
+  assert.deepEqual(await names(), ['Støední stojan', 'Kotle, èty\u0159i'.replace('\u0159', 'ø'), 'Harfa, šest']);
+  assert.ok((await page.evaluate(() => docImportResult.notes)).includes('Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows, as chosen.'));
+  assert.equal(page.errors.length, 0);
+});

@@ -14,7 +14,7 @@ import { _docText } from './docs-normalise.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
 import { _PART_MOST_PLAYERS, _TABLE_MAX_ROWS, _TABLE_MOST_BYTES, _count, _parseTable, _partsChairs, _partsSeated, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
 import { SESSION_CAPS } from '../model/session-record.js';
-import { _tableTextOf } from './docs-encoding.js';
+import { _SINGLE_BYTE, _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
@@ -62,15 +62,17 @@ function _tableTooLarge(label, size, unit) {
   return false;
 }
 
-function _importTableText(text, label, said) {
+// `read`: a file's bytes as _tableTextOf read them ({ bytes, encoding, said }), so that the review
+// can offer its encoding and read the bytes again by another.
+function _importTableText(text, label, read = null) {
   if (text.length > _TABLE_MOST_BYTES) return _tableTooLarge(label, text.length, 'million characters');
   let rows;
   try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { _tableFailed(label, e); return false; }
-  return _importTableRows(rows, label, _tableEmptyText(label), { said });
+  return _importTableRows(rows, label, _tableEmptyText(label), { said: read ? read.said : [], read });
 }
 
 export function _importTableRows(rows, label, emptyMessage, from = {}) {
-  _tableInReview = { rows, label, emptyMessage, said: from.said || [], book: from.book || null, options: {} };
+  _tableInReview = { rows, label, emptyMessage, said: from.said || [], book: from.book || null, read: from.read || null, options: {} };
   return _readTableInReview();
 }
 
@@ -140,16 +142,23 @@ function _tableChoiceHtml(draft) {
   table.rows.forEach((line, k) => {
     opts.push('<option value="' + k + '"' + (k === table.header ? ' selected' : '') + '>' + escHtml(_tableRowText(t.rows[k], table.word, line)) + '</option>');
   });
+  const read = t.read;
+  if (read && !/^UTF-16/.test(read.encoding)) {
+    const names = ['UTF-8'].concat(_SINGLE_BYTE.map(c => c.encoding));
+    parts.push('<div class="table-encoding"><label>Read as <select id="tableEncodingSelect" aria-label="The list’s encoding" data-change="chooseTableEncoding">'
+      + names.map(n => '<option value="' + escHtml(n) + '"' + (n === read.encoding ? ' selected' : '') + '>' + escHtml(n) + '</option>').join('')
+      + '</select></label> · another encoding reads the file again</div>');
+  }
   parts.push('<label>Header <select id="tableHeaderSelect" aria-label="Header row" data-change="chooseTableHeader">' + opts.join('') + '</select></label>'
     + (table.header >= 0 ? ' · ' + table.word + ' ' + table.line + ' taken as the header' : ' · no header found: columns read by their place'));
-  const read = table.columns.filter(c => c.key && !c.derived);
+  const taken = table.columns.filter(c => c.key && !c.derived);
   const fieldSelect = c => '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
     + '<option value=""' + (c.key ? '' : ' selected') + '>keep in the notes</option>'
     + _MAPPABLE.map(k => '<option value="' + k + '"' + (k === c.key ? ' selected' : '') + '>' + escHtml(_headerEntry(k).field) + '</option>').join('') + '</select>';
   // Columns taken by their place are each offered for a field of their own.
-  if (read.length && table.header < 0) {
-    parts.push(read.slice(0, _UNREAD_SHOWN).map(c => '<div class="table-read">"' + escHtml(c.head) + '" read by its place as ' + fieldSelect(c) + '</div>').join(''));
-  } else if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
+  if (taken.length && table.header < 0) {
+    parts.push(taken.slice(0, _UNREAD_SHOWN).map(c => '<div class="table-read">"' + escHtml(c.head) + '" read by its place as ' + fieldSelect(c) + '</div>').join(''));
+  } else if (taken.length) parts.push('<div class="table-read">Read: ' + taken.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
   const derived = table.columns.filter(c => c.derived);
   if (derived.length) parts.push('<div class="table-derived">Not read, the plan works it out: ' + derived.map(c => escHtml('"' + c.head + '"')).join(', ') + '</div>');
   const unread = table.columns.filter(col => !col.key && col.head);
@@ -202,6 +211,14 @@ export function mapTableColumn(col, key) {
   _rereadTable({ map: Object.assign({}, _tableInReview.options.map, { [at]: key }) });
 }
 
+/** Reads the file in review again by another encoding ("UTF-8" or one of _SINGLE_BYTE's). */
+export function chooseTableEncoding(value) {
+  const t = _tableInReview;
+  if (!t || !t.read || !(value === 'UTF-8' || _SINGLE_BYTE.some(c => c.encoding === value))) return;
+  const read = _tableTextOf(t.read.bytes, value);
+  _importTableText(read.text, t.label, Object.assign({ bytes: t.read.bytes }, read));
+}
+
 /** Confirms (true) or takes back a value of the table in review that was not read from its cell. */
 export function confirmTableAsk(key, on) {
   if (!_tableInReview || typeof key !== 'string') return;
@@ -240,7 +257,7 @@ export function importTableFile(event) {
     if (file.size > _TABLE_MOST_BYTES) return _tableTooLarge('"' + (file.name || 'the file') + '"', file.size, 'MB');
     return Promise.resolve(file.arrayBuffer()).then(buf => {
       const read = _tableTextOf(buf);
-      _importTableText(read.text, file.name, read.said);
+      _importTableText(read.text, file.name, Object.assign({ bytes: buf }, read));
     });
   }).catch(e => { _tableFailed('"' + (file.name || 'the file') + '"', e); }).then(done, done);
 }
