@@ -186,3 +186,24 @@ test('single-byte encodings are told apart by how their words read, said, and ch
   assert.ok((await page.evaluate(() => docImportResult.notes)).includes('Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows, as chosen.'));
   assert.equal(page.errors.length, 0);
 });
+
+test('headers in Swedish, Danish, Norwegian, Finnish, Polish, Czech and Hungarian name their columns, their bare lengths asked as metres', async () => {
+  const page = await filePage();
+  const all = { ch: 0, source: 1, mic: 2, stand: 3, height: 4, phantom: 5, comments: 6 };
+  const cases = [
+    [['Kanal', 'Källa', 'Mikrofon', 'Stativ', 'Höjd (m)', 'Fantommatning', 'Anmärkning'], all],
+    [['Kanal', 'Kilde', 'Mikrofon', 'Stativ', 'Højde', 'Fantomfødning', 'Bemærkning'], all],
+    [['Kanal', 'Kilde', 'Mikrofon', 'Stativ', 'Høyde', 'Fantom', 'Merknad'], all],
+    [['Kanava', 'Lähde', 'Mikrofoni', 'Jalusta', 'Korkeus', 'Phantom', 'Huomautus'], all],
+    [['Nr', 'Źródło', 'Mikrofon', 'Statyw', 'Wysokość', 'Zasilanie', 'Uwagi'], all],
+    [['Č.', 'Nástroj', 'Mikrofon', 'Stojan', 'Výška', 'Fantom', 'Poznámka'], all],
+    [['Csatorna', 'Hangszer', 'Mikrofon', 'Állvány', 'Magasság', 'Fantomtáp', 'Megjegyzés'], all],
+  ];
+  const got = await page.evaluate(cs => cs.map(([cells]) => _tableColumns(cells)), cases);
+  got.forEach((g, i) => assert.deepEqual(g, cases[i][1], cases[i][0].join(' | ')));
+  // The Czech list: its header found, no column by its place; its bare heights asked as metres.
+  const d = await draftOf(page, 'Č.;Nástroj;Výška;Fantom\n1;Harfa;1,2;ano\n2;Tympány;1,5;ne\n');
+  assert.deepEqual([d.mics.map(m => [m[0], m[1], m[2], m[3]]), d.asks, d.notes.filter(n => /48 V/.test(n))], [[[1, 'Harfa', ft(1.2), 'height'], [2, 'Tympány', ft(1.5), 'height']], ['unit'], []]);
+  const phantom = await page.evaluate(() => ['ja', 'nej', 'nei', 'kyllä', 'ei', 'tak', 'nie', 'ano', 'ne', 'igen', 'nem'].map(_tableYes));
+  assert.deepEqual(phantom, [true, false, false, true, false, true, false, true, false, true, false]);
+});

@@ -173,8 +173,10 @@ function _wholeCount(text) {
 }
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
-const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
-const _NO = ['no', 'n', 'off', '-', '–', '—', 'nein', 'non', 'nee', 'false', '0', 'aus', 'ohne', 'sans', 'senza', 'sin'];
+const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom',
+  'kyllä', 'tak', 'ano', 'igen'];
+const _NO = ['no', 'n', 'off', '-', '–', '—', 'nein', 'non', 'nee', 'false', '0', 'aus', 'ohne', 'sans', 'senza', 'sin',
+  'nej', 'nei', 'ei', 'nie', 'ne', 'nem'];
 
 /** A yes or no cell: true, false, or null when it says neither. */
 export function _tableYes(text) {
