@@ -10,6 +10,9 @@ const { setup, confirmTableAsks } = require('./harness');
 const { filePage } = setup();
 const ft = m => Math.round(m / 0.3048 * 100) / 100;
 
+// Rows pasted into the documents tab's box and read, as the user does.
+const paste = (page, text) => page.evaluate(t => { openPhotoModal('docs'); document.getElementById('tablePaste').value = t; importTableFromPaste(); }, text);
+
 // The draft of a list text: each microphone's channel, name, height in feet and guesses, the
 // review's questions and its notes.
 const draftOf = (page, text, label = 'list.csv') => page.evaluate(([t, l]) => {
@@ -40,7 +43,7 @@ test('a list without a header waits for its columns to be confirmed; the guesses
   // No header; the heights in cm in the fourth column, which the user reads as the height; a row
   // without a channel.
   const text = '1;Harfa;KM 184;120 cm\n;Pauky;MK 4;\n';
-  await page.evaluate(t => { openPhotoModal('docs'); document.getElementById('tablePaste').value = t; importTableFromPaste(); }, text);
+  await paste(page, text);
   const state = () => page.evaluate(() => ({
     on: !document.getElementById('btnImport-docs').disabled,
     asks: [...document.querySelectorAll('[data-change="confirmTableAsk"]')].map(b => b.dataset.ask),
@@ -134,11 +137,7 @@ test('a list is bounded before it is read and a cell by its length; the review s
 
 test('a parts list beyond the seating\'s limit says how many are seated and how many not; a count that is no whole number seats none', async () => {
   const page = await filePage();
-  await page.evaluate(() => {
-    openPhotoModal('docs');
-    document.getElementById('tablePaste').value = 'Part,Players\nViolin I,100000000\nViolin II,14999\nFlute,1\nOboe,1e308\nHorn,\u22125\n';
-    importTableFromPaste();
-  });
+  await paste(page, 'Part,Players\nViolin I,100000000\nViolin II,14999\nFlute,1\nOboe,1e308\nHorn,\u22125\n');
   assert.equal((await page.textContent('.table-seat')).trim(),
     'Seat the players: 81 chairs for 3 parts, in place of the seating (100,015,000 players listed: 81 seated, 100,014,919 not; at most 40 a part and 2,000 in all)');
   await page.check('#tableSeatPlayers');
@@ -206,4 +205,19 @@ test('headers in Swedish, Danish, Norwegian, Finnish, Polish, Czech and Hungaria
   assert.deepEqual([d.mics.map(m => [m[0], m[1], m[2], m[3]]), d.asks, d.notes.filter(n => /48 V/.test(n))], [[[1, 'Harfa', ft(1.2), 'height'], [2, 'Tympány', ft(1.5), 'height']], ['unit'], []]);
   const phantom = await page.evaluate(() => ['ja', 'nej', 'nei', 'kyllä', 'ei', 'tak', 'nie', 'ano', 'ne', 'igen', 'nem'].map(_tableYes));
   assert.deepEqual(phantom, [true, false, false, true, false, true, false, true, false, true, false]);
+});
+
+test('the review\'s preview keeps empty cells in their place, lists each row\'s notes, and counts three claims of a channel as three', async () => {
+  const page = await filePage();
+  await paste(page, 'Ch,Source,,Mic,Colour\n5,Vla,,KM 184,red\n5,Vc,,KM 184,\n5,Db,,MK 4,blue\n');
+  const got = await page.evaluate(() => ({
+    header: document.getElementById('tableHeaderSelect').selectedOptions[0].textContent,
+    notes: [...document.querySelectorAll('#aiResults-docs .ai-mic-row .doc-row-notes')].map(n => n.textContent),
+    claim: docImportResult.notes[0],
+  }));
+  assert.deepEqual(got, {
+    header: 'Line 1: Ch · Source · – · Mic · Colour',
+    notes: ['Colour: red', 'Colour: blue'],
+    claim: 'Channel 5 is claimed by 3 rows: Vla (line 2), Vc (line 3), Db (line 4). All 3 are kept on channel 5; give all but one another channel before the session.',
+  });
 });

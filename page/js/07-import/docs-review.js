@@ -60,8 +60,10 @@ export function _renderDocPreview(draft, tab) {
     const badge = m._clash
       ? '<span class="ai-ch-badge ai-ch-clash" title="Another row claims this channel too" style="color:var(--danger,#e5484d);background:#e5484d22;border:1px solid #e5484d">' + escHtml(m.ch) + ' ⚠</span>'
       : '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + guess('ch') + '</span>';
+    // What the row keeps in its notes (its other columns), as the plan will hold it.
+    const kept = m.notes ? '<small class="doc-row-notes">' + escHtml(m.notes.length > 160 ? m.notes.slice(0, 159) + '…' : m.notes) + '</small>' : '';
     return '<div class="ai-mic-row">' + badge
-      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
+      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small>' + kept + '</div>'
       + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
       + '<span class="ai-coord">↕ ' + guess('height') + escHtml(ftIn(m.height, units ? { of: 'height', metric: units === 'm' } : { of: 'height' })) + '</span>'
       + '</div>';

@@ -604,7 +604,7 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     for (const m of ms) m._clash = true;
     clashes.push(ch);
     notes.unshift('Channel ' + ch + ' is claimed by ' + ms.length + ' rows: ' + ms.map(m => m.name + ' (' + word + ' ' + m._line + ')').join(', ')
-      + '. Both are kept on channel ' + ch + '; give one another channel before the session.');
+      + '. ' + (ms.length === 2 ? 'Both are' : 'All ' + ms.length + ' are') + ' kept on channel ' + ch + '; give ' + (ms.length === 2 ? 'one' : 'all but one') + ' another channel before the session.');
   }
   for (const b of reading.inputs) {
     notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' names ' + (/^st/i.test(b.text) ? 'a stereo input' : 'the inputs it is patched to')

@@ -119,8 +119,10 @@ function _importTableDraft(draft, label) {
 
 // A row of the table as the header chooser names it: its line and its first filled cells.
 function _tableRowText(row, word, line) {
-  const cells = row.map(c => String(c).trim()).filter(Boolean);
-  let text = cells.slice(0, 5).join(' · ');
+  // An empty cell keeps its place ("–"), so that each value stands under its own column.
+  const cells = row.map(c => String(c).trim());
+  while (cells.length && !cells[cells.length - 1]) cells.pop();
+  let text = cells.slice(0, 5).map(c => c || '–').join(' · ');
   if (text.length > 60) text = text.slice(0, 59) + '…';
   return word.charAt(0).toUpperCase() + word.slice(1) + ' ' + line + ': ' + text;
 }
