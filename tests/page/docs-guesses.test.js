@@ -221,3 +221,21 @@ test('the review\'s preview keeps empty cells in their place, lists each row\'s 
     claim: 'Channel 5 is claimed by 3 rows: Vla (line 2), Vc (line 3), Db (line 4). All 3 are kept on channel 5; give all but one another channel before the session.',
   });
 });
+
+test('a CSV the desktop program is given (its command line, the file manager) opens in the same review as in the web edition', async () => {
+  const page = await filePage();
+  const csv = 'Kanal;Quelle;Höhe (m)\n1;Harfe;1,2\n2;Pauken;1,5\n';
+  const got = await page.evaluate(async text => {
+    const bytes = Uint8Array.from(Array.from(text, c => c.charCodeAt(0)));
+    await _openNativeAnswer(Promise.resolve({ name: 'liste.csv', text, bytes }));
+    return {
+      title: document.getElementById('aiStatusText-docs').textContent,
+      mics: docImportResult.mics.map(m => m.name),
+      encoding: document.getElementById('tableEncodingSelect').value,
+    };
+  }, csv);
+  assert.deepEqual(got.mics, ['Harfe', 'Pauken']);
+  assert.equal(got.title, '2 channels from liste.csv');
+  assert.equal(got.encoding, 'Windows-1252');
+  assert.equal(page.errors.length, 0);
+});
