@@ -239,3 +239,16 @@ test('a CSV the desktop program is given (its command line, the file manager) op
   assert.equal(got.encoding, 'Windows-1252');
   assert.equal(page.errors.length, 0);
 });
+
+test('section names in the table\'s languages are the parts of the seating: spots placed on them, players seated in their sections', async () => {
+  const page = await filePage();
+  const cases = [
+    ['Viole', 'Vla'], ['Violoncelli', 'Vc'], ['Arpa', 'Harp'], ['Violines I', 'Vln I'], ['Eerste violen', 'Vln I'], ['Violine 2', 'Vln II'],
+    ['Pauken', 'Timp'], ['Kontrabässe', 'Db'], ['Altówki', 'Vla'], ['Tympány', 'Timp'], ['Hárfa', 'Harp'], ['Violin I', 'Vln I'], ['Harp', 'Harp'],
+  ];
+  const got = await page.evaluate(cs => cs.map(([n]) => _sectionPartOf(n.toLowerCase())), cases);
+  assert.deepEqual(got, cases.map(c => c[1]));
+  const sections = await page.evaluate(() => _partsChairs([{ label: 'Arpa', players: 1 }, { label: 'Pauken', players: 1 }, { label: 'Viole', players: 2 }], { w: 60, d: 40 })
+    .map(c => [c.label, c.section]));
+  assert.deepEqual(sections, [['Arpa', 'harp'], ['Pauken', 'percussion'], ['Viole', 'strings'], ['Viole', 'strings']]);
+});

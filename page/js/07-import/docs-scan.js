@@ -13,6 +13,7 @@ import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
 import { _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _sketchSectionKey } from './sketch.js';
+import { _sectionPartOf } from './docs-names.js';
 import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _headerUnit } from './docs-headers.js';
 
 /**
@@ -663,7 +664,7 @@ export function _partsSeated(parts) {
 export function _partsChairs(parts, stage) {
   const chairs = [];
   parts.forEach((p, i) => {
-    const section = _sketchSectionKey(p.label);
+    const section = _sketchSectionKey(_sectionPartOf(_docText(p.label).toLowerCase().trim()) || p.label);
     const n = Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - chairs.length);
     if (n <= 0) return;
     const places = newChairPlaces(chairs, p.label, section, n, stage);
