@@ -145,6 +145,9 @@ test('a parts list beyond the seating\'s limit says how many are seated and how 
   assert.equal(d.chairs, 81);
   assert.ok(d.notes.includes('Oboe (line 5): players "1e308" is not a whole number: no chairs.'), d.notes.join('\n'));
   assert.ok(d.notes.includes('Horn (line 6): players "\u22125" is not a whole number: no chairs.'), d.notes.join('\n'));
+  // Desks seat two players each.
+  const desks = await page.evaluate(() => _tableToList([['Part', 'Players'], ['Violine I', '8 Pulte'], ['Violoncelli', '5 pupitres'], ['Flöte', '2']]).parts);
+  assert.deepEqual(desks, [{ label: 'Violine I', players: 16 }, { label: 'Violoncelli', players: 10 }, { label: 'Flöte', players: 2 }]);
 });
 
 test('single-byte encodings are told apart by how their words read, said, and changed in the review with the list read again', async () => {

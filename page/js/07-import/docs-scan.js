@@ -169,9 +169,17 @@ export function _count(n) { return Number(n).toLocaleString('en-US'); }
 // A count of players: a whole number at the start of the cell ("16", "16 players"), else null
 // (a sign, a fraction or an exponent is no count).
 function _wholeCount(text) {
-  const m = /^(\d{1,12})(?![\d.,eE])/.exec(_docText(text).trim());
-  return m ? Number(m[1]) : null;
+  const t = _docText(text).trim().toLowerCase();
+  const m = /^(\d{1,12})(?![\d.,eE])/.exec(t);
+  if (!m) return null;
+  // A count of desks ("8 Pulte", "6 desks") seats two players a desk.
+  const word = t.slice(m[0].length).trim().split(/[\s.,;]+/)[0];
+  return Number(m[1]) * (_DESK_WORDS.includes(word) ? 2 : 1);
 }
+
+// The words for a string desk of two players, in the header languages.
+const _DESK_WORDS = ['desk', 'desks', 'pult', 'pulte', 'pupitre', 'pupitres', 'leggio', 'leggii', 'atril', 'atriles', 'lessenaar', 'lessenaars',
+  'pulpet', 'pulpety', 'pultů', 'pulty', 'pultok'];
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
 const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom',
