@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { setup, captureDownloads, downloads } = require('./harness');
+const { setup, captureDownloads, confirmTableAsks, downloads } = require('./harness');
 const { ods, madeSheet } = require('./sheet-claims');
 const { heldFilePage, putBackAfterEach } = require('./reuse-support');
 
@@ -206,6 +206,7 @@ test('the review\'s choices: another header row, a column read into a field, the
   await page.check('#tableSeatPlayers');
   d = await draft();
   assert.deepEqual([d.chairs, d.button], [63, '⬇ Import Full Session (Mics + Layout)']);
+  await confirmTableAsks(page);
   await page.click('#btnImport-docs');
   const seated = await page.evaluate(() => {
     const by = {};
@@ -220,6 +221,7 @@ test('the review\'s choices: another header row, a column read into a field, the
   await page.selectOption('#tableUnitsSelect', 'ft');
   assert.equal((await draft()).units, 'ft');
   await page.selectOption('#tableUnitsSelect', 'm');
+  await confirmTableAsks(page);
   await page.click('#btnImport-docs');
   const after = await page.evaluate(() => ({ units: UNITS, mics: mics.map(m => [m.ch, m.input, m.phantom]) }));
   assert.deepEqual(after, { units: 'm', mics: [[1, 'SB1-1', true], [2, 'SB1-2', true], [3, 'SB1-3', true], [4, 'SB1-4', false]] });
@@ -228,6 +230,7 @@ test('the review\'s choices: another header row, a column read into a field, the
 
   // Pairs come in as stereo pairs.
   await importFile(page, 'pairs.csv', source('pairs.csv'));
+  await confirmTableAsks(page);
   await page.click('#btnImport-docs');
   const pairs = await page.evaluate(() => PAIRS.map(p => p.map(id => mics.find(m => m.id === id).name)));
   assert.deepEqual(pairs, [['Outriggers L', 'Outriggers R'], ['Horns L', 'Horns R'], ['Tree L', 'Tree R'], ['Hall ambience L', 'Hall ambience R'], ['Woodwinds L', 'Woodwinds R']]);

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const XLSX = require('@e965/xlsx');
-const { setup, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
+const { setup, confirmTableAsks, openHeld, lastToast, captureDownloads, downloads, gnumericReads } = require('./harness');
 const { ods, madeSheet, xlsxRows, claimedSheets, binarySheets } = require('./sheet-claims');
 const { ANSWER_LIMIT } = require('../time-limit');
 const { heldFilePage, putBackAfterEach } = require('./reuse-support');
@@ -127,6 +127,7 @@ test('several sheets: the first with a table opens, the review names it and offe
   assert.deepEqual(s, { mics: ['Flute', 'Oboe', 'Horn'], title: '3 channels from "sheets.xlsx", sheet "Winds"', selected: 'Winds' });
 
   // Import takes the sheet chosen.
+  await confirmTableAsks(page);
   await page.click('#btnImport-docs');
   assert.deepEqual(await page.evaluate(() => mics.map(m => [m.ch, m.name])), [[5, 'Flute'], [6, 'Oboe'], [7, 'Horn']]);
   assert.equal(page.errors.length, 0);

@@ -847,6 +847,18 @@ async function pickTableForReview(page, open, file) {
   })) };
 }
 
+// Confirms, as the user ticks them, each value of the table in review that was not read from its
+// cell; gives the keys confirmed.
+async function confirmTableAsks(page) {
+  const keys = [];
+  for (;;) {
+    const box = page.locator('[data-change="confirmTableAsk"]:not(:checked)').first();
+    if (!await box.count()) return keys;
+    keys.push(await box.getAttribute('data-ask'));
+    await box.click();
+  }
+}
+
 // Steps the page's paused clock until cond() holds in the page (at most `steps` steps of `ms`).
 async function runUntil(page, cond, arg, { ms = 250, steps = 400 } = {}) {
   for (let i = 0; i < steps; i++) {
@@ -1262,6 +1274,6 @@ function commandDeclarations() {
   }
 }
 
-module.exports = { commandDeclarations, SITE, TIME_LIMIT, setup, throughPage, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
+module.exports = { confirmTableAsks, commandDeclarations, SITE, TIME_LIMIT, setup, throughPage, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
   captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, addCustom, addChorus, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

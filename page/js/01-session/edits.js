@@ -5,7 +5,7 @@
 
 import { sanitizeBalance, sanitizeOffstage, sanitizeRoom } from '../model/hearing.js';
 import { sanitizeDynamic } from '../model/instruments.js';
-import { copies, recordCopy, copyPairs, sanitizeDelay, sanitizeFormat, sanitizePassage, sanitizePassages, sanitizeStage } from '../model/records.js';
+import { copies, recordCopy, withoutEditedGuesses, copyPairs, sanitizeDelay, sanitizeFormat, sanitizePassage, sanitizePassages, sanitizeStage } from '../model/records.js';
 import { sanitizeUnits } from '../model/units.js';
 import { commitEdit, applyEdit } from './commit.js';
 import { INSTRUMENTS, removeChair, replaceChair, _setSeating } from './sections.js';
@@ -187,6 +187,7 @@ export function editMicEdit(id, change) {
   if (!m) return null;
   const before = recordCopy(m), rec = recordCopy(m);
   change(rec);
+  withoutEditedGuesses(before, rec);
   const keys = [...new Set([...Object.keys(before), ...Object.keys(rec)])];
   if (keys.some(k => before[k] !== rec[k])) replaceMic(rec);
   const changed = keys.some(k => before[k] !== rec[k] && !(before[k] === undefined && rec[k] === ''));
@@ -208,6 +209,7 @@ export function editMicMembers(changes, label) {
     if (!keys.length) continue;
     const rec = recordCopy(m);
     for (const k of keys) rec[k] = values[k];
+    withoutEditedGuesses(m, rec);
     replaceMic(rec);
     entries.push({ type: 'edit-mic', before: recordCopy(m), after: recordCopy(rec) });
     changed.push(rec);

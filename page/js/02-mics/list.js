@@ -11,7 +11,7 @@ import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/s
 import { micPatternSource, standName } from '../model/catalogue.js';
 import { delayWhoseText, fmtDelay } from '../model/channels.js';
 import { aimLabel, micAim, tiltLabel } from '../model/patterns.js';
-import { MIC_DEFAULT_COLOR, hasGain, sortByChannel, isFlownStand } from '../model/records.js';
+import { MIC_DEFAULT_COLOR, guessedMembers, hasGain, sortByChannel, isFlownStand } from '../model/records.js';
 import { STRING_SHADES } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
 import { liveDelayRefPoint, _delayTip, micDelay, micSharedWith } from './delay.js';
@@ -59,7 +59,12 @@ function _micLegend(kept) {
 
 // What a card shows of its microphone (besides the selection, its pair, the delay reference, units
 // and room).
-const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes'];
+const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes', 'guessed'];
+
+// A value an import worked out rather than read, marked until the user gives it.
+function _guessMark(m, key) {
+  return guessedMembers(m).includes(key) ? ' <span class="guess-mark" title="Not read from the imported list: check it">≈</span>' : '';
+}
 
 // What each paired microphone's card says of its pair, by id: "left, with ORTF R". The first of a
 // pair's two is its left.
@@ -83,7 +88,7 @@ function _micCardHtml(m, ref, pairText) {
   const named = (hasCh ? 'CH ' + m.ch + ' ' : '') + (m.name || 'Unnamed') + (m.model ? ', ' + m.model : '');
   let h = '<div class="mic-card' + sel + '" role="listitem" tabindex="0" aria-label="' + escHtml(named) + '" data-mic-id="' + id +
     '" data-command="micCard" data-keydown="openMicCard" style="--mic-color:' + escHtml(_micCardColor(m)) + '">' +
-    '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + '</span>' +
+    '<div class="mic-card-header"><span class="mic-ch">' + (hasCh ? 'CH ' + escHtml(String(m.ch)) : '—') + _guessMark(m, 'ch') + '</span>' +
     '<span class="mic-name">' + escHtml(m.name || 'Unnamed') + '</span>' +
     (m.model ? '<span class="mic-model-badge">' + escHtml(m.model) + '</span>' : '') +
     '<button type="button" class="mic-dup-btn" title="Duplicate (Ctrl+D) — L/R names auto-mirror" aria-label="Duplicate mic">⧉</button></div>' +
@@ -91,7 +96,7 @@ function _micCardHtml(m, ref, pairText) {
     '<span>Preamp: <b>' + (m.preamp ? escHtml(m.preamp) : '—') + '</b></span>' +
     '<span>Gain: <b>' + gain + '</b></span>' +
     '<span>Stand: <b>' + (m.stand ? escHtml(standName(m.stand, useMetric)) : '—') + '</b></span>' +
-    '<span>Height: <b>' + escHtml(ftIn(m.height, { of: 'height' })) + '</b></span>';
+    '<span>Height: <b>' + escHtml(ftIn(m.height, { of: 'height' })) + '</b>' + _guessMark(m, 'height') + '</span>';
   const pattern = micPatternSource(m);
   h += '<span class="mic-pattern">Pattern: <b>' + (pattern.text ? escHtml(pattern.text) : '—') + '</b>' +
       (pattern.fromModel ? ' <i>from the model</i>' : '') + '</span>' +

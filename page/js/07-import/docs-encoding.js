@@ -1,9 +1,9 @@
 // A table file's text from its bytes: UTF-8 with or without its mark, UTF-16 (by its mark, or by
-// the zero bytes of its Latin letters) and Windows-1252 (German or French Excel's CSV) told apart
-// by the bytes themselves; what cannot be decoded is said, with its line. Pure: bytes in, text out.
+// the zero bytes of its Latin letters), and the single-byte encodings of Western and Central
+// Europe and the Mac told apart by how their readings' words read; what cannot be decoded is
+// said, with its line. Pure: bytes in, text out.
 
-// The bytes Windows-1252 leaves without a character.
-const _CP1252_HOLES = new Set([0x81, 0x8D, 0x8F, 0x90, 0x9D]);
+import { _headerCells } from './docs-headers.js';
 
 // The line (from 1) that byte `at` stands on, counting line feeds of `width` bytes (1 or 2;
 // `high` the place of the byte that holds 10 within a unit).
@@ -44,10 +44,14 @@ function _utf16(b, le, how) {
 
 /**
  * The text of a table file's bytes: { text, encoding, said }, `said` what the review is told (the
- * encoding, where it was not UTF-8, and the lines that could not be decoded).
+ * encoding, where it was not UTF-8, and the lines that could not be decoded). `forced`: the
+ * encoding the user chose ("UTF-8" or one of _SINGLE_BYTE's), else it is told by the bytes.
  */
-export function _tableTextOf(bytes) {
+export function _tableTextOf(bytes, forced = '') {
   const b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
+  const chosen = _SINGLE_BYTE.find(c => c.encoding === forced);
+  if (chosen) return _singleByte(b, chosen);
+  if (forced === 'UTF-8') return { text: new TextDecoder('utf-8').decode(b), encoding: 'UTF-8', said: ['Read as UTF-8, as chosen.'] };
   if (b[0] === 0xEF && b[1] === 0xBB && b[2] === 0xBF) return _tableTextOf(b.subarray(3));
   if (b[0] === 0xFF && b[1] === 0xFE) return _utf16(b.subarray(2), true, 'Read as UTF-16 (by its byte-order mark).');
   if (b[0] === 0xFE && b[1] === 0xFF) return _utf16(b.subarray(2), false, 'Read as UTF-16 (by its byte-order mark).');
@@ -67,13 +71,78 @@ export function _tableTextOf(bytes) {
       said: ['Line ' + _lineAt(b, scan.bad) + ' is not UTF-8 like the lines above it: what could not be decoded reads "\uFFFD".'],
     };
   }
-  const said = ['Read as Windows-1252 (Western European), the encoding of a CSV from Excel on Windows.'];
-  for (let i = 0; i < b.length; i++) {
-    if (_CP1252_HOLES.has(b[i])) {
-      said.push('Line ' + _lineAt(b, i) + ' holds a byte (0x' + b[i].toString(16).toUpperCase() + ') that Windows-1252 has no character for: left out.');
-      break;
+  return _singleByte(b, null);
+}
+
+// The single-byte encodings a list from Europe comes in, in the order a tie goes: the label
+// TextDecoder knows each by (ISO-8859-1 is read as Windows-1252, which holds it), its name and
+// the words the review says it with.
+export const _SINGLE_BYTE = [
+  { label: 'windows-1252', encoding: 'Windows-1252', words: 'Windows-1252 (Western European), the encoding of a CSV from Excel on Windows' },
+  { label: 'iso-8859-15', encoding: 'ISO-8859-15', words: 'ISO-8859-15 (Western European, with €)' },
+  { label: 'windows-1250', encoding: 'Windows-1250', words: 'Windows-1250 (Central European), the encoding of a CSV from Excel on Windows in Central Europe' },
+  { label: 'iso-8859-2', encoding: 'ISO-8859-2', words: 'ISO-8859-2 (Central European)' },
+  { label: 'macintosh', encoding: 'Mac Roman', words: 'Mac Roman, the encoding of a list from an older Mac' },
+];
+
+// The letters beyond ASCII each language of the lists writes with: a reading whose letters keep to
+// one language's is more likely right than one that mixes them.
+const _LANG_LETTERS = ['äöüß', 'àâæçéèêëîïôœùûüÿ', 'àèéìíîòóù', 'áéíñóúü', 'éëïóöü', 'åäöé', 'æøåé', 'äöå',
+  'ąćęłńóśźż', 'áčďéěíňóřšťúůýž', 'áäčďéíĺľňóôŕšťúýž', 'áéíóöőúüű'].map(l => new Set(l));
+
+// The signs beyond ASCII a word of a list may begin or end with: quotes, dashes, degrees, currencies.
+const _WORD_MARKS = new Set('«»¿¡°€£§©®„“”‘’‚–—…·×½¼¾²³µ' + String.fromCharCode(0x2122));
+
+// How much of a list's start (bytes) its encoding is judged by.
+const _SAMPLE_BYTES = 256 * 1024;
+
+// How well `text` reads: its letters beyond ASCII kept to one language, no odd sign or control
+// in a word, no capital inside a lowercase word, and header cells that name columns.
+function _readingScore(text) {
+  let symbols = 0, controls = 0, oddCase = 0;
+  const letters = [];
+  for (const w of text.split(/[\s;,\t"'()[\]/.:-]+/)) {
+    if (!/[\u0080-\uFFFF]/.test(w)) continue;
+    for (let i = 0; i < w.length; i++) {
+      const c = w[i];
+      if (c < '\x80') continue;
+      if (c <= '\x9F') { controls++; continue; }
+      if (/\p{L}/u.test(c)) {
+        letters.push(c.toLowerCase());
+        if (i > 0 && c !== c.toLowerCase() && w[i - 1] === w[i - 1].toLowerCase() && w[i - 1] !== w[i - 1].toUpperCase()) oddCase++;
+      } else if ((i > 0 && i < w.length - 1) || !_WORD_MARKS.has(c)) symbols++;
     }
   }
-  const text = new TextDecoder('windows-1252').decode(b).replace(/[\u0081\u008D\u008F\u0090\u009D]/g, '');
-  return { text, encoding: 'Windows-1252', said };
+  let best = -Infinity;
+  for (const lang of _LANG_LETTERS) {
+    let n = 0;
+    for (const c of letters) n += lang.has(c) ? 1 : -1;
+    if (n > best) best = n;
+  }
+  let named = 0;
+  for (const line of text.split('\n', 30)) named = Math.max(named, Object.keys(_headerCells(line.split(/[;,\t]/)).map).length);
+  return (letters.length ? best : 0) - 4 * symbols - 6 * controls - 2 * oddCase + 3 * named;
+}
+
+// A single-byte list read by the encoding whose reading scores best (or the one chosen), with
+// the bytes it has no character for left out and said.
+function _singleByte(b, chosen) {
+  const sample = b.subarray(0, _SAMPLE_BYTES);
+  let pick = chosen;
+  if (!pick) {
+    let best = -Infinity;
+    for (const c of _SINGLE_BYTE) {
+      const score = _readingScore(new TextDecoder(c.label).decode(sample));
+      if (score > best) { best = score; pick = c; }
+    }
+  }
+  const said = ['Read as ' + pick.words + (chosen ? ', as chosen.' : '.')];
+  let text = new TextDecoder(pick.label).decode(b);
+  const hole = text.search(/[\u0080-\u009F]/);
+  if (hole >= 0) {
+    // A single-byte reading keeps one character a byte, so the character's place is the byte's.
+    said.push('Line ' + _lineAt(b, hole) + ' holds a byte (0x' + b[hole].toString(16).toUpperCase() + ') that ' + pick.encoding + ' has no character for: left out.');
+    text = text.replace(/[\u0080-\u009F]/g, '');
+  }
+  return { text, encoding: pick.encoding, said };
 }

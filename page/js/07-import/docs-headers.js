@@ -1,5 +1,6 @@
 // The words that name an input list's columns, in the languages engineers write their lists in
-// (English, German, French, Italian, Spanish, Dutch), the unit a header names, and the header row
+// (English, German, French, Italian, Spanish, Dutch; Swedish, Danish, Norwegian, Finnish, Polish,
+// Czech, Hungarian), the unit a header names, and the header row
 // of a table found by them. Pure: cells in, columns out.
 
 import { hasOwn } from '../model/values.js';
@@ -33,7 +34,22 @@ export const _HEADER_WORDS = [
   { key: 'mic', field: 'microphone', en: ['mic', 'microphone', 'model', 'capsule', 'mic model'], de: ['mikrofon', 'mikro', 'mic'], fr: ['micro', 'microphone'], it: ['microfono', 'micro'], es: ['micrófono', 'micro'], nl: ['microfoon', 'mic'] },
   { key: 'source', field: 'source', en: ['source', 'instrument', 'name', 'desc', 'description', 'label', 'position', 'player', 'part'], de: ['quelle', 'instrument', 'name', 'bezeichnung', 'signal', 'stimme'], fr: ['source', 'instrument', 'nom', 'pupitre'], it: ['sorgente', 'fonte', 'strumento', 'nome', 'parte'], es: ['fuente', 'instrumento', 'nombre', 'parte'], nl: ['bron', 'instrument', 'naam', 'partij'] },
 ];
-export const _HEADER_LANGUAGES = ['en', 'de', 'fr', 'it', 'es', 'nl'];
+// The header words of Swedish, Danish, Norwegian, Finnish, Polish, Czech and Hungarian lists, by
+// column: languages of their own of the entries above.
+const _MORE_HEADER_WORDS = {
+  ch: { sv: ['kanal', 'kan', 'nr'], da: ['kanal', 'nr'], no: ['kanal', 'nr'], fi: ['kanava', 'nro'], pl: ['kanał', 'nr', 'lp'], cs: ['kanál', 'č', 'čís', 'číslo'], hu: ['csatorna', 'sorszám', 'ssz'] },
+  source: { sv: ['källa', 'instrument', 'namn', 'stämma'], da: ['kilde', 'instrument', 'navn', 'stemme'], no: ['kilde', 'instrument', 'navn', 'stemme'], fi: ['lähde', 'soitin', 'nimi', 'stemma'], pl: ['źródło', 'instrument', 'nazwa', 'głos'], cs: ['zdroj', 'nástroj', 'název', 'hlas'], hu: ['forrás', 'hangszer', 'név', 'szólam'] },
+  mic: { sv: ['mikrofon', 'mik'], da: ['mikrofon'], no: ['mikrofon'], fi: ['mikrofoni'], pl: ['mikrofon'], cs: ['mikrofon'], hu: ['mikrofon'] },
+  stand: { sv: ['stativ'], da: ['stativ'], no: ['stativ'], fi: ['jalusta', 'teline'], pl: ['statyw'], cs: ['stojan'], hu: ['állvány'] },
+  height: { sv: ['höjd'], da: ['højde'], no: ['høyde'], fi: ['korkeus'], pl: ['wysokość'], cs: ['výška'], hu: ['magasság'] },
+  phantom: { sv: ['fantommatning', 'fantom'], da: ['fantomfødning', 'fantom'], no: ['fantommating', 'fantom'], fi: ['phantomsyöttö', 'phantom'], pl: ['zasilanie', 'fantom'], cs: ['fantom', 'fantomové napájení'], hu: ['fantomtáp', 'fantom'] },
+  preamp: { sv: ['förförstärkare'], da: ['forforstærker'], no: ['forforsterker'], fi: ['esivahvistin'], pl: ['przedwzmacniacz'], cs: ['předzesilovač'], hu: ['előerősítő'] },
+  gain: { sv: ['förstärkning'], da: ['forstærkning'], no: ['forsterkning'], fi: ['vahvistus'], pl: ['wzmocnienie'], cs: ['zesílení'], hu: ['erősítés'] },
+  comments: { sv: ['anmärkning', 'kommentar'], da: ['bemærkning', 'kommentar'], no: ['merknad', 'kommentar'], fi: ['huomautus', 'huomiot'], pl: ['uwagi', 'komentarz'], cs: ['poznámka', 'poznámky'], hu: ['megjegyzés'] },
+  players: { sv: ['musiker'], da: ['musikere'], no: ['musikere'], fi: ['soittajat'], pl: ['muzycy'], cs: ['hráči'], hu: ['zenészek'] },
+  depth: { sv: ['djup'], da: ['dybde'], no: ['dybde'], fi: ['syvyys'], pl: ['głębokość'], cs: ['hloubka'], hu: ['mélység'] },
+};
+export const _HEADER_LANGUAGES = ['en', 'de', 'fr', 'it', 'es', 'nl', 'sv', 'da', 'no', 'fi', 'pl', 'cs', 'hu'];
 
 // A header cell as its words are compared: lower case, each run of other characters one space
 // ("?" a word of its own), the unit in brackets left out.
@@ -57,8 +73,9 @@ function _headerMatcherList() {
 
 function _headerMatcher(e) {
   const words = new Map();
+  const more = hasOwn(_MORE_HEADER_WORDS, e.key) ? _MORE_HEADER_WORDS[e.key] : {};
   for (const lang of _HEADER_LANGUAGES) {
-    for (const w of e[lang] || []) {
+    for (const w of e[lang] || more[lang] || []) {
       const s = _headerSquash(w);
       if (!words.has(s)) words.set(s, []);
       words.get(s).push(lang);

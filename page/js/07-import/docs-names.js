@@ -5,6 +5,7 @@
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { getStageD } from '../01-session/state.js';
 import { round1 } from '../04-ensemble/stageplot.js';
+import { partNamedAbroad } from '../model/section-words.js';
 import { num } from '../model/values.js';
 import { _docText } from './docs-normalise.js';
 
@@ -44,6 +45,8 @@ function _violinPart(matched) {
 }
 
 export function _sectionPartOf(name) {
+  const abroad = partNamedAbroad(name.replace(/\s+/g, ' ').replace(/\s*\b1\.?(?= |$)/, ' i').replace(/\s*\b2\.?(?= |$)/, ' ii').trim());
+  if (abroad) return abroad;
   for (const [re, label] of _SECTION_ALIASES) {
     const m = re.exec(name);
     if (m) return typeof label === 'function' ? label(m[0]) : label;

@@ -10,7 +10,7 @@ import { oneStep, changeLayout, changeMics, changeName, changePairs, changeUnits
 import { readLiveSessionRecord } from '../01-session/session-record.js';
 import { mics, SESSION_NAME, setMultiSelection, setResetPoint, setSelection, UNITS } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
-import { COLOR_RE, MIC_DEFAULT_COLOR, copies, hasGain } from '../model/records.js';
+import { COLOR_RE, MIC_DEFAULT_COLOR, copies, guessedMembers, hasGain } from '../model/records.js';
 import { readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { plural } from '../model/values.js';
@@ -23,6 +23,9 @@ export function setDocImportResult(v) { docImportResult = v; return v; }
 // newer draft was made (a table read, a later reading) leaves that newer draft alone.
 export let _docsGen = 0;
 export function _setDocsGen(v) { _docsGen = v; return v; }
+
+// What the mark of a value not read from its cell says.
+const _GUESS_WORDS = { ch: 'Not read from the list: numbered by its place', height: 'Not read from the list: set by the stand, or its unit assumed' };
 
 export function _renderDocPreview(draft, tab) {
   const area = document.getElementById('aiResults-' + (tab || 'docs'));
@@ -51,14 +54,18 @@ export function _renderDocPreview(draft, tab) {
     else if (m._src !== 'plot') mark = ' <span style="color:var(--accent3)" title="Not on the plot — placed in a row at the front">?</span>';
     const sub = escHtml(m.model || '—') + (m.stand ? ' · ' + escHtml(m.stand) : '') + (m.input ? ' · box ' + escHtml(m.input) : '')
       + (m.phantom === true ? ' · +48 V' : m.phantom === false ? ' · no +48 V' : '');
+    const guessed = guessedMembers(m);
+    const guess = k => (guessed.includes(k) ? '<span class="guess-mark" title="' + escHtml(_GUESS_WORDS[k]) + '">≈</span>' : '');
     const pre = escHtml(m.preamp || '') + (hasGain(m) ? ' · ' + escHtml(m.gain) + '\u00a0dB' : '');
     const badge = m._clash
       ? '<span class="ai-ch-badge ai-ch-clash" title="Another row claims this channel too" style="color:var(--danger,#e5484d);background:#e5484d22;border:1px solid #e5484d">' + escHtml(m.ch) + ' ⚠</span>'
-      : '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + '</span>';
+      : '<span class="ai-ch-badge" style="color:' + color + ';background:' + color + '22;border:1px solid ' + color + '44">' + escHtml(m.ch) + guess('ch') + '</span>';
+    // What the row keeps in its notes (its other columns), as the plan will hold it.
+    const kept = m.notes ? '<small class="doc-row-notes">' + escHtml(m.notes.length > 160 ? m.notes.slice(0, 159) + '…' : m.notes) + '</small>' : '';
     return '<div class="ai-mic-row">' + badge
-      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small></div>'
+      + '<div class="ai-mic-info">' + escHtml(m.name) + mark + '<small>' + sub + '</small>' + kept + '</div>'
       + '<span class="ai-coord" style="font-size:9px">' + pre + '</span>'
-      + '<span class="ai-coord">↕ ' + escHtml(ftIn(m.height, units ? { of: 'height', metric: units === 'm' } : { of: 'height' })) + '</span>'
+      + '<span class="ai-coord">↕ ' + guess('height') + escHtml(ftIn(m.height, units ? { of: 'height', metric: units === 'm' } : { of: 'height' })) + '</span>'
       + '</div>';
   });
   parts.push('<div class="doc-mics" style="max-height:220px;overflow-y:auto">' + rows.join('') + '</div>');
@@ -77,7 +84,8 @@ export function _enableDocImport(draft) {
   if (!btn) return null;
   const layout = (draft.instruments || []).length > 0 || (draft.panels || []).length > 0;
   btn.textContent = layout ? '⬇ Import Full Session (Mics + Layout)' : '⬇ Import Channels (Replace the Mics, Keep the Seating)';
-  btn.disabled = false;
+  // A value the reading did not take from a cell is confirmed before it is imported.
+  btn.disabled = (draft.asks || []).some(a => !a.confirmed);
   return btn;
 }
 

@@ -3,15 +3,17 @@
 // column recognition and the reading of rows, with the edge and depth columns that the
 // channel-list CSV export writes; and the draft a table makes.
 
-import { getStageW } from '../01-session/state.js';
+import { UNITS, getStageW } from '../01-session/state.js';
 import { newChairPlaces } from '../04-ensemble/places.js';
-import { micMember } from '../model/records.js';
+import { RECORD_RANGES, guessedMembers, micMember } from '../model/records.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { textOf } from '../model/text.js';
 import { FT_M, lengthText } from '../model/units.js';
 import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
-import { _docText, _parseFtIn } from './docs-normalise.js';
+import { _docResolveDitto, _docText, _parseFtIn } from './docs-normalise.js';
 import { _sketchSectionKey } from './sketch.js';
+import { _sectionPartOf } from './docs-names.js';
 import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _headerUnit } from './docs-headers.js';
 
 /**
@@ -28,6 +30,12 @@ import { _HEADER_SEARCH_ROWS, _findHeaderRow, _headerCells, _headerEntry, _heade
  */
 
 export const _TABLE_MAX_ROWS = 400;
+// The most a text list may be, in bytes as chosen (characters as pasted), and the most characters
+// a cell keeps: an input list is kilobytes, and every cell past the scanner is bounded by this.
+export const _TABLE_MOST_BYTES = 32 * 1024 * 1024;
+export const _TABLE_CELL_MOST = 2000;
+// The most players a part of a librarian's list seats.
+export const _PART_MOST_PLAYERS = 40;
 
 // Chooses the delimiter from the first 20 lines: tab, else ";" when it outnumbers ",", else ",".
 function _tableDelimiter(text) {
@@ -82,7 +90,14 @@ export function _parseTable(text, maxRows = Infinity) {
   const rows = [];
   rows.lines = [];
   let line = 1;
-  const keep = row => { if (row.some(c => c !== '')) { rows.push(row); rows.lines.push(line); } };
+  rows.cut = { count: 0, lines: [] };
+  // A cell past the most a cell keeps is cut, and the rows say where.
+  const bound = c => {
+    if (c.length <= _TABLE_CELL_MOST) return c;
+    if (rows.cut.count++ < 5) rows.cut.lines.push({ line, chars: c.length });
+    return c.slice(0, _TABLE_CELL_MOST);
+  };
+  const keep = row => { if (row.some(c => c !== '')) { rows.push(row.map(bound)); rows.lines.push(line); } };
   if (delim === '\t') {
     const lines = t.split('\n');
     let k = 0;
@@ -144,12 +159,33 @@ function _tableLeadNum(cell) {
   return m ? Number(m[0].replace(',', '.')) : null;
 }
 
-// The most a microphone's notes hold.
+// The most a microphone's notes and name hold.
 const _NOTES_MOST = micMember('notes').max;
+const _NAME_MOST = micMember('name').max;
+
+/** A count as the review writes it: "100,015,000". */
+export function _count(n) { return Number(n).toLocaleString('en-US'); }
+
+// A count of players: a whole number at the start of the cell ("16", "16 players"), else null
+// (a sign, a fraction or an exponent is no count).
+function _wholeCount(text) {
+  const t = _docText(text).trim().toLowerCase();
+  const m = /^(\d{1,12})(?![\d.,eE])/.exec(t);
+  if (!m) return null;
+  // A count of desks ("8 Pulte", "6 desks") seats two players a desk.
+  const word = t.slice(m[0].length).trim().split(/[\s.,;]+/)[0];
+  return Number(m[1]) * (_DESK_WORDS.includes(word) ? 2 : 1);
+}
+
+// The words for a string desk of two players, in the header languages.
+const _DESK_WORDS = ['desk', 'desks', 'pult', 'pulte', 'pupitre', 'pupitres', 'leggio', 'leggii', 'atril', 'atriles', 'lessenaar', 'lessenaars',
+  'pulpet', 'pulpety', 'pultů', 'pulty', 'pultok'];
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
-const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom'];
-const _NO = ['no', 'n', 'off', '-', '–', '—', 'nein', 'non', 'nee', 'false', '0', 'aus', 'ohne', 'sans', 'senza', 'sin'];
+const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom',
+  'kyllä', 'tak', 'ano', 'igen'];
+const _NO = ['no', 'n', 'off', '-', '–', '—', 'nein', 'non', 'nee', 'false', '0', 'aus', 'ohne', 'sans', 'senza', 'sin',
+  'nej', 'nei', 'ei', 'nie', 'ne', 'nem'];
 
 /** A yes or no cell: true, false, or null when it says neither. */
 export function _tableYes(text) {
@@ -161,8 +197,12 @@ export function _tableYes(text) {
 
 // The words before a channel's number ("Ch 8", "Kanal 3", "Voie 12", "#4").
 const _CH_WORD = /^(?:ch|chan|channel|in|inp|input|kanal|kan|voie|canal|canale|kanaal|nr|no|n°|nº|#)\.?\s*(?=\d|l\s*[/&+-]\s*r\b)/i;
-// The words that join two channels, in the header languages.
-const _CH_JOIN = '(?:\\/|&|\\+|,|and|und|et|e|y|en)';
+// The words that join two channels, in the header languages: a sign, or a word between spaces
+// (so that "1e308" is no "1 e 308").
+const _CH_JOIN = '(?:\\s*(?:\\/|&|\\+|,)\\s*|\\s+(?:and|und|et|e|y|en)\\s+)';
+// The channels a list may name: whole numbers from 1 to the record's highest.
+const _CH_MOST = RECORD_RANGES.channel[1];
+const _chInRange = n => Number.isSafeInteger(n) && n >= 1 && n <= _CH_MOST;
 // The most channels one cell names as a range.
 const _CH_RANGE_MOST = 64;
 
@@ -173,21 +213,35 @@ const _CH_RANGE_MOST = 64;
  */
 export function _tableChannels(text, base) {
   const t = _docText(text).trim().replace(_CH_WORD, '');
-  let m = /^0*(\d+)$/.exec(t);
-  if (m) return { chans: [Number(m[1])], side: false };
-  m = /^0*(\d+)\s*[-–—]\s*0*(\d+)$/.exec(t);
+  if (t.length > 40) return null;
+  let m = /^0*(\d{1,6})$/.exec(t);
+  if (m) return _chInRange(Number(m[1])) ? { chans: [Number(m[1])], side: false } : null;
+  m = /^0*(\d{1,6})\s*[-–—]\s*0*(\d{1,6})$/.exec(t);
   if (m) {
     const a = Number(m[1]), b = Number(m[2]);
-    if (b > a && b - a < _CH_RANGE_MOST) return { chans: Array.from({ length: b - a + 1 }, (_, k) => a + k), side: false };
+    if (_chInRange(a) && _chInRange(b) && b > a && b - a < _CH_RANGE_MOST) return { chans: Array.from({ length: b - a + 1 }, (_, k) => a + k), side: false };
     return null;
   }
-  m = new RegExp('^0*(\\d+)\\s*' + _CH_JOIN + '\\s*0*(\\d+)$', 'i').exec(t);
-  if (m) return m[1] === m[2] ? null : { chans: [Number(m[1]), Number(m[2])], side: false };
+  m = new RegExp('^0*(\\d{1,6})' + _CH_JOIN + '0*(\\d{1,6})$', 'i').exec(t);
+  if (m) return m[1] === m[2] || !_chInRange(Number(m[1])) || !_chInRange(Number(m[2])) ? null : { chans: [Number(m[1]), Number(m[2])], side: false };
+  // A pair written with its sides: "13 L / 14 R", "13L/14R".
+  m = /^0*(\d{1,6})\s*l\s*[/&+,]\s*0*(\d{1,6})\s*r$/i.exec(t);
+  if (m) return m[1] === m[2] || !_chInRange(Number(m[1])) || !_chInRange(Number(m[2])) ? null : { chans: [Number(m[1]), Number(m[2])], side: true };
   m = /^(?:0*(\d+)\s*)?(?:l\s*[/&+-]\s*r|links\s*\/\s*rechts|g\s*\/\s*d|sx\s*\/\s*dx|i\s*\/\s*d)$/i.exec(t);
   if (m) {
     const a = m[1] !== undefined ? Number(m[1]) : base;
-    return a > 0 ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
+    return _chInRange(a) && _chInRange(a + 1) ? { chans: [a, a + 1], side: true, based: m[1] === undefined } : null;
   }
+  // What names inputs, not channels: the channels are left to be numbered, marked, and asked.
+  // A stage-box socket ("SB1-01", "Box 2.05").
+  m = /^(?:sb|stage\s*box|stagebox|box|sr)\s*\d{1,3}\s*[-./:]\s*\d{1,3}$/i.exec(t);
+  if (m) return { chans: [null], side: false, inputs: [t], socket: true };
+  // A stereo input ("ST 1"): the two sides of a pair.
+  m = /^st(?:ereo)?\s*\.?\s*(\d{1,3})$/i.exec(t);
+  if (m) return { chans: [null, null], side: true, inputs: [t + ' L', t + ' R'], stereo: true };
+  // A pair on the sockets of one input ("1a/1b").
+  m = /^0*(\d{1,6})\s*a\s*[/&+,]\s*0*(\d{1,6})\s*b$/i.exec(t);
+  if (m && m[1] === m[2]) return { chans: [null, null], side: true, inputs: [m[1] + 'a', m[1] + 'b'] };
   return null;
 }
 
@@ -197,9 +251,25 @@ function _sideNames(head) {
   return /\b(l|r|left|right|links|rechts|gauche|droite|sinistra|destra|izquierda|derecha)\b/i.test(_docText(head)) ? [' L', ' R'] : [' 1', ' 2'];
 }
 
+const _BARE_LENGTH = /^\d+(?:[.,]\d+)?$/;
+
+// A height cell with its unit in brackets ("2.5 (m)") as a length written with its unit.
+function _heightCell(text) {
+  return _docText(text).trim().replace(/\s*[([]\s*(m|cm|ft|in)\.?\s*[)\]]$/i, ' $1');
+}
+
+// The unit a length cell names ("2,5 m", "250 cm", "8' 6\"", "30 in"); '' for a bare number.
+function _cellUnit(text) {
+  if (/\d\s*cm$/i.test(text)) return 'cm';
+  if (/\d\s*m$/i.test(text)) return 'm';
+  if (/\d\s*('|′|ft|feet)|\d'\s*\d/i.test(text)) return 'ft';
+  if (/\d\s*("|″|in|inch(es)?)$/i.test(text)) return 'in';
+  return '';
+}
+
 // A length cell as the draft reads it: a bare number takes the column's unit.
 function _lengthIn(text, unit) {
-  if (!unit || !/^\d+(?:[.,]\d+)?$/.test(text)) return text;
+  if (!unit || !_BARE_LENGTH.test(text)) return text;
   return text + { m: ' m', cm: ' cm', ft: "'", in: '"' }[unit];
 }
 
@@ -249,6 +319,7 @@ export function _tableToList(rows, options = {}) {
     parts: [],
     unmiked: [],
     based: [],
+    inputs: [],
     refused: [],
   };
   let map = null, header = null, data = kept, first = 0, named = [];
@@ -312,7 +383,19 @@ export function _tableToList(rows, options = {}) {
     const langs = named[map[key]] ? named[map[key]].langs : [];
     return langs.length && !langs.includes('en') ? 'm' : '';
   };
-  const heightUnit = unitOf('height');
+  // A bare height takes the unit the list writes its lengths in: the height's header, another
+  // length column's header, the height cells that name one; else it is assumed (the header's
+  // language, the plan's units), and each such height is marked and asked.
+  const spoken = key => (header && hasOwn(map, key) ? _headerUnit(header[map[key]]) : '');
+  const written = { m: 0, cm: 0, ft: 0, in: 0 };
+  if (hasOwn(map, 'height')) for (const row of data) { const u = _cellUnit(_heightCell(row[map.height])); if (u) written[u]++; }
+  const mostWritten = Object.keys(written).reduce((a, b) => (written[b] > written[a] ? b : a));
+  let heightUnit = spoken('height') || ['depth', 'fromLeft', 'fromRight'].map(spoken).find(Boolean) || (written[mostWritten] ? mostWritten : '');
+  reading.heightAssumed = '';
+  if (!heightUnit) {
+    heightUnit = unitOf('height') || (UNITS === 'm' ? 'm' : '');
+    reading.heightAssumed = heightUnit === 'm' ? 'metres' : 'feet (a number above 30 as inches)';
+  }
   const toFeet = { m: 1 / FT_M, cm: 0.01 / FT_M, in: 1 / 12 };
   const inFeet = (v, key) => (v !== null && toFeet[unitOf(key)] ? v * toFeet[unitOf(key)] : v);
   const units = { m: 0, ft: 0 };
@@ -324,10 +407,15 @@ export function _tableToList(rows, options = {}) {
     const line = lineOf(first + k);
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) return;
-    const whole = source || mic;
+    let whole = source || mic;
+    if (whole.length > _NAME_MOST) {
+      reading.refused.push({ line, name: whole.slice(0, 40) + '…', what: 'the name is ' + _count(whole.length) + (whole.length >= _TABLE_CELL_MOST ? ' or more' : '') + ' characters long: cut to its first ' + _NAME_MOST });
+      whole = whole.slice(0, _NAME_MOST);
+    }
     if (hasOwn(map, 'players')) {
-      const players = Math.round(_tableLeadNum(cell(row, 'players')));
+      const said = cell(row, 'players'), players = _wholeCount(said);
       if (players > 0) reading.parts.push({ label: whole, players });
+      else if (said && players === null) reading.refused.push({ line, name: whole, what: 'players "' + said + '" is not a whole number: no chairs' });
     }
     if (hasOwn(map, 'wanted') && _tableYes(cell(row, 'wanted')) !== true) { reading.unmiked.push(whole); return; }
     const second = hasOwn(map, 'ch2') ? _tableChannels(cell(row, 'ch2'), 0) : null;
@@ -336,6 +424,7 @@ export function _tableToList(rows, options = {}) {
     let chans = said ? said.chans.slice() : [null];
     let sides = said && said.chans.length === 2 ? [' L', ' R'] : null;
     if (said && said.based) reading.based.push({ line, text: cell(row, 'ch'), chans });
+    if (said && said.inputs) reading.inputs.push({ line, text: cell(row, 'ch') });
     if (second && second !== said && second.chans.length === 1 && said && said.chans.length === 1) {
       chans.push(second.chans[0]);
       sides = _sideNames(header[map.ch2]);
@@ -344,8 +433,11 @@ export function _tableToList(rows, options = {}) {
     // A name that says it is a pair ("Tree L/R") is named by each of its channels.
     const name = sides ? whole.replace(/\s*\(?\b(?:L\s*\/\s*R|L\s*\+\s*R)\)?$/i, '') || whole : whole;
     for (const c of chans) if (c > lastCh) lastCh = c;
-    const height = cell(row, 'height');
+    const height = _heightCell(cell(row, 'height'));
     tally(height ? _lengthUnit(height, heightUnit) : '');
+    const guessed = [];
+    if (reading.heightAssumed && _BARE_LENGTH.test(height)) guessed.push('height');
+    if (said && said.based) guessed.push('ch');
     const comments = [cell(row, 'comments')];
     // The other columns, as many as a microphone's notes hold.
     let room = _NOTES_MOST - comments[0].length;
@@ -377,7 +469,7 @@ export function _tableToList(rows, options = {}) {
         gain: cell(row, 'gain'),
         height: _lengthIn(height, heightUnit),
         comments: comments.filter(Boolean).join(' · '),
-        input: cell(row, 'input'),
+        input: cell(row, 'input') || (said && said.inputs ? said.inputs[i] : ''),
         phantom,
         // The pattern the export writes for a microphone that takes its model's is the model's.
         pattern: / \(from the model\)$/.test(cell(row, 'pattern')) ? '' : cell(row, 'pattern'),
@@ -388,6 +480,7 @@ export function _tableToList(rows, options = {}) {
         _line: line,
         _group: group,
         _chText: said ? '' : cell(row, 'ch'),
+        _guessed: guessed,
       });
       if (depth !== null && (left !== null || right !== null)) {
         const z = /audience/i.test(depthCell) || depthCell.startsWith('-') ? -Math.abs(depth) : depth;
@@ -451,6 +544,11 @@ export function _tableRowsDraft(rows, emptyMessage, options = {}) {
     notes.splice(at < 0 ? notes.length : at, 0, note);
   }
   if (fromSheet) notes.unshift(plural(fromSheet, 'position') + " taken from the sheet's edge and depth columns.");
+  const cut = rows && rows.cut && rows.cut.count > 0 ? rows.cut : null;
+  if (cut) {
+    notes.push(plural(cut.count, 'cell') + ' longer than ' + _count(_TABLE_CELL_MOST) + ' characters cut to their first ' + _count(_TABLE_CELL_MOST) + ': '
+      + cut.lines.map(c => 'line ' + c.line + ' (' + _count(c.chars) + ' characters)').join(', ') + (cut.count > cut.lines.length ? ', …' : '') + '.');
+  }
   if (reading.dropped > 0) {
     notes.push(plural(reading.dropped, 'row') + ' after the first ' + _TABLE_MAX_ROWS + ' not read.');
   }
@@ -474,20 +572,28 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   const entries = reading.list.channels;
   const metric = reading.units === 'm';
   const groups = new Map();
+  let bare = 0;
+  // The heights as the draft read them, a ditto mark ("//") as the height above.
+  const heights = _docResolveDitto(entries).map(e => e.height);
   draft.mics.forEach((m, i) => {
-    const e = entries[keptIdx[i]];
+    const e = entries[keptIdx[i]], height = heights[keptIdx[i]];
     if (e.input) m.input = e.input;
     if (typeof e.phantom === 'boolean') m.phantom = e.phantom;
     if (e.pattern) m.pattern = e.pattern;
     for (const k of ['pad', 'hpf', 'aim', 'tilt']) if (e[k] !== null && e[k] !== undefined) m[k] = e[k];
     m._line = e._line;
+    const guessed = new Set(e._guessed);
+    if (guessed.has('height')) bare++;
+    if (e.ch === null) guessed.add('ch');
+    if (_parseFtIn(height) === null) guessed.add('height');
+    if (guessed.size) m.guessed = [...guessed].join(' ');
     if (e._chText) notes.push('Channel "' + e._chText + '" of ' + m.name + ' (' + word + ' ' + e._line + ') names no channel: numbered ' + m.ch + ' by its place in the list.');
     if (e._group !== null) {
       if (!groups.has(e._group)) groups.set(e._group, []);
       groups.get(e._group).push(m.id);
     }
     // A height is held as read, or said: one that could not be read, or one past the range.
-    const said = _docText(e.height).trim();
+    const said = _docText(height).trim();
     if (!said) return;
     const ft = _parseFtIn(said);
     const where = m.name + ' (' + word + ' ' + e._line + ')';
@@ -507,13 +613,18 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     for (const m of ms) m._clash = true;
     clashes.push(ch);
     notes.unshift('Channel ' + ch + ' is claimed by ' + ms.length + ' rows: ' + ms.map(m => m.name + ' (' + word + ' ' + m._line + ')').join(', ')
-      + '. Both are kept on channel ' + ch + '; give one another channel before the session.');
+      + '. ' + (ms.length === 2 ? 'Both are' : 'All ' + ms.length + ' are') + ' kept on channel ' + ch + '; give ' + (ms.length === 2 ? 'one' : 'all but one') + ' another channel before the session.');
+  }
+  for (const b of reading.inputs) {
+    notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' names ' + (/^st/i.test(b.text) ? 'a stereo input' : 'the inputs it is patched to')
+      + ', not channels: kept as the input; the channels numbered by their place in the list (marked ≈).');
   }
   for (const b of reading.based) {
     notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' read as channels ' + b.chans.join(' and ') + ', the next after the channels above.');
   }
   if (reading.unmiked.length) notes.push(plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
   for (const r of reading.refused) notes.push(r.name + ' (' + word + ' ' + r.line + '): ' + r.what + '.');
+  draft.asks = _tableAsks(draft.mics, reading, bare);
   const shown = Math.min(reading.lines.length, _HEADER_SEARCH_ROWS);
   draft.table = {
     word,
@@ -527,16 +638,44 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   };
 }
 
+// What the review asks before the table is imported: each kind of value the reading did not take
+// from a cell, as { key, text }; Import waits until each is confirmed.
+function _tableAsks(list, reading, bare) {
+  const asks = [];
+  if (reading.header < 0) {
+    asks.push({ key: 'columns', text: 'No header row was found: the columns are read by their place. Choose the header row or each column’s field above, or confirm the columns as they are read.' });
+  }
+  const count = key => list.filter(m => guessedMembers(m).includes(key)).length;
+  const chs = count('ch');
+  if (chs) asks.push({ key: 'ch', text: plural(chs, 'channel') + ' numbered by its place in the list, not read from a cell (marked ≈).' });
+  if (bare) asks.push({ key: 'unit', text: plural(bare, 'height') + ' written without a unit, and no unit anywhere in the list: read as ' + reading.heightAssumed + ' (marked ≈).' });
+  const byStand = count('height') - bare;
+  if (byStand) asks.push({ key: 'height', text: plural(byStand, 'height') + ' not given or not read: set by the stand (marked ≈).' });
+  return asks;
+}
+
+/** How many of a librarian's parts' players are seated: { listed, seated } (see _partsChairs). */
+export function _partsSeated(parts) {
+  let listed = 0, seated = 0;
+  for (const p of parts) {
+    listed += p.players;
+    seated += Math.max(0, Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - seated));
+  }
+  return { listed, seated };
+}
+
 /**
  * The chairs of a librarian's parts ([{ label, players }]) on a stage of `stage` ({ w, d } ft):
- * one chair a player, at most 40 a part, each part placed by the seating's rules for new chairs
+ * one chair a player, at most 40 a part and as many in all as a session holds, each part placed by the seating's rules for new chairs
  * (beside its own section's chairs, a new section in rows behind the others).
  */
 export function _partsChairs(parts, stage) {
   const chairs = [];
   parts.forEach((p, i) => {
-    const section = _sketchSectionKey(p.label);
-    const places = newChairPlaces(chairs, p.label, section, Math.min(40, p.players), stage);
+    const section = _sketchSectionKey(_sectionPartOf(_docText(p.label).toLowerCase().trim()) || p.label);
+    const n = Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - chairs.length);
+    if (n <= 0) return;
+    const places = newChairPlaces(chairs, p.label, section, n, stage);
     places.forEach((at, k) => chairs.push(Object.assign({ id: 'doc_p' + i + '_' + k, label: p.label, section }, at)));
   });
   return chairs;

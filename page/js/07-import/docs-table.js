@@ -12,8 +12,9 @@ import { plural } from '../model/values.js';
 import { _openDocsTab } from './dialog.js';
 import { _docText } from './docs-normalise.js';
 import { _docsGen, _enableDocImport, _renderDocPreview, _setDocsGen, setDocImportResult } from './docs-review.js';
-import { _TABLE_MAX_ROWS, _parseTable, _partsChairs, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
-import { _tableTextOf } from './docs-encoding.js';
+import { _PART_MOST_PLAYERS, _TABLE_MAX_ROWS, _TABLE_MOST_BYTES, _count, _parseTable, _partsChairs, _partsSeated, _tableEmptyText, _tableRowsDraft } from './docs-scan.js';
+import { SESSION_CAPS } from '../model/session-record.js';
+import { _SINGLE_BYTE, _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
@@ -54,14 +55,24 @@ export function _tableFailed(label, e) {
 // _tableRowsDraft, with `units` the plan's units asked for and `seat` the players seated).
 let _tableInReview = null;
 
-function _importTableText(text, label, said) {
+// A text list past the most one may be, refused before it is read.
+function _tableTooLarge(label, size, unit) {
+  _clearDocPreview('Couldn’t open ' + (label || 'the table') + ': it is ' + (size / 1048576).toFixed(1) + ' ' + unit + ', more than the '
+    + _TABLE_MOST_BYTES / 1048576 + ' ' + unit + ' an input list may be. Your plot is unchanged.');
+  return false;
+}
+
+// `read`: a file's bytes as _tableTextOf read them ({ bytes, encoding, said }), so that the review
+// can offer its encoding and read the bytes again by another.
+function _importTableText(text, label, read = null) {
+  if (text.length > _TABLE_MOST_BYTES) return _tableTooLarge(label, text.length, 'million characters');
   let rows;
   try { rows = _parseTable(text, _TABLE_MAX_ROWS); } catch (e) { _tableFailed(label, e); return false; }
-  return _importTableRows(rows, label, _tableEmptyText(label), { said });
+  return _importTableRows(rows, label, _tableEmptyText(label), { said: read ? read.said : [], read });
 }
 
 export function _importTableRows(rows, label, emptyMessage, from = {}) {
-  _tableInReview = { rows, label, emptyMessage, said: from.said || [], book: from.book || null, options: {} };
+  _tableInReview = { rows, label, emptyMessage, said: from.said || [], book: from.book || null, read: from.read || null, options: {} };
   return _readTableInReview();
 }
 
@@ -83,6 +94,7 @@ function _readTableInReview() {
 function _tableDraftChoices(draft, options) {
   const table = draft.table;
   if (table.units === 'm' && UNITS !== 'm') draft.planUnits = options.units || 'm';
+  for (const a of draft.asks || []) a.confirmed = !!(options.confirmed && options.confirmed[a.key]);
   if (options.seat && table.parts.length) draft.instruments = _partsChairs(table.parts, { w: getStageW(), d: getStageD() });
 }
 
@@ -107,8 +119,10 @@ function _importTableDraft(draft, label) {
 
 // A row of the table as the header chooser names it: its line and its first filled cells.
 function _tableRowText(row, word, line) {
-  const cells = row.map(c => String(c).trim()).filter(Boolean);
-  let text = cells.slice(0, 5).join(' · ');
+  // An empty cell keeps its place ("–"), so that each value stands under its own column.
+  const cells = row.map(c => String(c).trim());
+  while (cells.length && !cells[cells.length - 1]) cells.pop();
+  let text = cells.slice(0, 5).map(c => c || '–').join(' · ');
   if (text.length > 60) text = text.slice(0, 59) + '…';
   return word.charAt(0).toUpperCase() + word.slice(1) + ' ' + line + ': ' + text;
 }
@@ -130,18 +144,28 @@ function _tableChoiceHtml(draft) {
   table.rows.forEach((line, k) => {
     opts.push('<option value="' + k + '"' + (k === table.header ? ' selected' : '') + '>' + escHtml(_tableRowText(t.rows[k], table.word, line)) + '</option>');
   });
+  const read = t.read;
+  if (read && !/^UTF-16/.test(read.encoding)) {
+    const names = ['UTF-8'].concat(_SINGLE_BYTE.map(c => c.encoding));
+    parts.push('<div class="table-encoding"><label>Read as <select id="tableEncodingSelect" aria-label="The list’s encoding" data-change="chooseTableEncoding">'
+      + names.map(n => '<option value="' + escHtml(n) + '"' + (n === read.encoding ? ' selected' : '') + '>' + escHtml(n) + '</option>').join('')
+      + '</select></label> · another encoding reads the file again</div>');
+  }
   parts.push('<label>Header <select id="tableHeaderSelect" aria-label="Header row" data-change="chooseTableHeader">' + opts.join('') + '</select></label>'
     + (table.header >= 0 ? ' · ' + table.word + ' ' + table.line + ' taken as the header' : ' · no header found: columns read by their place'));
-  const read = table.columns.filter(c => c.key && !c.derived);
-  if (read.length) parts.push('<div class="table-read">Read: ' + read.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
+  const taken = table.columns.filter(c => c.key && !c.derived);
+  const fieldSelect = c => '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
+    + '<option value=""' + (c.key ? '' : ' selected') + '>keep in the notes</option>'
+    + _MAPPABLE.map(k => '<option value="' + k + '"' + (k === c.key ? ' selected' : '') + '>' + escHtml(_headerEntry(k).field) + '</option>').join('') + '</select>';
+  // Columns taken by their place are each offered for a field of their own.
+  if (taken.length && table.header < 0) {
+    parts.push(taken.slice(0, _UNREAD_SHOWN).map(c => '<div class="table-read">"' + escHtml(c.head) + '" read by its place as ' + fieldSelect(c) + '</div>').join(''));
+  } else if (taken.length) parts.push('<div class="table-read">Read: ' + taken.map(c => escHtml('"' + c.head + '" as ' + c.field)).join(', ') + '</div>');
   const derived = table.columns.filter(c => c.derived);
   if (derived.length) parts.push('<div class="table-derived">Not read, the plan works it out: ' + derived.map(c => escHtml('"' + c.head + '"')).join(', ') + '</div>');
   const unread = table.columns.filter(col => !col.key && col.head);
   for (const c of unread.slice(0, _UNREAD_SHOWN)) {
-    const fields = _MAPPABLE.map(k => '<option value="' + k + '">' + escHtml(_headerEntry(k).field) + '</option>').join('');
-    parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · '
-      + '<select data-change="mapTableColumn" data-col="' + c.at + '" aria-label="' + escHtml('Read "' + c.head + '" as') + '">'
-      + '<option value="" selected>keep in the notes</option>' + fields + '</select></div>');
+    parts.push('<div class="table-unread">Not read into a field: "' + escHtml(c.head) + '", kept in the notes · ' + fieldSelect(c) + '</div>');
   }
   if (unread.length > _UNREAD_SHOWN) {
     parts.push('<div class="table-unread">' + escHtml('and ' + plural(unread.length - _UNREAD_SHOWN, 'more column') + ' kept in the notes: '
@@ -155,9 +179,15 @@ function _tableChoiceHtml(draft) {
     parts.push('<div class="table-units">The list’s lengths are in metres, as the plan is.</div>');
   }
   if (table.parts.length) {
-    const players = table.parts.reduce((n, p) => n + p.players, 0);
+    const { listed, seated } = _partsSeated(table.parts);
     parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
-      + plural(players, 'chair') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating</label>');
+      + escHtml(_count(seated) + ' chair' + (seated === 1 ? '' : 's') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating'
+      + (seated < listed ? ' (' + _count(listed) + ' players listed: ' + _count(seated) + ' seated, ' + _count(listed - seated) + ' not; at most '
+        + _PART_MOST_PLAYERS + ' a part and ' + _count(SESSION_CAPS.instruments) + ' in all)' : '')) + '</label>');
+  }
+  for (const a of draft.asks || []) {
+    parts.push('<label class="table-ask"><input type="checkbox" data-change="confirmTableAsk" data-ask="' + escHtml(a.key) + '"' + (a.confirmed ? ' checked' : '')
+      + '> ' + escHtml(a.text) + ' Import as read</label>');
   }
   return '<div id="tableChoice" class="sheet-choice" style="font-size:10.5px;color:var(--muted);margin-bottom:6px;line-height:1.6">' + parts.join('') + '</div>';
 }
@@ -181,6 +211,20 @@ export function mapTableColumn(col, key) {
   const at = Number(col);
   if (!_tableInReview || !Number.isInteger(at) || (key && !_MAPPABLE.includes(key))) return;
   _rereadTable({ map: Object.assign({}, _tableInReview.options.map, { [at]: key }) });
+}
+
+/** Reads the file in review again by another encoding ("UTF-8" or one of _SINGLE_BYTE's). */
+export function chooseTableEncoding(value) {
+  const t = _tableInReview;
+  if (!t || !t.read || !(value === 'UTF-8' || _SINGLE_BYTE.some(c => c.encoding === value))) return;
+  const read = _tableTextOf(t.read.bytes, value);
+  _importTableText(read.text, t.label, Object.assign({ bytes: t.read.bytes }, read));
+}
+
+/** Confirms (true) or takes back a value of the table in review that was not read from its cell. */
+export function confirmTableAsk(key, on) {
+  if (!_tableInReview || typeof key !== 'string') return;
+  _rereadTable({ confirmed: Object.assign({}, _tableInReview.options.confirmed, { [key]: !!on }) });
 }
 
 /** The plan's units that importing the table in review leaves: "m" or "ft". */
@@ -212,9 +256,10 @@ export function importTableFile(event) {
   // A workbook (by its name or its first bytes) is read by the spreadsheet worker, never as text.
   return isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
+    if (file.size > _TABLE_MOST_BYTES) return _tableTooLarge('"' + (file.name || 'the file') + '"', file.size, 'MB');
     return Promise.resolve(file.arrayBuffer()).then(buf => {
       const read = _tableTextOf(buf);
-      _importTableText(read.text, file.name, read.said);
+      _importTableText(read.text, file.name, Object.assign({ bytes: buf }, read));
     });
   }).catch(e => { _tableFailed('"' + (file.name || 'the file') + '"', e); }).then(done, done);
 }

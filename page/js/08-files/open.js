@@ -138,6 +138,13 @@ export async function _openNativeAnswer(pending) {
     await importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
     return;
   }
+  // A CSV or text list (by its name) goes to the same review as in the web edition.
+  if (isTableFile({ name: answer.name, type: '' })) {
+    toScreen('welcomeWaived');
+    const body = answer.bytes instanceof Uint8Array ? answer.bytes : answer.text;
+    if (typeof body === 'string' || body instanceof Uint8Array) await importTableFile({ target: { files: [new File([body], answer.name)] } });
+    return;
+  }
   if (typeof answer.text !== 'string') return;
   await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000, answer.name);
 }

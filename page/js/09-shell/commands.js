@@ -80,7 +80,7 @@ import { analyseFromDocuments } from '../07-import/docs-reading.js';
 import { importDocumentResults } from '../07-import/docs-review.js';
 import { exportInputListXlsx } from '../07-import/docs-sheets.js';
 import { clearDocFile } from '../07-import/docs-slots.js';
-import { chooseSheet, chooseTableHeader, chooseTableUnits, importTableFile, importTableFromPaste, mapTableColumn, openTableImport, seatTablePlayers } from '../07-import/docs-table.js';
+import { chooseSheet, chooseTableEncoding, chooseTableHeader, chooseTableUnits, confirmTableAsk, importTableFile, importTableFromPaste, mapTableColumn, openTableImport, seatTablePlayers } from '../07-import/docs-table.js';
 import { importResults } from '../07-import/import.js';
 import { addMoreMedia, clearPhoto, handleMediaFiles } from '../07-import/intake.js';
 import { captureFrameFromItem, reExtractFrames, removeMediaItem, scrubItem } from '../07-import/library.js';
@@ -322,6 +322,8 @@ export const COMMANDS = Object.freeze({
   mapTableColumn: el => mapTableColumn(el.dataset.col, el.value),
   chooseTableUnits: el => chooseTableUnits(el.value),
   seatTablePlayers: el => seatTablePlayers(el.checked),
+  confirmTableAsk: el => confirmTableAsk(el.dataset.ask, el.checked),
+  chooseTableEncoding: el => chooseTableEncoding(el.value),
   clearAllMics,
   clearDocFile: el => clearDocFile(el.dataset.arg),
   clearPhoto,

@@ -109,11 +109,28 @@ export const MIC_MEMBERS = Object.freeze([
   { name: 'height', holds: 'length', range: RECORD_RANGES.micHeight, blank: 6, always: true },
   { name: 'gain', holds: 'number', range: RECORD_RANGES.gain, blank: '' },
   { name: 'color', holds: 'colour', blank: MIC_DEFAULT_COLOR, always: true },
+  // The members an import did not read from the user's cells but worked out (a channel from the
+  // row's place, a height from the stand, a unit assumed): their names, space-separated.
+  { name: 'guessed', holds: 'text', max: 60, blank: '' },
 ].map(Object.freeze));
 export const MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
 const _MIC_BY_NAME = new Map(MIC_MEMBERS.map(d => [d.name, d]));
 const _MIC_BY_KIND = Object.fromEntries(['text', 'number', 'length', 'colour', 'angle', 'flag']
   .map(kind => [kind, MIC_MEMBERS.filter(d => d.holds === kind)]));
+
+// The members a microphone holds as guesses (see `guessed`), known members only.
+export function guessedMembers(m) {
+  const t = m && typeof m.guessed === 'string' ? m.guessed : '';
+  return t ? t.split(' ').filter(k => k !== 'guessed' && _MIC_BY_NAME.has(k)) : [];
+}
+
+// `rec`'s guesses without the members an edit from `before` gave a value of their own.
+export function withoutEditedGuesses(before, rec) {
+  const left = guessedMembers(rec).filter(k => before[k] === rec[k]);
+  if (left.length) rec.guessed = left.join(' ');
+  else if (rec.guessed !== undefined) rec.guessed = '';
+  return rec;
+}
 
 // One member of the list by its name (undefined for a name the record does not keep).
 export function micMember(name) {

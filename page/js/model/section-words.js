@@ -136,3 +136,26 @@ function _nameReading(m) {
   }
   return read;
 }
+
+// The parts of an orchestra as the lists of other languages name them, by the part label the
+// seating gives its chairs: the first words of a name, in lower case (German, French, Italian,
+// Spanish, Dutch, Swedish, Danish, Norwegian, Finnish, Polish, Czech, Hungarian).
+export const PART_NAMES_ABROAD = Object.freeze({
+  'Vln I': ['violine i', 'violinen i', 'erste violinen', 'violons i', 'premiers violons', 'violini i', 'primi violini', 'violines i', 'primeros violines',
+    'violen i', 'eerste violen', 'violin i', 'violiner i', 'första violiner', 'første violiner', 'viulut i', 'skrzypce i', 'housle i', 'hegedű i'],
+  'Vln II': ['violine ii', 'violinen ii', 'zweite violinen', 'violons ii', 'seconds violons', 'violini ii', 'secondi violini', 'violines ii', 'segundos violines',
+    'violen ii', 'tweede violen', 'violin ii', 'violiner ii', 'andra violiner', 'anden violiner', 'viulut ii', 'skrzypce ii', 'housle ii', 'hegedű ii'],
+  Vla: ['viole', 'viola', 'violas', 'bratsche', 'bratschen', 'altviolen', 'altviool', 'altfiol', 'altfioler', 'bratsch', 'bratsjer', 'alttoviulut', 'altówki', 'violy', 'brácsa', 'brácsák'],
+  Vc: ['violoncelli', 'violoncello', 'violoncelle', 'violoncelles', 'violonchelos', 'violonchelo', 'celli', 'cellos', 'violoncellen', 'sellot', 'wiolonczele', 'violoncella', 'gordonkák', 'csellók'],
+  Db: ['kontrabässe', 'kontrabass', 'contrebasses', 'contrebasse', 'contrabbassi', 'contrabbasso', 'contrabajos', 'contrabajo', 'contrabassen', 'kontrabasar', 'kontrabasser', 'kontrabassot', 'kontrabasy', 'nagybőgők', 'bőgők'],
+  Harp: ['harfe', 'harpe', 'arpa', 'arpe', 'harpa', 'harppu', 'harfa', 'hárfa'],
+  Timp: ['pauken', 'pauke', 'timbales', 'timpani', 'timbali', 'pukor', 'pauker', 'patarummut', 'kotły', 'tympány', 'üstdobok', 'üstdob'],
+});
+
+// The part `name` (lower case, trimmed) names in another language, or null.
+export function partNamedAbroad(name) {
+  for (const part of Object.keys(PART_NAMES_ABROAD)) {
+    for (const w of PART_NAMES_ABROAD[part]) if (name === w || name.startsWith(w + ' ')) return part;
+  }
+  return null;
+}
