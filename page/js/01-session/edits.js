@@ -1,6 +1,6 @@
 // The user's edits of the session, as commands: each changes the state through its owner's
 // functions and gives the undo entry that takes it back (null when nothing changed), for the
-// caller to hand to `_commitEdit`, which shows what the entry changed. An edit made here cannot
+// caller to hand to `commitEdit`, which shows what the entry changed. An edit made here cannot
 // forget its entry; undo.js applies the entries in both directions.
 
 import { sanitizeBalance, sanitizeOffstage, sanitizeRoom } from '../model/hearing.js';
@@ -274,7 +274,7 @@ export function moveItems(moves, extras = null, joins = null) {
  * A gesture's end: the items of `from` (one { kind, id, x, z } or a list: where they stood when it
  * began), which its live steps left where they are now, moved there as one edit, recorded and
  * undone as every other edit is: its entry puts them back where `from` says. Items standing where
- * they began are left out. Committed (_commitEdit, with the view's `extras`); gives the entry
+ * they began are left out. Committed (commitEdit, with the view's `extras`); gives the entry
  * recorded, or null when nothing moved.
  */
 export function endMoveGesture(from, extras = null) {
@@ -331,7 +331,7 @@ export function replaceMicsAndSeating(type, label, { mics: list, chairs, asIs = 
 }
 
 /**
- * The whole session replaced by `record` (from _readSessionRecord), as one step: an opened file.
+ * The whole session replaced by `record` (from readLiveSessionRecord), as one step: an opened file.
  * Undo puts back the session as it stood, and the steps recorded on it before apply to it again.
  * Entry "session" named `label`; gives { entry, parts }, parts being what the screen shows again.
  */

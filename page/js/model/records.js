@@ -333,7 +333,7 @@ export function sanitizeRiser(r) {
 }
 
 // A player's section key, when it names a built-in section or one of `sections`: the custom
-// sections that arrive with it (a list, see _sanitizeSectionList), or the section table the player
+// sections that arrive with it (a list, see sanitizeSectionList), or the section table the player
 // joins ({ key: { label, color } }); else "strings".
 function _sectionKeyOr(key, sections) {
   if (typeof key !== 'string') return 'strings';
@@ -391,7 +391,7 @@ export function sanitizeSectionList(list, leftOut) {
 
 // What the section cap leaves out of a record's sections: `sections`, how many, and `moved`,
 // the labels of the players (of the first `playerCap`) that named one of them and so stand in
-// Strings now. Both are counted the way _sanitizeSectionList and _sanitizeInstList read them.
+// Strings now. Both are counted the way sanitizeSectionList and sanitizeInstList read them.
 export function sectionsLeftOut(value, playerCap = Infinity) {
   const leftOut = new Set();
   if (!isObj(value)) return { sections: 0, moved: [] };
@@ -416,7 +416,7 @@ export function customSections(table, players) {
 }
 
 // Time-alignment settings: up to 8 reference ids and the air temperature. The sample rate its
-// samples are counted at is the recording format's (_sanitizeFormat).
+// samples are counted at is the recording format's (sanitizeFormat).
 function _delaySafeId(id) {
   return typeof id === 'string' && SAFE_ID.test(id);
 }
@@ -454,7 +454,7 @@ export function sanitizePassages(list) {
   return out;
 }
 
-/** The chosen passage's name as a plan keeps it: one of `passages` (as _sanitizePassages gives them), else '' (everyone at the plan's dynamic). */
+/** The chosen passage's name as a plan keeps it: one of `passages` (as sanitizePassages gives them), else '' (everyone at the plan's dynamic). */
 export function sanitizePassage(name, passages) {
   const t = typeof name === 'string' ? name.trim().toLowerCase() : '';
   const p = t ? passages.find(x => x.name.toLowerCase() === t) : null;
@@ -513,7 +513,7 @@ export function sanitizeMicList(list, cap = Infinity) {
   return _freshIds(_recordsUpTo(list, cap).map(v => sanitizeMic(v)), 'mic_', 7);
 }
 
-// `sections`: the custom sections that arrive with the list (see _sanitizeInst).
+// `sections`: the custom sections that arrive with the list (see sanitizeInst).
 export function sanitizeInstList(list, cap = Infinity, sections) {
   if (!Array.isArray(list)) return [];
   return _freshIds(_recordsUpTo(list, cap).map(v => sanitizeInst(v, sections)), 'inst_', 6);
