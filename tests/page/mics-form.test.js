@@ -351,14 +351,15 @@ test('⟲/⟳ turn the microphone 15° from the aim the field shows, each turn o
   assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.map(e => [e.type, e.after.aim])]),
     [155, '155', [['edit-mic', -175], ['edit-mic', 170], ['edit-mic', 155]]]);
 
-  // A typed aim is where the turn starts; what is typed in the other fields stays unsaved.
+  // A typed aim is where the turn starts (the field left, it is applied as a step of its own);
+  // what is typed in the field the turn is pressed from stays unsaved.
   await page.fill('#f_aim', '40');
   await page.fill('#f_notes', 'not saved yet');
   await turn('right');
   assert.deepEqual(await ev(() => [mics[1].aim, mics[1].notes, f_aim.value, f_notes.value]), [55, '', '55', 'not saved yet']);
 
   await ev(() => undo());
-  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.length]), [155, '155', 3]);
+  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.length]), [40, '40', 4]);
   assert.deepEqual(page.errors, []);
 });
 
@@ -500,4 +501,66 @@ test('after Save the form says "Saved" and the selection bar follows a rename; t
   // Another microphone shown: no word of the last save.
   await page.click('#micList .mic-card[data-mic-id="tree"]');
   assert.equal(await page.textContent('#editFormSaved'), '');
+});
+
+// What is typed and not saved goes to the microphone it was typed for when the form moves on (to
+// another microphone from the stage, to another tab, the page closing), as one step told as a save
+// is; the form's close asks first, and never drops it unasked.
+test('typing the form has not saved is applied when the form moves on, and its close asks', async () => {
+  const MOVES = [
+    ['another microphone picked on the stage', () => selectMic('tree')],
+    ['another tab', () => switchTab('stageplot')],
+    ['the page closing', () => window.dispatchEvent(new Event('pagehide'))],
+  ];
+  for (const [move, fn] of MOVES) {
+    await openSpot();
+    await page.fill('#f_name', 'Vc desk 1');
+    await page.fill('#f_height', '5.5');
+    assert.match(await ev(() => unsavedWork()), /not saved yet/, move + ': closing the program asks');
+    await ev(fn);
+    assert.deepEqual(await ev(() => [mics[1].name, mics[1].height, undoStack.length]), ['Vc desk 1', 5.5, 1], move);
+    assert.equal((await toasts(page)).pop().text, 'CH3 · Vc desk 1 saved', move + ': the save is told');
+    assert.equal(await ev(() => unsavedWork()), '', move);
+    await ev(() => switchTab('mics'));
+  }
+
+  // The close with typing asks; a second close applies it, Discard drops it.
+  const press = what => (what === 'Escape' ? page.keyboard.press('Escape') : page.click(what));
+  const CROSS = '#editForm button[aria-label="Close editor"]', CANCEL = '#editForm .form-actions .btn:nth-child(2)';
+  const CLOSES = [
+    ['Escape', 'Escape', 'Vc desk 1'],
+    [CROSS, '#toast-container button >> text=Discard', 'Vc spot'],
+    [CANCEL, '#toast-container button >> text=Apply', 'Vc desk 1'],
+  ];
+  for (const [first, then, name] of CLOSES) {
+    await openSpot();
+    await page.fill('#f_name', 'Vc desk 1');
+    await press(first);
+    assert.deepEqual(await ev(() => [editForm.style.display, f_name.value, mics[1].name]), ['block', 'Vc desk 1', 'Vc spot'], first + ': nothing changes before the answer');
+    assert.match((await toasts(page)).pop().text, /^CH3 · Vc spot: The microphone form holds changes that are not saved yet/, first);
+    await press(then);
+    assert.deepEqual(await ev(() => [editForm.style.display, mics[1].name, undoStack.length]), ['none', name, name === 'Vc spot' ? 0 : 1], first + ', then ' + then);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Fields left one by one by Tab are applied as they are left, together one step of the history,
+// which Undo takes back and Redo brings again whole.
+test('Tab out of a field applies it; the fields of one visit are one step', async () => {
+  await openSpot();
+  await page.focus('#f_name');
+  await page.fill('#f_name', 'Vc desk 1');
+  await page.keyboard.press('Tab');
+  assert.equal(await ev(() => mics[1].name), 'Vc desk 1');
+  await page.fill('#f_notes', 'low');
+  await page.focus('#f_notes');
+  await page.keyboard.press('Tab');
+  const now = () => ev(() => [mics[1].name, mics[1].notes, undoStack.length]);
+  assert.deepEqual(await now(), ['Vc desk 1', 'low', 1]);
+  assert.equal(await page.textContent('#editFormSaved'), 'Saved');
+  await ev(() => undo());
+  assert.deepEqual(await now(), ['Vc spot', '', 0]);
+  await ev(() => redo());
+  assert.deepEqual(await now(), ['Vc desk 1', 'low', 1]);
+  assert.deepEqual(page.errors, []);
 });

@@ -5,7 +5,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage, filePage } = setup();
 
@@ -132,4 +132,35 @@ test('the small targets are 24 × 24 px at least', async () => {
     }).filter(([, w, h]) => w < 24 || h < 24);
   }));
   assert.deepEqual(small, []);
+});
+
+// A rename by keys that moves on without Enter: what is typed goes to the microphone it was typed
+// for, whether the form moves on by Enter on another card, a click on one, or Tab out of a field,
+// one undo step each; Escape closes the form, and a second Escape leaves it closed.
+test('typing in the form moves with the microphone it was typed for', async () => {
+  const page = await filePage();
+  await putSession(page, { units: 'm', mics: [4, 5, 6].map(ch => ({ id: 'm' + ch, ch, name: 'CH ' + ch, x: ch - 5, z: 8, height: 3 })) });
+  const card = ch => '#micList .mic-card[data-mic-id="m' + ch + '"]';
+  const type = async (field, text) => { await page.focus(field); await page.keyboard.press('Control+A'); await page.keyboard.type(text); };
+  await page.focus(card(4));
+  await page.keyboard.press('Enter');
+  await type('#f_name', 'Vln I');
+  await type('#f_height', '2.5');
+  await page.focus(card(5));
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => editingId), 'm5');
+  await type('#f_name', 'Vla');
+  await type('#f_height', '2,75');
+  await page.click(card(6));
+  await type('#f_name', 'Vc');
+  await type('#f_height', '1.8');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('editForm').style.display), 'none', 'the first Escape closes the form');
+  assert.equal(await focused(page), 'listitem:CH 6 Vc', 'the focus is on the card of the microphone closed');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => [m.ch, m.name, Math.round(m.height * 0.3048 * 1e6) / 1e6])),
+    [[4, 'Vln I', 2.5], [5, 'Vla', 2.75], [6, 'Vc', 1.8]], 'every name and height on its own microphone');
+  assert.equal(await page.evaluate(() => undoStack.length), 3, 'one step a microphone');
+  assert.deepEqual(page.errors, []);
 });

@@ -9,8 +9,10 @@
 import { holdPastLoad, renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
-import { toast } from '../00-base/toasts.js';
+import { whenLeaving } from '../00-base/env.js';
+import { toast, toastLeave, toastShowing } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useMetric } from '../00-base/units.js';
+import { flushAutosave } from '../01-session/autosave.js';
 import { commitEdit } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { editingId, setSelection, VENUE } from '../01-session/state.js';
@@ -177,6 +179,7 @@ function _fillPattern(v, el, m) {
 }
 
 export function selectMic(id) {
+  if (id !== editingId) { applyTypedForm(); _formRun = null; }
   guarded('showing the side panel', () => toScreen('sidePanelDock', false));
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
@@ -401,6 +404,21 @@ function _saveMicFields(m, warn) {
 }
 
 export function saveMic() {
+  _saveForm(false);
+}
+
+// What is typed and not saved goes to the form's microphone as a save takes it (one undo step,
+// its notes told), so that nothing typed is lost when the form moves on; `quiet`: a save without
+// notes is told by the form's word alone (a field left by Tab).
+export function applyTypedForm(quiet = false) {
+  if (micFormUnsaved()) _saveForm(quiet);
+}
+
+// The undo entry of this visit to the form: saves until it moves to another microphone or closes
+// join it while it is the newest entry, so that fields left one by one are one step.
+let _formRun = null;
+
+function _saveForm(quiet) {
   const was = micById(editingId);
   if (!was) return;
   const warn = [];
@@ -425,14 +443,14 @@ export function saveMic() {
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   guarded('showing the position note', () => updatePosNote(m.x, m.z));
-  commitEdit(entry, { mics: true });
+  _formRun = commitEdit(entry, { mics: true }, _formRun) || _formRun;
 
   // The selection bar and the form follow what was saved: a rename shows at once.
   toScreen('selectionBar', true, 'Microphone', 'CH' + channelShown(m) + ' — ' + (m.name || 'Mic'));
   _setSavedNote(warn.length ? 'Saved, with notes' : 'Saved');
   const head = 'CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
-  else toast(head, 'ok', 2000);
+  else if (!quiet) toast(head, 'ok', 2000);
 }
 
 // The form's word beside its buttons of the last save ('' while the form shows what it was filled with).
@@ -452,7 +470,59 @@ export function hideEditForm() {
   if (f) f.style.display = 'none';
 }
 
+// The notice asking what becomes of the typing when the form is closed with some (null: none).
+let _closeAsked = null;
+
+/**
+ * The form's ✕, Cancel and Escape: the form closes; with typing no save has taken it asks first
+ * (Apply or Discard), and a second close while it asks applies the typing, which is never dropped
+ * unasked. The focus goes to the microphone's card.
+ */
+export function closeMicForm() {
+  const m = micById(editingId);
+  if (m && micFormUnsaved() && !toastShowing(_closeAsked)) {
+    _closeAsked = toast('CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ': ' + MIC_FORM_UNSAVED +
+      ' Apply saves them (so does closing again); Discard drops them.', 'info', 0, [
+      { label: 'Apply', onClick: () => _closeForm(true) },
+      { label: 'Discard', onClick: () => _closeForm(false) },
+    ]);
+    return;
+  }
+  _closeForm(true);
+}
+
+function _closeForm(apply) {
+  const id = editingId;
+  if (apply) applyTypedForm();
+  if (_closeAsked) { toastLeave(_closeAsked); _closeAsked = null; }
+  cancelEdit();
+  const card = _micCard(id);
+  if (card) card.focus();
+}
+
+/** Whether Escape closes the form: it shows, and the focus is in it or in the Mic List. */
+export function micFormEscapes() {
+  const form = document.getElementById('editForm');
+  const tab = document.getElementById('tab-mics');
+  return !!form && form.style.display !== 'none' && editingId != null && !!tab && tab.contains(document.activeElement);
+}
+
+// Leaving a field (Tab, a click elsewhere) applies what was typed in the form, except to its own
+// buttons (Save and Cancel do their own), a notice's (which asks about the typing) and the Mic
+// List's cards, whose selecting applies it (a save here would draw the card again under the press).
+function _fieldLeft(ev) {
+  const to = ev.relatedTarget;
+  if (!ev.target.matches('input[data-member]')) return;
+  if (to && to.closest && to.closest('#editForm button, #toast-container, #micList')) return;
+  guarded('applying what was typed in the form', () => applyTypedForm(true));
+}
+
+function _micCard(id) {
+  return document.querySelector('#micList .mic-card[data-mic-id="' + CSS.escape(String(id)) + '"]');
+}
+
 export function cancelEdit() {
+  _formRun = null;
   _disarmDelete();
   setSelection({ mic: null, editing: null });
   toScreen('selectionBar', false);
@@ -541,5 +611,12 @@ function getStandValue() {
 
 // What this file sets going while the page loads (called from start.js).
 export function wireForm() {
+  const form = document.getElementById('editForm');
+  if (form) form.addEventListener('focusout', _fieldLeft);
+  whenLeaving(() => {
+    if (!micFormUnsaved()) return;
+    applyTypedForm();
+    flushAutosave();
+  });
   holdPastLoad('filling the mic form\'s choices', () => { _modelChoiceReady(); _standChoicesReady(); });
 }

@@ -42,7 +42,7 @@ import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
-import { micFormTyped, syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { closeMicForm, micFormEscapes, micFormTyped, syncHeightHint, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { inputColumnChanged, spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
@@ -223,6 +223,11 @@ export const COMMANDS = Object.freeze({
     when: () => placingMode || multiCount() > 0,
     keys: [{ key: 'Escape' }],
   },
+  escapeMicForm: {
+    run: closeMicForm,
+    when: micFormEscapes,
+    keys: [{ key: 'Escape', typing: true, overDialog: false, prevent: 'run' }],
+  },
   clearAllMicsNow: {
     run: clearAllMicsNow,
     label: 'New Session',
@@ -313,7 +318,7 @@ export const COMMANDS = Object.freeze({
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
   applyEnsembleTemplate: el => applyEnsembleTemplate(el.dataset.arg),
   cancelAnalysis,
-  cancelEdit,
+  cancelEdit: closeMicForm,
   cancelPlacing,
   captureFrameFromItem: el => captureFrameFromItem(Number(el.dataset.arg)),
   chooseSheet: el => chooseSheet(el.value),

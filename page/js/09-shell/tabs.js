@@ -3,7 +3,7 @@
 
 import { releaseHeld } from '../00-base/held.js';
 import { selectedId, selectedInstId } from '../01-session/state.js';
-import { selectMic } from '../02-mics/form.js';
+import { applyTypedForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
 import { canvas } from '../03-stage/camera.js';
 import { placeMicFree, placingMode } from '../03-stage/placing.js';
@@ -14,6 +14,7 @@ import { printStagePlot } from '../05-print/stageplot.js';
 const SIDE_TABS = ['mics', 'export', 'stageplot'];
 
 export function switchTab(name) {
+  if (name !== 'mics') applyTypedForm();
   const tabs = document.querySelectorAll('.tab');
   for (let i = 0; i < tabs.length; i++) {
     const on = SIDE_TABS[i] === name;
