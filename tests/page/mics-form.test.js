@@ -85,7 +85,11 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_height: 'tall' }, ['info', 'CH3 · Vc spot saved — height “tall” is not a number — kept 6 ft'], { height: 6 }],
     [{ f_height: '3,4' }, ['ok', 'CH3 · Vc spot saved'], { height: 3.4 }],
     [{ f_height: '300' }, ['info', 'CH3 · Vc spot saved — height 300 held at 250 ft (−50 ft to 250 ft)'], { height: 250 }],
-    [{ f_height: '' }, ['ok', 'CH3 · Vc spot saved'], { height: 6 }],
+    [{ f_height: '' }, ['info', 'CH3 · Vc spot saved — height left empty — kept 6 ft'], { height: 6 }],
+    [{ f_height: '' }, ['info', 'CH3 · Vc spot saved — height left empty — kept 9.5 ft'], { height: 9.5 }, { height: 9.5 }],
+    // Below the stage floor only in front of the stage (a pit), and said.
+    [{ f_height: '-3' }, ['info', 'CH3 · Vc spot saved — height −3 ft refused: below the stage floor, where only a microphone in front of the stage (a pit) may hang — kept 6 ft'], { height: 6 }],
+    [{ f_height: '-3', f_z: '-4' }, ['info', 'CH3 · Vc spot saved — height -3 ft: below the stage floor, in front of the stage (a pit)'], { height: -3, z: -4 }],
     [{ f_height: "14'6" }, ['ok', 'CH3 · Vc spot saved'], { height: 14.5 }],
     [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position “left” is not a number — kept 10 ft'], { x: 10 }],
     [{ f_x: '-40' }, ['ok', 'CH3 · Vc spot saved'], { x: -40 }],     // offstage, beyond the stage's side
@@ -288,19 +292,22 @@ test('the pattern choice shows the record’s pattern, a text of its own as it i
 
 test('the aim field: typed degrees wrap into −180…180; a text not understood is a warning and keeps the aim', async () => {
   const cases = [
-    // the spot's aim (undefined: none), what is typed (null: the field as filled), notice, aim after, field after
+    // the spot's aim (undefined: none), what is typed (null: the field as filled), notice ('ok', or
+    // the words of an 'info' one), aim after, field after
     [undefined, null, 'ok', undefined, '0'],
     [undefined, '30', 'ok', 30, '30'],
-    [undefined, '370', 'ok', 10, '10'],
-    [undefined, '360', 'ok', undefined, '0'],       // a full turn is no aim: the record gains no member
-    [30, '-190', 'ok', 170, '170'],
+    [undefined, '370', 'aim 370° taken as 10° (−180° to 180°)', 10, '10'],
+    [undefined, '360', 'aim 360° taken as 0° (−180° to 180°)', undefined, '0'],       // a full turn is no aim: the record gains no member
+    [30, '720', 'aim 720° taken as 0° (−180° to 180°)', 0, '0'],
+    [30, '-540', 'aim -540° taken as -180° (−180° to 180°)', -180, '-180'],
+    [30, '-190', 'aim -190° taken as 170° (−180° to 180°)', 170, '170'],
     [30, '180', 'ok', 180, '180'],
     [30, ' 45° ', 'ok', 45, '45'],
     [30, '−22.5', 'ok', -22.5, '-22.5'],
     [30, '12,5', 'ok', 12.5, '12.5'],
     [30, '', 'ok', 0, '0'],
-    [30, 'north', 'info', 30, '30'],
-    [30, '1e9', 'info', 30, '30'],
+    [30, 'north', 'aim "north" not understood — kept 30°', 30, '30'],
+    [30, '1e9', 'aim "1e9" not understood — kept 30°', 30, '30'],
     [12.34, null, 'ok', 12.34, '12.3'],          // shown in tenths, kept as it is when untouched
   ];
   for (const [aim, typed, kind, after, field] of cases) {
@@ -308,8 +315,8 @@ test('the aim field: typed degrees wrap into −180…180; a text not understood
     await openSpot(aim === undefined ? {} : { aim });
     if (typed !== null) await page.fill('#f_aim', typed);
     const t = await save();
-    assert.equal(t.kind, kind, what + ' ' + t.text);
-    if (kind === 'info') assert.equal(t.text, 'CH3 · Vc spot saved — aim "' + typed + '" not understood — kept 30°');
+    assert.equal(t.kind, kind === 'ok' ? 'ok' : 'info', what + ' ' + t.text);
+    if (kind !== 'ok') assert.equal(t.text, 'CH3 · Vc spot saved — ' + kind);
     const [rec, steps] = await ev(() => [mics[1], undoStack.length]);
     assert.equal(rec.aim, after, what);
     assert.equal(steps, after === aim ? 0 : 1, what);

@@ -327,8 +327,12 @@ const _MIC_FORM_RULES = {
       if (text !== _editPatternFilled && text !== _patternChoice(m.pattern)) m.pattern = text;
     },
   },
-  // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
-  aim: _degreesRule('aim', _aimText, wrapDegrees),
+  // Typed degrees wrap into −180…180, said; a field left as it was filled keeps the record's aim.
+  aim: _degreesRule('aim', _aimText, (v, typed, warn) => {
+    const aim = wrapDegrees(v);
+    if (Math.abs(aim - v) > 1e-9) warn.push('aim ' + typed.replace(/\s*(°|deg|degrees?)$/i, '') + '° taken as ' + _aimText(aim) + '° (−180° to 180°)');
+    return aim;
+  }),
   // Typed degrees beyond ±90 are held at ±90; a field left as it was filled keeps the record's tilt.
   tilt: _degreesRule('tilt', _tiltText, (v, typed, warn) => {
     const tilt = micTilt({ tilt: v });
@@ -367,7 +371,12 @@ const _MIC_FORM_RULES = {
     save(m, text, warn) {
       const range = RECORD_RANGES.micHeight;
       const reading = typedFigure(text, lengthRule(range));
-      if (reading.blank) { m.height = 6; return; }
+      // An emptied field keeps the height; a record without one takes the stand's usual, said so.
+      if (reading.blank) {
+        if (_hasNumber(m.height) && Number(m.height) !== 0) warn.push('height left empty — kept ' + fieldLength(m.height));
+        else { m.height = 6; warn.push('no height given — set to ' + fieldLength(6) + ', a guess: give the height'); }
+        return;
+      }
       const note = figureNote('height', reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(m.height) });
       if (note) warn.push(note);
       if (!reading.refused) m.height = reading.value;
@@ -379,6 +388,7 @@ const _MIC_FORM_RULES = {
 
 // Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.
 function _saveMicFields(m, warn) {
+  const had = m.height;
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
@@ -386,6 +396,7 @@ function _saveMicFields(m, warn) {
     if (rule && rule.save) rule.save(m, el.value, warn);
     else m[member] = el.value;
   }
+  _heightBelowFloor(m, had, warn);
   // A gain left as it was that the preamp now named cannot take is held within the preamp's range.
   const gains = micGainRange(m);
   if (_hasNumber(m.gain)) {
@@ -401,6 +412,20 @@ function _saveMicFields(m, warn) {
   if (picked && picked !== _editColorFilled) m.color = picked;
   else if (/^#[0-9a-f]{6}$/i.test(String(m.color || ''))) m.color = String(m.color).toLowerCase();
   else if (!m.color) m.color = picked || MIC_DEFAULT_COLOR;
+}
+
+// A height below the stage floor means something only in front of the stage (a pit): there it is
+// kept and said; over the stage the height it had is kept.
+function _heightBelowFloor(m, had, warn) {
+  if (!(Number(m.height) < 0) || m.height === had) return;
+  if (Number(m.z) < 0) {
+    warn.push('height ' + fieldLength(m.height) + ': below the stage floor, in front of the stage (a pit)');
+    return;
+  }
+  const typed = fieldLength(m.height).replace(/^-/, '\u2212');
+  m.height = had;
+  warn.push('height ' + typed + ' refused: below the stage floor, where only a microphone in front of the stage (a pit) may hang — ' +
+    (_hasNumber(had) ? 'kept ' + fieldLength(had) : 'left blank'));
 }
 
 export function saveMic() {
@@ -459,9 +484,14 @@ function _setSavedNote(text) {
   if (note) note.textContent = text;
 }
 
-/** Typing in the form: the word of the last save goes. */
-export function micFormTyped() {
-  _setSavedNote('');
+/**
+ * Typing in the form: the word of the last save goes; a text field that has come to hold all the
+ * record keeps says that what went past it was cut.
+ */
+export function micFormTyped(el, ev) {
+  const field = ev && ev.target;
+  const full = field && field.maxLength > 0 && field.value.length >= field.maxLength;
+  _setSavedNote(full ? 'Cut at ' + field.maxLength + ' characters, all this field keeps' : '');
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).
