@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, putSession } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession, toasts } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -270,5 +270,43 @@ test('the spot package aims each spot, where the template puts it, at its own pl
     return directToReverberant(m, c[0], c[1], undefined, { volume: 15000, rt60: 2 }).db;
   });
   assert.ok(before < 0, 'the bass spot aimed upstage: ' + before);
+  assert.deepEqual(page.errors, []);
+});
+
+// A seating the stage cannot hold keeps its published places and says which chairs stand off the
+// stage, by part; asked, it is drawn in until every chair stands on the stage, or the stage grows
+// to hold it, each one undoable step. In metres and in feet.
+test('a seating applied to a stage too small for it names the chairs off it and offers to fit it', async () => {
+  const page = await open();
+  const offStage = () => page.evaluate(() => INSTRUMENTS.filter(c => Math.abs(c.x) > getStageW() / 2 || c.z < 0 || c.z > getStageD()).length);
+  for (const [units, w, d, size] of [['m', 14 / 0.3048, 10 / 0.3048, '14.00 × 10.00 m'], ['ft', 46, 33, '46 × 33 ft']]) {
+    await page.evaluate(([units, w, d]) => { commitEdit(changeUnits(units)); commitEdit(changeStage({ w, d })); document.getElementById('toast-container').innerHTML = ''; }, [units, w, d]);
+    await page.evaluate(() => applyEnsembleTemplate('american'));
+    assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(instrumentsOriginal)), true, units + ': nothing moves unasked');
+    const off = await offStage();
+    assert.ok(off > 0, units);
+    const [notice] = await toasts(page);
+    assert.match(notice.text, new RegExp('^Seating applied: Symphony — American seating \\(default\\) \\(89 positions\\) — ' + off +
+      ' of 89 chairs stand off the ' + size + ' stage: .*Vln I \\d+ of 15.*\\. Nothing was moved\\.$'), notice.text);
+    await page.click('#toast-container button >> text=Fit it to the stage');
+    assert.equal(await offStage(), 0, units + ': fitted');
+    const steps = await page.evaluate(() => undoStack.length);
+    await page.evaluate(() => undo());
+    assert.equal(await offStage(), off, units + ': Undo puts the published places back');
+    await page.evaluate(() => { document.getElementById('toast-container').innerHTML = ''; applyEnsembleTemplate('american'); });
+    await page.click('#toast-container button >> text=/^Make the stage/');
+    assert.equal(await offStage(), 0, units + ': the stage holds it');
+    assert.equal(await page.evaluate(() => undoStack.length), steps + 1);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Each button of a template's card names the template it acts on, for a screen reader.
+test('the template buttons name their template', async () => {
+  const page = await open();
+  await openDialog(page);
+  for (const name of ['Apply seating: Chamber Orchestra (~33)', 'Load fresh: ORTF Pair', 'Add to existing: ORTF Pair', 'Add to plot: + Orchestral Spot Package']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
+  }
   assert.deepEqual(page.errors, []);
 });

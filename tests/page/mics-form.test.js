@@ -252,6 +252,7 @@ test('a text field takes no more than the record keeps, so a reload shows what w
     await page.focus(sel);
     await page.keyboard.insertText(member[0].repeat(limits[member] + 40));
     assert.equal((await page.inputValue(sel)).length, limits[member], sel);
+    assert.equal(await page.textContent('#editFormSaved'), 'Cut at ' + limits[member] + ' characters, all this field keeps', sel + ': the cut is said');
   }
   await save();
   const [saved, reread] = await ev(() => {

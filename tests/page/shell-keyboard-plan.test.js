@@ -164,3 +164,20 @@ test('typing in the form moves with the microphone it was typed for', async () =
   assert.equal(await page.evaluate(() => undoStack.length), 3, 'one step a microphone');
   assert.deepEqual(page.errors, []);
 });
+
+// Delete on a focused Mic List card deletes its microphone and leaves the focus on the card beside
+// it; Ctrl+D duplicates it; each one step.
+test('Delete and Duplicate on a focused Mic List card', async () => {
+  const page = await filePage();
+  await putSession(page, { mics: [1, 2, 3].map(ch => ({ id: 'm' + ch, ch, name: 'CH ' + ch, x: ch * 4 - 8, z: 8, height: 10 })) });
+  await page.focus('#micList .mic-card[data-mic-id="m2"]');
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), ['m1', 'm3']);
+  assert.equal(await focused(page), 'listitem:CH 3 CH 3', 'the focus stays in the list');
+  await page.keyboard.press('Control+d');
+  assert.deepEqual(await page.evaluate(() => [mics.length, undoStack.length]), [3, 2]);
+  await page.evaluate(() => undo());
+  await page.evaluate(() => undo());
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), ['m1', 'm2', 'm3']);
+  assert.deepEqual(page.errors, []);
+});

@@ -19,6 +19,7 @@ import { inRoundMetres } from '../model/units.js';
 import { plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
 import { renderHallCards } from './halls.js';
+import { tellSeatingOffStage } from './stageplot.js';
 
 export const ENSEMBLE_TEMPLATES = {
   american: {
@@ -229,8 +230,8 @@ export function applyEnsembleTemplate(key) {
   _clearChairSelection();
   commitEdit(entry, { seating: true });
   closeTemplatesModal();
-  toast('Seating applied: ' + tpl.name + ' (' + plural(INSTRUMENTS.length, 'position') + ')' +
-    (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
+  const head = 'Seating applied: ' + tpl.name + ' (' + plural(INSTRUMENTS.length, 'position') + ')' + (roomChanged ? ' · room set to Concert hall' : '');
+  if (!tellSeatingOffStage(head)) toast(head, 'ok', 3200);
 }
 
 export function applyMicTemplate(key, mode) {
@@ -258,17 +259,19 @@ function renderTemplateCards() {
     eg.innerHTML = Object.keys(ENSEMBLE_TEMPLATES).map(k => {
       const t = ENSEMBLE_TEMPLATES[k];
       return _tplCardHtml(t.name, t.desc,
-        '<button type="button" class="btn primary" data-command="applyEnsembleTemplate" data-arg="' + escHtml(k) + '">Apply seating</button>');
+        '<button type="button" class="btn primary" data-command="applyEnsembleTemplate" data-arg="' + escHtml(k) + '" aria-label="' + escHtml('Apply seating: ' + t.name) + '">Apply seating</button>');
     }).join('');
   }
   const mg = document.getElementById('tplMicGrid');
   if (mg) {
     mg.innerHTML = _MIC_TEMPLATE_ORDER.map(k => {
       const t = MIC_TEMPLATES[k];
+      // A screen reader names each button with the template it acts on.
+      const named = words => ' aria-label="' + escHtml(words + ': ' + t.name) + '">' + escHtml(words) + '</button>';
       const btns = t.append
-        ? '<button type="button" class="btn primary" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to plot</button>'
-        : '<button type="button" class="btn primary" data-command="replaceMicTemplate" data-arg="' + escHtml(k) + '">Load fresh</button>' +
-          '<button type="button" class="btn" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to existing</button>';
+        ? '<button type="button" class="btn primary" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '"' + named('Add to plot')
+        : '<button type="button" class="btn primary" data-command="replaceMicTemplate" data-arg="' + escHtml(k) + '"' + named('Load fresh') +
+          '<button type="button" class="btn" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '"' + named('Add to existing');
       return _tplCardHtml(t.name, t.desc, btns);
     }).join('');
   }

@@ -97,7 +97,7 @@ import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, sho
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
 import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
-import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
+import { canOpenFromStage, micCardKey, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
 // Whether `ev` is Enter pressed on `el` itself, not on a control it holds; its default is then the page's.
@@ -375,7 +375,7 @@ export const COMMANDS = Object.freeze({
     : selectMicFromList(el.dataset.micId, ev.shiftKey || ev.ctrlKey || ev.metaKey)),
   onAiModeChange: el => onAiModeChange(el.value),
   // Enter on a card or a row itself (a button it holds keeps its own Enter).
-  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); },
+  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); else if (ev.target === el) micCardKey(el, ev); },
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
   onModelChange: el => onModelChange(el.value),
