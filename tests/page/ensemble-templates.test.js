@@ -128,8 +128,8 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
     ['TMS Standard', 'Load fresh', [['Main L', 'Main R']], [['Out L', 'wide cardioid', 0], ['E Horn', 'supercardioid', 0], ['Timp', 'cardioid', 0]], null],
     // Adding keeps the plot's own pair; the spot package brings none.
     ['ORTF', 'Add to existing', [['Own L', 'Own R'], ['ORTF L', 'ORTF R']], [], null],
-    // … and aims its spots at their players (the horns of the default seating).
-    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 123.7]], null],
+    // … and stands its spots just in front of their players, aimed upstage at them (the horns of the default seating).
+    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 0]], null],
   ];
   for (const [name, button, pairs, some, angle] of cases) {
     await putSession(page, { mics: [{ id: 'a', ch: 1, name: 'Own L', x: -1 }, { id: 'b', ch: 2, name: 'Own R', x: 1 }], pairs: [['a', 'b']] }, { keep: true });
@@ -216,7 +216,7 @@ test('a template\'s pair draws its recording-angle wedge only where the stereo m
   assert.deepEqual(page.errors, []);
 });
 
-test('the spot package aims each spot, where the template puts it, at its own players in the seating on stage', async () => {
+test('the spot package places each spot over its own players as seated, aimed at them, and leaves out those with none', async () => {
   const page = await open();
   // The centre of the players whose labels start with one of `labels` (their sources, 1.2 m up),
   // worked out here from the chairs themselves; each spot's aim and tilt toward it, and its D/R
@@ -230,14 +230,13 @@ test('the spot package aims each spot, where the template puts it, at its own pl
       const c = ['x', 'z'].map(k => own.reduce((s, p) => s + p[k], 0) / own.length);
       const up = 1.2 / 0.3048 + own.reduce((s, p) => s + (p.riser ? p.riser.h : 0), 0) / own.length;
       const flat = Math.hypot(c[0] - m.x, c[1] - m.z);
-      return { name: m.name, aim: m.aim, tilt: m.tilt, players: own.length, x: m.x, z: m.z,
+      return { name: m.name, aim: m.aim, tilt: m.tilt, players: own.length, x: m.x, z: m.z, flat, front: c[1] - m.z,
         bearing: Math.atan2(c[0] - m.x, c[1] - m.z) * 180 / Math.PI, below: Math.atan2(m.height - up, flat) * 180 / Math.PI,
         dr: directToReverberant(m, c[0], c[1], up, { volume: 15000, rt60: 2 }).db };
     });
   }, labels);
   const labels = { 'WW L': ['Picc', 'Fl', 'Ob', 'EH'], 'WW R': ['Cl', 'BCl', 'Bn', 'CBn'], Hn: ['Hn'], Brass: ['Tp', 'Tb'],
     Timp: ['Timp'], Harp: ['Harp'], Db: ['Db'] };
-  const where = { 'WW L': [-3, 24], 'WW R': [3, 24], Hn: [-13, 34], Brass: [8, 34], Timp: [0, 36], Harp: [-18, 20], Db: [21, 26] };
   // [seating, the spots whose players it seats]
   const seatings = [
     ['american', Object.keys(labels)],
@@ -247,13 +246,14 @@ test('the spot package aims each spot, where the template puts it, at its own pl
   ];
   for (const [seating, seated] of seatings) {
     await page.evaluate(k => applyEnsembleTemplate(k), seating);
-    for (const s of await read(labels)) {
+    const spots = await read(labels);
+    assert.deepEqual(spots.map(s => s.name), seated, seating + ': a spot whose players are not seated is left out');
+    const left = Object.keys(labels).filter(n => !seated.includes(n));
+    assert.equal((await lastToast(page)).text, 'Added: + Orchestral Spot Package — ' + seated.length + ' mic' + (seated.length === 1 ? '' : 's') +
+      (left.length ? ' · left out ' + left.join(', ') + ': none of their players is seated' : ''), seating);
+    for (const s of spots) {
       const what = seating + ': ' + s.name + ' ' + JSON.stringify(s);
-      if (!seated.includes(s.name)) {
-        assert.deepEqual([s.players, s.aim, s.tilt], [0, undefined, undefined], what + ': nothing to aim at, no aim given');
-        continue;
-      }
-      assert.deepEqual([s.x, s.z], where[s.name], what + ': the template\'s place');
+      assert.ok(s.flat <= 5 && s.front > 0, what + ': over its players, just in front of them');
       assert.ok(Math.abs(((s.aim - s.bearing + 540) % 360) - 180) < 1, what + ': aimed at its players');
       assert.ok(Math.abs(s.tilt - s.below) < 1 && s.tilt > 0, what + ': tilted down to them');
       // Where the plot stands each spot near its players (the default seating), it hears them
