@@ -1,7 +1,7 @@
 // Where new chairs go: beside or behind the chairs they join (the same part, else the same
 // instrument, else the same section), never onto another chair nor the conductor's podium; a new
 // section as a block of free places, behind the seating where the stage is deep enough; a chorus
-// in rows on risers, each voice added in rows of its own; a continuo keyboard by the podium and
+// in rows on risers, each voice added in rows of its own; a soloist at the front by the conductor; a continuo keyboard by the podium and
 // the cellos. A chair the stage has no room for is placed behind the seating and marked `behind`,
 // for the caller to say so. Places are to the half foot, as a dragged chair snaps (_snapTo). Pure:
 // the seating and the stage in, the new chairs' places out.
@@ -11,7 +11,7 @@ import { snapTo } from '../03-stage/camera.js';
 import { footprintOf } from '../model/footprints.js';
 import { readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
-import { PODIUM_Z } from '../model/sections.js';
+import { PODIUM_Z, sectionIn } from '../model/sections.js';
 import { FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 
@@ -269,6 +269,12 @@ function _markBehind(places, r, stage) {
   return places.map(p => (_onStage(p.x, p.z, r, stage) ? p : Object.assign({}, p, { behind: true })));
 }
 
+// Whether a player of `label` in `section` is a soloist: the label or the section's name says so.
+function _placesSoloist(label, section) {
+  const words = String(label || '') + ' ' + String(section || '') + ' ' + String(sectionIn(INST_SECTIONS, section).label || '');
+  return /\b(solo|soloists?|soli|concerto|solisten|solistes)\b/i.test(words);
+}
+
 // Whether a player of `label` in `section` plays a continuo keyboard (the instrument table's `continuo`).
 function _placesContinuo(label, section) {
   const inst = readPart(label, section, INST_SECTIONS).inst;
@@ -338,6 +344,14 @@ export function newChairPlaces(chairs, label, section, n, stage, metric = false)
     grid.add(placed);
     return placed;
   };
+  // A soloist stands at the front, by the conductor, on the conductor's left as the audience sees it.
+  if (_placesSoloist(label, section)) {
+    for (let i = 0; i < n; i++) {
+      const t = { x: _PODIUM.x - _PODIUM.r - r - 1 - i * (2 * r + _PLACE_CLEAR), z: _PODIUM.z };
+      put(_nearestFree(grid, stage, r, t.x, t.z, null) || _markBehind(rows(1), r, stage)[0]);
+    }
+    return out;
+  }
   // A continuo keyboard without its part seated stands by the podium and the cellos.
   if (_placesContinuo(label, section) && !seated.some(c => _kinOf(c, label, section) === 0)) {
     const t = _continuoTarget(seated);
