@@ -181,3 +181,17 @@ test('Delete and Duplicate on a focused Mic List card', async () => {
   assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), ['m1', 'm2', 'm3']);
   assert.deepEqual(page.errors, []);
 });
+
+// An empty plan takes its sample rate by the keyboard: the Input List's Format shows before any
+// microphone does, and the choice is one step.
+test('the sample rate is set on an empty plan', async () => {
+  const page = await filePage();
+  await putSession(page, { mics: [] });
+  await page.evaluate(() => switchTab('export'));
+  assert.deepEqual(await page.evaluate(() => [delayRate.getClientRects().length > 0, delayRef.getClientRects().length]), [true, 0]);
+  const other = await page.evaluate(() => [...delayRate.options].map(o => o.value).find(v => v !== delayRate.value));
+  await page.focus('#delayRate');
+  await page.selectOption('#delayRate', other);
+  assert.deepEqual(await page.evaluate(() => [String(FORMAT.rate), undoStack.length]), [other, 1]);
+  assert.deepEqual(page.errors, []);
+});
