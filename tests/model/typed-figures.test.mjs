@@ -34,3 +34,25 @@ test('a typed figure: what is kept and what the field says of it', () => {
     assert.equal(figureNote('x', reading, note), words, text);
   }
 });
+
+// One separator and three digits after it: in thousands or a decimal, as the field's plausible
+// values take it, and the reading said; a reading both or neither take is the field's own.
+test('a figure like 18.000 is read by what the field plausibly holds, and says how', () => {
+  const volume = { range: [10, 500000], plausible: [100, 300000] };
+  const m3 = { shown: v => v.toLocaleString('en-US') + ' m³' };
+  const cases = [
+    ['18.000', volume, 18000, 'x 18.000 read as 18,000 m³'],
+    ['18,000', volume, 18000, 'x 18,000 read as 18,000 m³'],
+    ['250.000', volume, 250, 'x 250.000 read as 250 m³'],
+    ['2.000', { range: [0.1, 15] }, 2, 'x 2.000 read as 2 m³'],
+    ['1,500', { whole: true, range: [1, 200] }, 2, 'x 1,500 taken as 2 m³'],
+    ['18.5', volume, 18.5, ''],
+    ['18.0000', volume, 18, ''],
+    ['1.000.000', volume, NaN, 'x “1.000.000” is not a number'],
+  ];
+  for (const [text, rule, value, words] of cases) {
+    const reading = typedFigure(text, rule);
+    assert.ok(Object.is(reading.value, value) || reading.value === value, text + ': ' + reading.value);
+    assert.equal(figureNote('x', reading, m3), words, text);
+  }
+});

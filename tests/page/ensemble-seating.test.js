@@ -121,3 +121,23 @@ test('generators return fresh lists and leave the live seating alone', async () 
     else assert.equal(v, true, k);
   }
 });
+
+// A soloist (a concerto's piano or violin, singers) stands at the front by the conductor, on the
+// stage, whatever part of the seating is near; a stage too small for the seating still seats them
+// at its front.
+test('a soloist is placed at the front, by the conductor', async () => {
+  const page = await openPage();
+  const places = await page.evaluate(() => [
+    ['Piano soloist', 'strings', 1, { w: 66, d: 46 }],
+    ['Violin solo', 'strings', 1, { w: 14 / 0.3048, d: 10 / 0.3048 }],
+    ['Soprano', 'soloists', 2, { w: 66, d: 46 }],
+  ].map(([label, section, n, stage]) => {
+    if (section === 'soloists') putSection('soloists', { label: 'Soloists', color: '#cc8844' });
+    return newChairPlaces(INSTRUMENTS, label, section, n, stage).map(p => [label, p.x, p.z, !!p.behind, stage.w]);
+  }).flat());
+  for (const [label, x, z, behind, w] of places) {
+    assert.ok(!behind && z <= 10 && Math.abs(x) <= Math.min(12, w / 2), label + ' at ' + [x, z]);
+  }
+  assert.equal(places.length, 4);
+  assert.deepEqual((await page.errors), []);
+});

@@ -678,3 +678,16 @@ test('a group of the list opens to its chairs, each selected and removed on its 
   await page.evaluate(() => { commitEdit(changeUnits('ft')); });
   assert.deepEqual(page.errors, []);
 });
+
+// The list writes places from the stage's left edge signed, and marks a part beyond an edge: the
+// American seating on a 14 × 10 m stage.
+test('the list signs places left of the stage and marks a part beyond an edge', async () => {
+  const page = await open();
+  await page.evaluate(() => { commitEdit(changeUnits('m')); commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 })); applyEnsembleTemplate('american'); });
+  await openTab(page);
+  const rows = await page.$$eval('#spList .sp-row', els => Object.fromEntries(els.map(e => [e.getAttribute('aria-label'), e.querySelector('.sp-row-pos').textContent])));
+  assert.match(rows['Vln I'], /^−0\.92 ?m–\d+\.\d\d ?m from L edge ⚠ beyond the L edge$/, rows['Vln I']);
+  assert.match(rows['Db'], /from L edge ⚠ beyond the R edge$/, rows['Db']);
+  assert.doesNotMatch(rows['Vla'], /⚠/, rows['Vla']);
+  assert.deepEqual(page.errors, []);
+});

@@ -2,7 +2,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, lastToast, putSession } = require('./harness.js');
+const { setup, openHeld, lastToast, putSession, toasts } = require('./harness.js');
 
 const { openPage } = setup();
 
@@ -128,8 +128,8 @@ test('microphone templates bring the technique\'s patterns, aims and stereo pair
     ['TMS Standard', 'Load fresh', [['Main L', 'Main R']], [['Out L', 'wide cardioid', 0], ['E Horn', 'supercardioid', 0], ['Timp', 'cardioid', 0]], null],
     // Adding keeps the plot's own pair; the spot package brings none.
     ['ORTF', 'Add to existing', [['Own L', 'Own R'], ['ORTF L', 'ORTF R']], [], null],
-    // … and aims its spots at their players (the horns of the default seating).
-    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 123.7]], null],
+    // … and stands its spots just in front of their players, aimed upstage at them (the horns of the default seating).
+    ['Spot Package', 'Add to plot', [['Own L', 'Own R']], [['Hn', 'cardioid', 0]], null],
   ];
   for (const [name, button, pairs, some, angle] of cases) {
     await putSession(page, { mics: [{ id: 'a', ch: 1, name: 'Own L', x: -1 }, { id: 'b', ch: 2, name: 'Own R', x: 1 }], pairs: [['a', 'b']] }, { keep: true });
@@ -216,7 +216,7 @@ test('a template\'s pair draws its recording-angle wedge only where the stereo m
   assert.deepEqual(page.errors, []);
 });
 
-test('the spot package aims each spot, where the template puts it, at its own players in the seating on stage', async () => {
+test('the spot package places each spot over its own players as seated, aimed at them, and leaves out those with none', async () => {
   const page = await open();
   // The centre of the players whose labels start with one of `labels` (their sources, 1.2 m up),
   // worked out here from the chairs themselves; each spot's aim and tilt toward it, and its D/R
@@ -230,14 +230,13 @@ test('the spot package aims each spot, where the template puts it, at its own pl
       const c = ['x', 'z'].map(k => own.reduce((s, p) => s + p[k], 0) / own.length);
       const up = 1.2 / 0.3048 + own.reduce((s, p) => s + (p.riser ? p.riser.h : 0), 0) / own.length;
       const flat = Math.hypot(c[0] - m.x, c[1] - m.z);
-      return { name: m.name, aim: m.aim, tilt: m.tilt, players: own.length, x: m.x, z: m.z,
+      return { name: m.name, aim: m.aim, tilt: m.tilt, players: own.length, x: m.x, z: m.z, flat, front: c[1] - m.z,
         bearing: Math.atan2(c[0] - m.x, c[1] - m.z) * 180 / Math.PI, below: Math.atan2(m.height - up, flat) * 180 / Math.PI,
         dr: directToReverberant(m, c[0], c[1], up, { volume: 15000, rt60: 2 }).db };
     });
   }, labels);
   const labels = { 'WW L': ['Picc', 'Fl', 'Ob', 'EH'], 'WW R': ['Cl', 'BCl', 'Bn', 'CBn'], Hn: ['Hn'], Brass: ['Tp', 'Tb'],
     Timp: ['Timp'], Harp: ['Harp'], Db: ['Db'] };
-  const where = { 'WW L': [-3, 24], 'WW R': [3, 24], Hn: [-13, 34], Brass: [8, 34], Timp: [0, 36], Harp: [-18, 20], Db: [21, 26] };
   // [seating, the spots whose players it seats]
   const seatings = [
     ['american', Object.keys(labels)],
@@ -247,13 +246,14 @@ test('the spot package aims each spot, where the template puts it, at its own pl
   ];
   for (const [seating, seated] of seatings) {
     await page.evaluate(k => applyEnsembleTemplate(k), seating);
-    for (const s of await read(labels)) {
+    const spots = await read(labels);
+    assert.deepEqual(spots.map(s => s.name), seated, seating + ': a spot whose players are not seated is left out');
+    const left = Object.keys(labels).filter(n => !seated.includes(n));
+    assert.equal((await lastToast(page)).text, 'Added: + Orchestral Spot Package — ' + seated.length + ' mic' + (seated.length === 1 ? '' : 's') +
+      (left.length ? ' · left out ' + left.join(', ') + ': none of their players is seated' : ''), seating);
+    for (const s of spots) {
       const what = seating + ': ' + s.name + ' ' + JSON.stringify(s);
-      if (!seated.includes(s.name)) {
-        assert.deepEqual([s.players, s.aim, s.tilt], [0, undefined, undefined], what + ': nothing to aim at, no aim given');
-        continue;
-      }
-      assert.deepEqual([s.x, s.z], where[s.name], what + ': the template\'s place');
+      assert.ok(s.flat <= 5 && s.front > 0, what + ': over its players, just in front of them');
       assert.ok(Math.abs(((s.aim - s.bearing + 540) % 360) - 180) < 1, what + ': aimed at its players');
       assert.ok(Math.abs(s.tilt - s.below) < 1 && s.tilt > 0, what + ': tilted down to them');
       // Where the plot stands each spot near its players (the default seating), it hears them
@@ -270,5 +270,43 @@ test('the spot package aims each spot, where the template puts it, at its own pl
     return directToReverberant(m, c[0], c[1], undefined, { volume: 15000, rt60: 2 }).db;
   });
   assert.ok(before < 0, 'the bass spot aimed upstage: ' + before);
+  assert.deepEqual(page.errors, []);
+});
+
+// A seating the stage cannot hold keeps its published places and says which chairs stand off the
+// stage, by part; asked, it is drawn in until every chair stands on the stage, or the stage grows
+// to hold it, each one undoable step. In metres and in feet.
+test('a seating applied to a stage too small for it names the chairs off it and offers to fit it', async () => {
+  const page = await open();
+  const offStage = () => page.evaluate(() => INSTRUMENTS.filter(c => Math.abs(c.x) > getStageW() / 2 || c.z < 0 || c.z > getStageD()).length);
+  for (const [units, w, d, size] of [['m', 14 / 0.3048, 10 / 0.3048, '14.00 × 10.00 m'], ['ft', 46, 33, '46 × 33 ft']]) {
+    await page.evaluate(([units, w, d]) => { commitEdit(changeUnits(units)); commitEdit(changeStage({ w, d })); document.getElementById('toast-container').innerHTML = ''; }, [units, w, d]);
+    await page.evaluate(() => applyEnsembleTemplate('american'));
+    assert.equal(await page.evaluate(() => JSON.stringify(INSTRUMENTS) === JSON.stringify(instrumentsOriginal)), true, units + ': nothing moves unasked');
+    const off = await offStage();
+    assert.ok(off > 0, units);
+    const [notice] = await toasts(page);
+    assert.match(notice.text, new RegExp('^Seating applied: Symphony — American seating \\(default\\) \\(89 positions\\) — ' + off +
+      ' of 89 chairs stand off the ' + size + ' stage: .*Vln I \\d+ of 15.*\\. Nothing was moved\\.$'), notice.text);
+    await page.click('#toast-container button >> text=Fit it to the stage');
+    assert.equal(await offStage(), 0, units + ': fitted');
+    const steps = await page.evaluate(() => undoStack.length);
+    await page.evaluate(() => undo());
+    assert.equal(await offStage(), off, units + ': Undo puts the published places back');
+    await page.evaluate(() => { document.getElementById('toast-container').innerHTML = ''; applyEnsembleTemplate('american'); });
+    await page.click('#toast-container button >> text=/^Make the stage/');
+    assert.equal(await offStage(), 0, units + ': the stage holds it');
+    assert.equal(await page.evaluate(() => undoStack.length), steps + 1);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Each button of a template's card names the template it acts on, for a screen reader.
+test('the template buttons name their template', async () => {
+  const page = await open();
+  await openDialog(page);
+  for (const name of ['Apply seating: Chamber Orchestra (~33)', 'Load fresh: ORTF Pair', 'Add to existing: ORTF Pair', 'Add to plot: + Orchestral Spot Package']) {
+    assert.equal(await page.getByRole('button', { name, exact: true }).count(), 1, name);
+  }
   assert.deepEqual(page.errors, []);
 });

@@ -85,7 +85,11 @@ test('saving reports every kept or clamped entry in one notice', async () => {
     [{ f_height: 'tall' }, ['info', 'CH3 · Vc spot saved — height “tall” is not a number — kept 6 ft'], { height: 6 }],
     [{ f_height: '3,4' }, ['ok', 'CH3 · Vc spot saved'], { height: 3.4 }],
     [{ f_height: '300' }, ['info', 'CH3 · Vc spot saved — height 300 held at 250 ft (−50 ft to 250 ft)'], { height: 250 }],
-    [{ f_height: '' }, ['ok', 'CH3 · Vc spot saved'], { height: 6 }],
+    [{ f_height: '' }, ['info', 'CH3 · Vc spot saved — height left empty — kept 6 ft'], { height: 6 }],
+    [{ f_height: '' }, ['info', 'CH3 · Vc spot saved — height left empty — kept 9.5 ft'], { height: 9.5 }, { height: 9.5 }],
+    // Below the stage floor only in front of the stage (a pit), and said.
+    [{ f_height: '-3' }, ['info', 'CH3 · Vc spot saved — height −3 ft refused: below the stage floor, where only a microphone in front of the stage (a pit) may hang — kept 6 ft'], { height: 6 }],
+    [{ f_height: '-3', f_z: '-4' }, ['info', 'CH3 · Vc spot saved — height -3 ft: below the stage floor, in front of the stage (a pit)'], { height: -3, z: -4 }],
     [{ f_height: "14'6" }, ['ok', 'CH3 · Vc spot saved'], { height: 14.5 }],
     [{ f_x: 'left' }, ['info', 'CH3 · Vc spot saved — position “left” is not a number — kept 10 ft'], { x: 10 }],
     [{ f_x: '-40' }, ['ok', 'CH3 · Vc spot saved'], { x: -40 }],     // offstage, beyond the stage's side
@@ -248,6 +252,7 @@ test('a text field takes no more than the record keeps, so a reload shows what w
     await page.focus(sel);
     await page.keyboard.insertText(member[0].repeat(limits[member] + 40));
     assert.equal((await page.inputValue(sel)).length, limits[member], sel);
+    assert.equal(await page.textContent('#editFormSaved'), 'Cut at ' + limits[member] + ' characters, all this field keeps', sel + ': the cut is said');
   }
   await save();
   const [saved, reread] = await ev(() => {
@@ -288,19 +293,22 @@ test('the pattern choice shows the record’s pattern, a text of its own as it i
 
 test('the aim field: typed degrees wrap into −180…180; a text not understood is a warning and keeps the aim', async () => {
   const cases = [
-    // the spot's aim (undefined: none), what is typed (null: the field as filled), notice, aim after, field after
+    // the spot's aim (undefined: none), what is typed (null: the field as filled), notice ('ok', or
+    // the words of an 'info' one), aim after, field after
     [undefined, null, 'ok', undefined, '0'],
     [undefined, '30', 'ok', 30, '30'],
-    [undefined, '370', 'ok', 10, '10'],
-    [undefined, '360', 'ok', undefined, '0'],       // a full turn is no aim: the record gains no member
-    [30, '-190', 'ok', 170, '170'],
+    [undefined, '370', 'aim 370° taken as 10° (−180° to 180°)', 10, '10'],
+    [undefined, '360', 'aim 360° taken as 0° (−180° to 180°)', undefined, '0'],       // a full turn is no aim: the record gains no member
+    [30, '720', 'aim 720° taken as 0° (−180° to 180°)', 0, '0'],
+    [30, '-540', 'aim -540° taken as -180° (−180° to 180°)', -180, '-180'],
+    [30, '-190', 'aim -190° taken as 170° (−180° to 180°)', 170, '170'],
     [30, '180', 'ok', 180, '180'],
     [30, ' 45° ', 'ok', 45, '45'],
     [30, '−22.5', 'ok', -22.5, '-22.5'],
     [30, '12,5', 'ok', 12.5, '12.5'],
     [30, '', 'ok', 0, '0'],
-    [30, 'north', 'info', 30, '30'],
-    [30, '1e9', 'info', 30, '30'],
+    [30, 'north', 'aim "north" not understood — kept 30°', 30, '30'],
+    [30, '1e9', 'aim "1e9" not understood — kept 30°', 30, '30'],
     [12.34, null, 'ok', 12.34, '12.3'],          // shown in tenths, kept as it is when untouched
   ];
   for (const [aim, typed, kind, after, field] of cases) {
@@ -308,8 +316,8 @@ test('the aim field: typed degrees wrap into −180…180; a text not understood
     await openSpot(aim === undefined ? {} : { aim });
     if (typed !== null) await page.fill('#f_aim', typed);
     const t = await save();
-    assert.equal(t.kind, kind, what + ' ' + t.text);
-    if (kind === 'info') assert.equal(t.text, 'CH3 · Vc spot saved — aim "' + typed + '" not understood — kept 30°');
+    assert.equal(t.kind, kind === 'ok' ? 'ok' : 'info', what + ' ' + t.text);
+    if (kind !== 'ok') assert.equal(t.text, 'CH3 · Vc spot saved — ' + kind);
     const [rec, steps] = await ev(() => [mics[1], undoStack.length]);
     assert.equal(rec.aim, after, what);
     assert.equal(steps, after === aim ? 0 : 1, what);
@@ -351,14 +359,15 @@ test('⟲/⟳ turn the microphone 15° from the aim the field shows, each turn o
   assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.map(e => [e.type, e.after.aim])]),
     [155, '155', [['edit-mic', -175], ['edit-mic', 170], ['edit-mic', 155]]]);
 
-  // A typed aim is where the turn starts; what is typed in the other fields stays unsaved.
+  // A typed aim is where the turn starts (the field left, it is applied as a step of its own);
+  // what is typed in the field the turn is pressed from stays unsaved.
   await page.fill('#f_aim', '40');
   await page.fill('#f_notes', 'not saved yet');
   await turn('right');
   assert.deepEqual(await ev(() => [mics[1].aim, mics[1].notes, f_aim.value, f_notes.value]), [55, '', '55', 'not saved yet']);
 
   await ev(() => undo());
-  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.length]), [155, '155', 3]);
+  assert.deepEqual(await ev(() => [mics[1].aim, f_aim.value, undoStack.length]), [40, '40', 4]);
   assert.deepEqual(page.errors, []);
 });
 
@@ -500,4 +509,66 @@ test('after Save the form says "Saved" and the selection bar follows a rename; t
   // Another microphone shown: no word of the last save.
   await page.click('#micList .mic-card[data-mic-id="tree"]');
   assert.equal(await page.textContent('#editFormSaved'), '');
+});
+
+// What is typed and not saved goes to the microphone it was typed for when the form moves on (to
+// another microphone from the stage, to another tab, the page closing), as one step told as a save
+// is; the form's close asks first, and never drops it unasked.
+test('typing the form has not saved is applied when the form moves on, and its close asks', async () => {
+  const MOVES = [
+    ['another microphone picked on the stage', () => selectMic('tree')],
+    ['another tab', () => switchTab('stageplot')],
+    ['the page closing', () => window.dispatchEvent(new Event('pagehide'))],
+  ];
+  for (const [move, fn] of MOVES) {
+    await openSpot();
+    await page.fill('#f_name', 'Vc desk 1');
+    await page.fill('#f_height', '5.5');
+    assert.match(await ev(() => unsavedWork()), /not saved yet/, move + ': closing the program asks');
+    await ev(fn);
+    assert.deepEqual(await ev(() => [mics[1].name, mics[1].height, undoStack.length]), ['Vc desk 1', 5.5, 1], move);
+    assert.equal((await toasts(page)).pop().text, 'CH3 · Vc desk 1 saved', move + ': the save is told');
+    assert.equal(await ev(() => unsavedWork()), '', move);
+    await ev(() => switchTab('mics'));
+  }
+
+  // The close with typing asks; a second close applies it, Discard drops it.
+  const press = what => (what === 'Escape' ? page.keyboard.press('Escape') : page.click(what));
+  const CROSS = '#editForm button[aria-label="Close editor"]', CANCEL = '#editForm .form-actions .btn:nth-child(2)';
+  const CLOSES = [
+    ['Escape', 'Escape', 'Vc desk 1'],
+    [CROSS, '#toast-container button >> text=Discard', 'Vc spot'],
+    [CANCEL, '#toast-container button >> text=Apply', 'Vc desk 1'],
+  ];
+  for (const [first, then, name] of CLOSES) {
+    await openSpot();
+    await page.fill('#f_name', 'Vc desk 1');
+    await press(first);
+    assert.deepEqual(await ev(() => [editForm.style.display, f_name.value, mics[1].name]), ['block', 'Vc desk 1', 'Vc spot'], first + ': nothing changes before the answer');
+    assert.match((await toasts(page)).pop().text, /^CH3 · Vc spot: The microphone form holds changes that are not saved yet/, first);
+    await press(then);
+    assert.deepEqual(await ev(() => [editForm.style.display, mics[1].name, undoStack.length]), ['none', name, name === 'Vc spot' ? 0 : 1], first + ', then ' + then);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Fields left one by one by Tab are applied as they are left, together one step of the history,
+// which Undo takes back and Redo brings again whole.
+test('Tab out of a field applies it; the fields of one visit are one step', async () => {
+  await openSpot();
+  await page.focus('#f_name');
+  await page.fill('#f_name', 'Vc desk 1');
+  await page.keyboard.press('Tab');
+  assert.equal(await ev(() => mics[1].name), 'Vc desk 1');
+  await page.fill('#f_notes', 'low');
+  await page.focus('#f_notes');
+  await page.keyboard.press('Tab');
+  const now = () => ev(() => [mics[1].name, mics[1].notes, undoStack.length]);
+  assert.deepEqual(await now(), ['Vc desk 1', 'low', 1]);
+  assert.equal(await page.textContent('#editFormSaved'), 'Saved');
+  await ev(() => undo());
+  assert.deepEqual(await now(), ['Vc spot', '', 0]);
+  await ev(() => redo());
+  assert.deepEqual(await now(), ['Vc desk 1', 'low', 1]);
+  assert.deepEqual(page.errors, []);
 });

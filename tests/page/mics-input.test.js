@@ -344,9 +344,10 @@ test('without any reference the delay cells say so', async () => {
   assert.deepEqual(await delayCells(page), [['ref', 'reference mic']]);
   assert.equal(await page.$$eval('#micList .mic-delay', e => e.length), 0);
 
+  // An empty plan: no table and no delays, only the recording format of the delay row.
   await load(page, []);
-  assert.deepEqual(await page.evaluate(() => [inputTable.style.display, delayRow.style.display, inputEmpty.style.display, inputTableBody.children.length]),
-    ['none', 'none', '', 0]);
+  assert.deepEqual(await page.evaluate(() => [inputTable.style.display, delayRow.style.display, inputEmpty.style.display, inputTableBody.children.length,
+    delayRef.getClientRects().length + delayNote.getClientRects().length]), ['none', '', '', 0, 0]);
   assert.match(await page.textContent('#inputEmpty'), /No microphones yet\.\s*Add mics in the Mic List tab\./);
 });
 

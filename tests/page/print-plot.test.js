@@ -662,3 +662,18 @@ test('with the hall\'s acoustics the plan draws the critical-distance ring and p
   assert.match(on.rows[1][1], /has no polar pattern/);
   assert.deepEqual(page.errors, []);
 });
+
+// A lone microphone's label on the plans ends in its height as the list writes it, to the last
+// digit: heights on the half and quarter metre, and in feet a height between two inches.
+test('the plans write each height as the list does, in metres and in feet', async () => {
+  const page = await filePage();
+  for (const metric of [true, false]) {
+    const heights = metric ? [3.25, 2.75, 1.75].map(m => m / 0.3048) : [10.625, 9.04, 5.75];
+    await use(page, { seats: [], metric, mics: heights.map((height, i) => mic({ ch: i + 1, name: 'S' + i, height, x: -12 + 12 * i, z: 8 })) });
+    const p = await readPlot(page);
+    const listed = p.rows.map(r => r[4].replace('↕ ', ''));
+    if (metric) assert.deepEqual(listed, ['3.25m', '2.75m', '1.75m']);
+    const drawn = p.main.labels.slice().sort().map(l => l.split('↕')[1]);
+    assert.deepEqual(drawn, listed, (metric ? 'metres: ' : 'feet: ') + p.main.labels.join('|'));
+  }
+});

@@ -5,7 +5,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup } = require('./harness');
+const { setup, putSession } = require('./harness');
 
 const { openPage, filePage } = setup();
 
@@ -132,4 +132,66 @@ test('the small targets are 24 × 24 px at least', async () => {
     }).filter(([, w, h]) => w < 24 || h < 24);
   }));
   assert.deepEqual(small, []);
+});
+
+// A rename by keys that moves on without Enter: what is typed goes to the microphone it was typed
+// for, whether the form moves on by Enter on another card, a click on one, or Tab out of a field,
+// one undo step each; Escape closes the form, and a second Escape leaves it closed.
+test('typing in the form moves with the microphone it was typed for', async () => {
+  const page = await filePage();
+  await putSession(page, { units: 'm', mics: [4, 5, 6].map(ch => ({ id: 'm' + ch, ch, name: 'CH ' + ch, x: ch - 5, z: 8, height: 3 })) });
+  const card = ch => '#micList .mic-card[data-mic-id="m' + ch + '"]';
+  const type = async (field, text) => { await page.focus(field); await page.keyboard.press('Control+A'); await page.keyboard.type(text); };
+  await page.focus(card(4));
+  await page.keyboard.press('Enter');
+  await type('#f_name', 'Vln I');
+  await type('#f_height', '2.5');
+  await page.focus(card(5));
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => editingId), 'm5');
+  await type('#f_name', 'Vla');
+  await type('#f_height', '2,75');
+  await page.click(card(6));
+  await type('#f_name', 'Vc');
+  await type('#f_height', '1.8');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('editForm').style.display), 'none', 'the first Escape closes the form');
+  assert.equal(await focused(page), 'listitem:CH 6 Vc', 'the focus is on the card of the microphone closed');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => [m.ch, m.name, Math.round(m.height * 0.3048 * 1e6) / 1e6])),
+    [[4, 'Vln I', 2.5], [5, 'Vla', 2.75], [6, 'Vc', 1.8]], 'every name and height on its own microphone');
+  assert.equal(await page.evaluate(() => undoStack.length), 3, 'one step a microphone');
+  assert.deepEqual(page.errors, []);
+});
+
+// Delete on a focused Mic List card deletes its microphone and leaves the focus on the card beside
+// it; Ctrl+D duplicates it; each one step.
+test('Delete and Duplicate on a focused Mic List card', async () => {
+  const page = await filePage();
+  await putSession(page, { mics: [1, 2, 3].map(ch => ({ id: 'm' + ch, ch, name: 'CH ' + ch, x: ch * 4 - 8, z: 8, height: 10 })) });
+  await page.focus('#micList .mic-card[data-mic-id="m2"]');
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), ['m1', 'm3']);
+  assert.equal(await focused(page), 'listitem:CH 3 CH 3', 'the focus stays in the list');
+  await page.keyboard.press('Control+d');
+  assert.deepEqual(await page.evaluate(() => [mics.length, undoStack.length]), [3, 2]);
+  await page.evaluate(() => undo());
+  await page.evaluate(() => undo());
+  assert.deepEqual(await page.evaluate(() => mics.map(m => m.id)), ['m1', 'm2', 'm3']);
+  assert.deepEqual(page.errors, []);
+});
+
+// An empty plan takes its sample rate by the keyboard: the Input List's Format shows before any
+// microphone does, and the choice is one step.
+test('the sample rate is set on an empty plan', async () => {
+  const page = await filePage();
+  await putSession(page, { mics: [] });
+  await page.evaluate(() => switchTab('export'));
+  assert.deepEqual(await page.evaluate(() => [delayRate.getClientRects().length > 0, delayRef.getClientRects().length]), [true, 0]);
+  const other = await page.evaluate(() => [...delayRate.options].map(o => o.value).find(v => v !== delayRate.value));
+  await page.focus('#delayRate');
+  await page.selectOption('#delayRate', other);
+  assert.deepEqual(await page.evaluate(() => [String(FORMAT.rate), undoStack.length]), [other, 1]);
+  assert.deepEqual(page.errors, []);
 });

@@ -236,3 +236,31 @@ test('the Mic List and Input List tabs at 1600 × 1000 and 1280 × 800: two card
     assert.deepEqual(page.errors, []);
   }
 });
+
+// Notices stack away from the control just used where they would cover it, and one on its way out
+// lets a press through to what is under it.
+test('notices keep clear of the control just used, and a leaving one takes no press', async () => {
+  const page = await openPage({ viewport: { width: 1920, height: 1080 } });
+  const r = await page.evaluate(() => {
+    const box = document.getElementById('toast-container').getBoundingClientRect();
+    const b = document.createElement('button');
+    b.textContent = 'under the notices';
+    Object.assign(b.style, { position: 'fixed', right: (innerWidth - box.right) + 'px', bottom: (innerHeight - box.bottom) + 'px', width: '120px', height: '30px' });
+    document.body.appendChild(b);
+    b.focus();
+    toast('first notice', 'info', 0);
+    toast('second notice', 'info', 0);
+    const a = b.getBoundingClientRect();
+    const covered = [...document.querySelectorAll('#toast-container .toast')].some(t => {
+      const c = t.getBoundingClientRect();
+      return a.left < c.right && c.left < a.right && a.top < c.bottom && c.top < a.bottom;
+    });
+    const last = document.querySelector('#toast-container .toast:last-child');
+    const c = last.getBoundingClientRect();
+    toastLeave(last);
+    const through = document.elementFromPoint(c.left + c.width / 2, c.top + c.height / 2);
+    return { covered, through: !last.contains(through) };
+  });
+  assert.deepEqual(r, { covered: false, through: true });
+  assert.deepEqual(page.errors, []);
+});

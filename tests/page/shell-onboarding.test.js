@@ -70,7 +70,7 @@ test('"Start blank" keeps the seating and empties the microphones in one step th
   await page.click('#onboardingModal button:has-text("Start blank")');
   assert.deepEqual(await page.evaluate(() => [mics.length, INSTRUMENTS.length, micsLoadedSnapshot.length]), [0, chairs, 0]);
   assert.equal(await page.evaluate(() => document.querySelectorAll('#micList .mic-card').length), 0);
-  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Blank session — double-click the stage or press Add Mic' }]);
+  assert.deepEqual(await allToasts(page), [{ kind: 'info', text: 'Blank session — the seating of ' + chairs + ' players is kept (Stage Plot ▸ ✕ Clear empties the stage); double-click the stage or press Add Mic' }]);
   await page.clock.runFor(800);
   assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quorvel_autosave'))).mics.length, 0);
   assert.equal(await page.evaluate(() => btnUndo.disabled), false);
@@ -139,7 +139,7 @@ test('on a touch screen the welcome speaks of taps', async () => {
   assert.equal(await page.isVisible('#onboardingModal .t-touch'), true);
   assert.equal(await page.isVisible('#onboardingModal .t-mouse'), false);
   await page.tap('#onboardingModal button:has-text("Start blank")');
-  assert.equal((await allToasts(page))[0].text, 'Blank session — double-tap the stage or press Add Mic');
+  assert.match((await allToasts(page))[0].text, /^Blank session — the seating of \d+ players is kept \(Stage Plot ▸ ✕ Clear empties the stage\); double-tap the stage or press Add Mic$/);
 });
 
 test('the demo choice hands the access mode back when the import dialog closes', async () => {

@@ -302,6 +302,9 @@ const TYPED_SETTINGS = [
   ['m', 'RoomVolume', '16500,4', null, '16500', [66, 46, 16500, 2]],
   ['m', 'RoomVolume', '900 000', 'Volume 900 000 held at 500,000 m³ (10 m³ to 500,000 m³)', '500000', [66, 46, 500000, 2]],
   ['m', 'RoomVolume', 'huge', 'Volume “huge” is not a number — kept 15,000 m³', '15000', [66, 46, 15000, 2]],
+  ['m', 'RoomVolume', '18.000', 'Volume 18.000 read as 18,000 m³', '18000', [66, 46, 18000, 2]],
+  ['m', 'RoomVolume', '250.000', 'Volume 250.000 read as 250 m³', '250', [66, 46, 250, 2]],
+  ['ft', 'RoomVolume', '18,000', 'Volume 18,000 read as 18,000 ft³', '18010', [66, 46, 510, 2]],   // whole cubic metres again
   ['m', 'RoomRt', '2,1', null, '2.1', [66, 46, 15000, 2.1]],
   ['m', 'RoomRt', '0', 'Reverberation time 0 held at 0.1 s (0.1 s to 15 s)', '0.1', [66, 46, 15000, 0.1]],
   ['ft', 'RoomRt', 'long', 'Reverberation time “long” is not a number — kept 2 s', '2', [66, 46, 15000, 2]],
@@ -347,5 +350,22 @@ test('the stage\'s size and the room\'s figures typed in Settings, in feet and i
   await page.press('#settingsStageW', 'Tab');
   await page.click('#settingsModal button:has-text("Cancel")');
   assert.deepEqual(await page.evaluate(() => [UNITS, getStageW()]), ['ft', 47.57]);
+  assert.deepEqual(page.errors, []);
+});
+
+// A figure of the room typed while the other is empty is kept (the dialog closed and opened again
+// shows it) and said, until the other comes and the room is set.
+test('a room volume typed without its reverberation time is kept until the time comes', async () => {
+  const page = await held();
+  await page.evaluate(() => { commitEdit(changeUnits('m')); pickRoomType(''); openSettings(); window.__toasts.length = 0; });
+  await page.fill('#settingsRoomVolume', '18.000');
+  await page.press('#settingsRoomVolume', 'Tab');
+  assert.deepEqual((await allToasts(page)).map(t => t.text), ['Volume 18.000 read as 18,000 m³']);
+  assert.equal(await page.textContent('#settingsRoomHint'), 'Volume 18,000 m³ kept here: give the hall’s reverberation time (s) to set its acoustics.');
+  await page.evaluate(() => { closeSettings(); openSettings(); });
+  assert.deepEqual([await page.inputValue('#settingsRoomVolume'), await page.evaluate(() => ROOM)], ['18000', null]);
+  await page.fill('#settingsRoomRt', '1,9');
+  await page.press('#settingsRoomRt', 'Tab');
+  assert.deepEqual(await page.evaluate(() => [ROOM.volume, ROOM.rt60]), [18000, 1.9]);
   assert.deepEqual(page.errors, []);
 });

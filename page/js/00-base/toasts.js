@@ -7,6 +7,8 @@ const _TOAST_ICONS = { ok: '✓', err: '✕', info: 'ℹ' };
 export function toastLeave(el) {
   if (el._leaving) return;
   el._leaving = true;
+  // A notice on its way out takes no click: the press reaches what is under it.
+  el.style.pointerEvents = 'none';
   el.style.animation = 'toastOut 0.25s ease forwards';
   setTimeout(() => { if (el.parentNode) el.parentNode.removeChild(el); }, 280);
 }
@@ -50,8 +52,20 @@ export function toast(message, kind = 'info', ms = 3000, action) {
   const staying = Array.from(box.children).filter(c => !c._leaving);
   staying.slice(0, Math.max(0, staying.length - 2)).forEach(toastLeave);
   box.appendChild(el);
+  _awayFromControl(box);
   if (ms > 0) setTimeout(() => toastLeave(el), ms);
   return el;
+}
+
+// The notices stack at the other end of the screen from the control just used when they would
+// cover it, so that its next press reaches it.
+function _awayFromControl(box) {
+  const used = document.activeElement;
+  box.classList.remove('toasts-away');
+  if (!used || used === document.body || used.tagName === 'CANVAS' || !used.getBoundingClientRect) return;
+  const a = used.getBoundingClientRect(), b = box.getBoundingClientRect();
+  const covers = a.width > 0 && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  if (covers) box.classList.add('toasts-away');
 }
 
 // Resolves once the page has painted what is on screen now (a frame, then a turn of the event
@@ -63,7 +77,7 @@ export function nextPaint() {
 }
 
 // Long work with a notice: `message` is shown and painted, then `work` runs (it may await
-// _nextPaint between its steps); the notice goes when the work ends, however it ends.
+// nextPaint between its steps); the notice goes when the work ends, however it ends.
 export async function withProgressNotice(message, work) {
   const note = toast(message, 'info', 600000);
   try {

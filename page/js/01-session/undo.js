@@ -196,12 +196,16 @@ function _applyName(e, { isUndo, say }) {
   return isUndo ? { type: 'name', before: SESSION_NAME, after: was } : { type: 'name', before: was, after: SESSION_NAME };
 }
 
+// The entry for the opposite stack holds the record it replaced, so that edits that joined the
+// entry after it was recorded (a form's fields left one by one) come back with Redo.
 function _applyEditMic(e, { isUndo, parts, say }) {
   const rec = isUndo ? e.before : e.after;
+  const live = rec ? mics.find(m => m.id === rec.id) : null;
+  const was = live ? recordCopy(live) : (isUndo ? e.after : e.before);
   if (rec) replaceMic(recordCopy(rec));
   if (rec && selectedId === rec.id) parts.refill = rec.id;
   say('Undo: edit ' + _nameOf(rec, 'mic') + ' reverted', 'Redo: edit ' + _nameOf(rec, 'mic') + ' re-applied', 2000);
-  return e;
+  return isUndo ? { type: 'edit-mic', before: e.before, after: was } : { type: 'edit-mic', before: was, after: e.after };
 }
 
 function _putMicBack(mic) {

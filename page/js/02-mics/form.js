@@ -9,8 +9,10 @@
 import { holdPastLoad, renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
 import { toScreen } from '../00-base/screen.js';
-import { toast } from '../00-base/toasts.js';
+import { whenLeaving } from '../00-base/env.js';
+import { toast, toastLeave, toastShowing } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useMetric } from '../00-base/units.js';
+import { flushAutosave } from '../01-session/autosave.js';
 import { commitEdit } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { editingId, setSelection, VENUE } from '../01-session/state.js';
@@ -177,6 +179,7 @@ function _fillPattern(v, el, m) {
 }
 
 export function selectMic(id) {
+  if (id !== editingId) { applyTypedForm(); _formRun = null; }
   guarded('showing the side panel', () => toScreen('sidePanelDock', false));
   if (id !== editingId) _disarmDelete();
   setSelection({ mic: id, editing: id, chair: null });
@@ -324,8 +327,12 @@ const _MIC_FORM_RULES = {
       if (text !== _editPatternFilled && text !== _patternChoice(m.pattern)) m.pattern = text;
     },
   },
-  // Typed degrees wrap into −180…180; a field left as it was filled keeps the record's aim.
-  aim: _degreesRule('aim', _aimText, wrapDegrees),
+  // Typed degrees wrap into −180…180, said; a field left as it was filled keeps the record's aim.
+  aim: _degreesRule('aim', _aimText, (v, typed, warn) => {
+    const aim = wrapDegrees(v);
+    if (Math.abs(aim - v) > 1e-9) warn.push('aim ' + typed.replace(/\s*(°|deg|degrees?)$/i, '') + '° taken as ' + _aimText(aim) + '° (−180° to 180°)');
+    return aim;
+  }),
   // Typed degrees beyond ±90 are held at ±90; a field left as it was filled keeps the record's tilt.
   tilt: _degreesRule('tilt', _tiltText, (v, typed, warn) => {
     const tilt = micTilt({ tilt: v });
@@ -364,7 +371,12 @@ const _MIC_FORM_RULES = {
     save(m, text, warn) {
       const range = RECORD_RANGES.micHeight;
       const reading = typedFigure(text, lengthRule(range));
-      if (reading.blank) { m.height = 6; return; }
+      // An emptied field keeps the height; a record without one takes the stand's usual, said so.
+      if (reading.blank) {
+        if (_hasNumber(m.height) && Number(m.height) !== 0) warn.push('height left empty — kept ' + fieldLength(m.height));
+        else { m.height = 6; warn.push('no height given — set to ' + fieldLength(6) + ', a guess: give the height'); }
+        return;
+      }
       const note = figureNote('height', reading, { shown: fieldLength, range, kept: 'kept ' + fieldLength(m.height) });
       if (note) warn.push(note);
       if (!reading.refused) m.height = reading.value;
@@ -376,6 +388,7 @@ const _MIC_FORM_RULES = {
 
 // Saves the form's fields into the microphone's record `m`; `warn` collects what was not understood.
 function _saveMicFields(m, warn) {
+  const had = m.height;
   for (const el of _micFormFields()) {
     const member = el.getAttribute('data-member');
     const rule = _MIC_FORM_RULES[member];
@@ -383,6 +396,7 @@ function _saveMicFields(m, warn) {
     if (rule && rule.save) rule.save(m, el.value, warn);
     else m[member] = el.value;
   }
+  _heightBelowFloor(m, had, warn);
   // A gain left as it was that the preamp now named cannot take is held within the preamp's range.
   const gains = micGainRange(m);
   if (_hasNumber(m.gain)) {
@@ -400,7 +414,36 @@ function _saveMicFields(m, warn) {
   else if (!m.color) m.color = picked || MIC_DEFAULT_COLOR;
 }
 
+// A height below the stage floor means something only in front of the stage (a pit): there it is
+// kept and said; over the stage the height it had is kept.
+function _heightBelowFloor(m, had, warn) {
+  if (!(Number(m.height) < 0) || m.height === had) return;
+  if (Number(m.z) < 0) {
+    warn.push('height ' + fieldLength(m.height) + ': below the stage floor, in front of the stage (a pit)');
+    return;
+  }
+  const typed = fieldLength(m.height).replace(/^-/, '\u2212');
+  m.height = had;
+  warn.push('height ' + typed + ' refused: below the stage floor, where only a microphone in front of the stage (a pit) may hang — ' +
+    (_hasNumber(had) ? 'kept ' + fieldLength(had) : 'left blank'));
+}
+
 export function saveMic() {
+  _saveForm(false);
+}
+
+// What is typed and not saved goes to the form's microphone as a save takes it (one undo step,
+// its notes told), so that nothing typed is lost when the form moves on; `quiet`: a save without
+// notes is told by the form's word alone (a field left by Tab).
+export function applyTypedForm(quiet = false) {
+  if (micFormUnsaved()) _saveForm(quiet);
+}
+
+// The undo entry of this visit to the form: saves until it moves to another microphone or closes
+// join it while it is the newest entry, so that fields left one by one are one step.
+let _formRun = null;
+
+function _saveForm(quiet) {
   const was = micById(editingId);
   if (!was) return;
   const warn = [];
@@ -425,14 +468,14 @@ export function saveMic() {
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   guarded('showing the position note', () => updatePosNote(m.x, m.z));
-  commitEdit(entry, { mics: true });
+  _formRun = commitEdit(entry, { mics: true }, _formRun) || _formRun;
 
   // The selection bar and the form follow what was saved: a rename shows at once.
   toScreen('selectionBar', true, 'Microphone', 'CH' + channelShown(m) + ' — ' + (m.name || 'Mic'));
   _setSavedNote(warn.length ? 'Saved, with notes' : 'Saved');
   const head = 'CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ' saved';
   if (warn.length) toast(head + ' — ' + warn.join('; '), 'info', 5000);
-  else toast(head, 'ok', 2000);
+  else if (!quiet) toast(head, 'ok', 2000);
 }
 
 // The form's word beside its buttons of the last save ('' while the form shows what it was filled with).
@@ -441,9 +484,14 @@ function _setSavedNote(text) {
   if (note) note.textContent = text;
 }
 
-/** Typing in the form: the word of the last save goes. */
-export function micFormTyped() {
-  _setSavedNote('');
+/**
+ * Typing in the form: the word of the last save goes; a text field that has come to hold all the
+ * record keeps says that what went past it was cut.
+ */
+export function micFormTyped(el, ev) {
+  const field = ev && ev.target;
+  const full = field && field.maxLength > 0 && field.value.length >= field.maxLength;
+  _setSavedNote(full ? 'Cut at ' + field.maxLength + ' characters, all this field keeps' : '');
 }
 
 // Hides the edit form (the selection and the form's contents stay as they are).
@@ -452,7 +500,59 @@ export function hideEditForm() {
   if (f) f.style.display = 'none';
 }
 
+// The notice asking what becomes of the typing when the form is closed with some (null: none).
+let _closeAsked = null;
+
+/**
+ * The form's ✕, Cancel and Escape: the form closes; with typing no save has taken it asks first
+ * (Apply or Discard), and a second close while it asks applies the typing, which is never dropped
+ * unasked. The focus goes to the microphone's card.
+ */
+export function closeMicForm() {
+  const m = micById(editingId);
+  if (m && micFormUnsaved() && !toastShowing(_closeAsked)) {
+    _closeAsked = toast('CH' + channelShown(m) + ' · ' + (m.name || 'Mic') + ': ' + MIC_FORM_UNSAVED +
+      ' Apply saves them (so does closing again); Discard drops them.', 'info', 0, [
+      { label: 'Apply', onClick: () => _closeForm(true) },
+      { label: 'Discard', onClick: () => _closeForm(false) },
+    ]);
+    return;
+  }
+  _closeForm(true);
+}
+
+function _closeForm(apply) {
+  const id = editingId;
+  if (apply) applyTypedForm();
+  if (_closeAsked) { toastLeave(_closeAsked); _closeAsked = null; }
+  cancelEdit();
+  const card = _micCard(id);
+  if (card) card.focus();
+}
+
+/** Whether Escape closes the form: it shows, and the focus is in it or in the Mic List. */
+export function micFormEscapes() {
+  const form = document.getElementById('editForm');
+  const tab = document.getElementById('tab-mics');
+  return !!form && form.style.display !== 'none' && editingId != null && !!tab && tab.contains(document.activeElement);
+}
+
+// Leaving a field (Tab, a click elsewhere) applies what was typed in the form, except to its own
+// buttons (Save and Cancel do their own), a notice's (which asks about the typing) and the Mic
+// List's cards, whose selecting applies it (a save here would draw the card again under the press).
+function _fieldLeft(ev) {
+  const to = ev.relatedTarget;
+  if (!ev.target.matches('input[data-member]')) return;
+  if (to && to.closest && to.closest('#editForm button, #toast-container, #micList')) return;
+  guarded('applying what was typed in the form', () => applyTypedForm(true));
+}
+
+function _micCard(id) {
+  return document.querySelector('#micList .mic-card[data-mic-id="' + CSS.escape(String(id)) + '"]');
+}
+
 export function cancelEdit() {
+  _formRun = null;
   _disarmDelete();
   setSelection({ mic: null, editing: null });
   toScreen('selectionBar', false);
@@ -543,5 +643,12 @@ function getStandValue() {
 
 // What this file sets going while the page loads (called from start.js).
 export function wireForm() {
+  const form = document.getElementById('editForm');
+  if (form) form.addEventListener('focusout', _fieldLeft);
+  whenLeaving(() => {
+    if (!micFormUnsaved()) return;
+    applyTypedForm();
+    flushAutosave();
+  });
   holdPastLoad('filling the mic form\'s choices', () => { _modelChoiceReady(); _standChoicesReady(); });
 }

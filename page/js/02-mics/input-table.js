@@ -11,7 +11,7 @@ import { channelCells, channelColumns, channelHead, channelReads, channelOptiona
 import { channelContext, channelTable } from '../model/input-list.js';
 import { MIC_DEFAULT_COLOR, sortByChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, micSharedWith, renderDelayControls } from './delay.js';
+import { _delayAutoRefIds, liveDelayRefPoint, _delayTip, micSharedWith, renderDelayControls, showFormatChoices } from './delay.js';
 import { posLabel } from './position.js';
 import { _forgetRows, _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 
@@ -164,10 +164,12 @@ export function renderInputTable() {
     if (ghosts) { ghosts.innerHTML = ''; ghosts._rowMemo = null; }
     if (table) table.style.display = 'none';
     if (empty) empty.style.display = '';
-    if (row) row.style.display = 'none';
+    // The recording format is the plan's before it has microphones: its choice stays.
+    if (row) { row.style.display = ''; row.classList.add('no-mics'); }
+    showFormatChoices(document.getElementById('delayRate'), document.getElementById('delayBits'));
     return;
   }
-  if (row) row.style.display = '';
+  if (row) { row.style.display = ''; row.classList.remove('no-mics'); }
   if (table) table.style.display = '';
   if (empty) empty.style.display = 'none';
   const autoIds = _delayAutoRefIds();

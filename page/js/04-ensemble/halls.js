@@ -17,7 +17,7 @@ import { DEFAULT_STAGE, SAFE_ID, channelOf, recordCopy, copyPairs, customSection
 import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
 import { textOf, escHtml } from '../model/text.js';
 import { isObj, plural, randChars, num } from '../model/values.js';
-import { saveResetSnapshot } from './stageplot.js';
+import { saveResetSnapshot, tellSeatingOffStage } from './stageplot.js';
 import { _clearChairSelection, closeTemplatesModal } from './templates-modal.js';
 
 const _HALLS_KEY = 'quorvel_halls';
@@ -295,7 +295,7 @@ export function applyHall(hall) {
   if (addedCount) msg += ' · ' + plural(addedCount, 'house mic') + ' added';
   else if (h.mics.length && !leftOut) msg += ' · house mics already on the plot';
   const note = capNote({ mics: leftOut });
-  toast(msg + note, note ? 'info' : 'ok', note ? 8000 : 4000);
+  if (!tellSeatingOffStage(msg + note)) toast(msg + note, note ? 'info' : 'ok', note ? 8000 : 4000);
   return true;
 }
 
@@ -323,8 +323,8 @@ export function renderHallCards() {
       (h.notes ? '<br><span class="hall-notes">' + escHtml(h.notes) + '</span>' : '') +
       '<br><span class="hall-when">' + escHtml(_hallDate(h.savedAt) ? 'saved ' + _hallDate(h.savedAt) : '') + '</span></p>' +
       '<div class="tpl-actions">' +
-      '<button type="button" class="btn primary" data-command="loadHallById" data-arg="' + escHtml(id) + '">Load</button>' +
-      '<button type="button" class="btn" title="Copy a link that adds this hall on another device" data-command="shareHall" data-arg="' + escHtml(id) + '">Share link</button>' +
+      '<button type="button" class="btn primary" data-command="loadHallById" data-arg="' + escHtml(id) + '" aria-label="' + escHtml('Load: ' + h.name) + '">Load</button>' +
+      '<button type="button" class="btn" title="Copy a link that adds this hall on another device" aria-label="' + escHtml('Share link: ' + h.name) + '" data-command="shareHall" data-arg="' + escHtml(id) + '">Share link</button>' +
       '<button type="button" class="btn hall-del" title="Remove this hall" aria-label="' + escHtml('Remove ' + h.name) + '" data-command="deleteHall" data-arg="' + escHtml(id) + '">✕</button>' +
       '</div></div>';
   }).join('');

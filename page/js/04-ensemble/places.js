@@ -1,9 +1,9 @@
 // Where new chairs go: beside or behind the chairs they join (the same part, else the same
 // instrument, else the same section), never onto another chair nor the conductor's podium; a new
 // section as a block of free places, behind the seating where the stage is deep enough; a chorus
-// in rows on risers, each voice added in rows of its own; a continuo keyboard by the podium and
+// in rows on risers, each voice added in rows of its own; a soloist at the front by the conductor; a continuo keyboard by the podium and
 // the cellos. A chair the stage has no room for is placed behind the seating and marked `behind`,
-// for the caller to say so. Places are to the half foot, as a dragged chair snaps (_snapTo). Pure:
+// for the caller to say so. Places are to the half foot, as a dragged chair snaps (snapTo). Pure:
 // the seating and the stage in, the new chairs' places out.
 
 import { INST_SECTIONS, chairFacing, drawnChairSize } from '../01-session/sections.js';
@@ -11,7 +11,7 @@ import { snapTo } from '../03-stage/camera.js';
 import { footprintOf } from '../model/footprints.js';
 import { readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
-import { PODIUM_Z } from '../model/sections.js';
+import { PODIUM_Z, sectionIn } from '../model/sections.js';
 import { FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
 
@@ -36,7 +36,7 @@ function _chairReach(c) {
   return Math.max(f.ww, f.wd) / 2;
 }
 
-// The circles a footprint of ww × wd ft at (x, z), turned by `facing` (radians, as _chairCorners
+// The circles a footprint of ww × wd ft at (x, z), turned by `facing` (radians, as chairCorners
 // turns it), is kept free as: as many as its long side holds of its short one, in a line along the
 // long side, each of half the short side's reach; one for a square.
 function _footCircles(x, z, ww, wd, facing) {
@@ -131,7 +131,7 @@ function _onStage(x, z, r, stage) {
   return Math.abs(x) <= stage.w / 2 - r && z >= r && z <= stage.d - r;
 }
 
-/** Whether a new chair's place (as _newChairPlaces gives it, with its footprint) lies on the stage (w × d ft). */
+/** Whether a new chair's place (as newChairPlaces gives it, with its footprint) lies on the stage (w × d ft). */
 export function _placeOnStage(p, stage) {
   return _onStage(p.x, p.z, Math.max(p.ww, p.wd) / 2, stage);
 }
@@ -269,6 +269,12 @@ function _markBehind(places, r, stage) {
   return places.map(p => (_onStage(p.x, p.z, r, stage) ? p : Object.assign({}, p, { behind: true })));
 }
 
+// Whether a player of `label` in `section` is a soloist: the label or the section's name says so.
+function _placesSoloist(label, section) {
+  const words = String(label || '') + ' ' + String(section || '') + ' ' + String(sectionIn(INST_SECTIONS, section).label || '');
+  return /\b(solo|soloists?|soli|concerto|solisten|solistes)\b/i.test(words);
+}
+
 // Whether a player of `label` in `section` plays a continuo keyboard (the instrument table's `continuo`).
 function _placesContinuo(label, section) {
   const inst = readPart(label, section, INST_SECTIONS).inst;
@@ -338,6 +344,14 @@ export function newChairPlaces(chairs, label, section, n, stage, metric = false)
     grid.add(placed);
     return placed;
   };
+  // A soloist stands at the front, by the conductor, on the conductor's left as the audience sees it.
+  if (_placesSoloist(label, section)) {
+    for (let i = 0; i < n; i++) {
+      const t = { x: _PODIUM.x - _PODIUM.r - r - 1 - i * (2 * r + _PLACE_CLEAR), z: _PODIUM.z };
+      put(_nearestFree(grid, stage, r, t.x, t.z, null) || _markBehind(rows(1), r, stage)[0]);
+    }
+    return out;
+  }
   // A continuo keyboard without its part seated stands by the podium and the cellos.
   if (_placesContinuo(label, section) && !seated.some(c => _kinOf(c, label, section) === 0)) {
     const t = _continuoTarget(seated);
@@ -374,4 +388,53 @@ export function newChairPlaces(chairs, label, section, n, stage, metric = false)
     pool.placed(placed); pool.around(placed); pool.joined(placed); join(placed);
   }
   return out;
+}
+
+/**
+ * The chairs whose centres stand off the stage (w × d ft), by part: [{ label, off, of }] in the
+ * seating's order, `of` the part's chairs in all. Empty when every chair stands on it.
+ */
+export function chairsOffStage(chairs, stage) {
+  const parts = new Map();
+  for (const c of chairs) {
+    const label = String(c.label || c.section || 'chair');
+    const p = parts.get(label) || { label, off: 0, of: 0 };
+    p.of++;
+    const x = num(c.x), z = num(c.z);
+    if (Math.abs(x) > stage.w / 2 || z < 0 || z > stage.d) p.off++;
+    parts.set(label, p);
+  }
+  return [...parts.values()].filter(p => p.off > 0);
+}
+
+/**
+ * How the seating comes onto the stage (w × d ft), each chair's footprint on it: `moves` draw it
+ * in across and in depth toward the front centre ({ kind, id, x, z }, to the half foot), `scale`
+ * says by how much ({ x, z }), `close` counts the chairs that come nearer a neighbour than their
+ * footprints allow and stood clear of it before; `stage` is the stage that holds it as it stands.
+ */
+export function seatingFit(chairs, stage) {
+  let sx = 1, sz = 1, w = stage.w, d = stage.d;
+  for (const c of chairs) {
+    const x = Math.abs(num(c.x)), z = num(c.z), r = _chairReach(c);
+    if (x + r > stage.w / 2 && x > 0) sx = Math.min(sx, Math.max(0, stage.w / 2 - r) / x);
+    if (z + r > stage.d && z > 0) sz = Math.min(sz, Math.max(0, stage.d - r) / z);
+    w = Math.max(w, Math.ceil(2 * (x + r)));
+    d = Math.max(d, Math.ceil(z + r));
+  }
+  const moves = [];
+  const at = chairs.map(c => {
+    const x = snapTo(num(c.x) * sx, 0.5), z = snapTo(num(c.z) * sz, 0.5);
+    if (x !== num(c.x) || z !== num(c.z)) moves.push({ kind: 'inst', id: c.id, x, z });
+    return { x, z, r: _chairReach(c) };
+  });
+  const near = new Set();
+  for (let i = 0; i < chairs.length; i++) {
+    for (let j = i + 1; j < chairs.length; j++) {
+      const a = at[i], b = at[j], need = a.r + b.r;
+      const was = Math.hypot(num(chairs[i].x) - num(chairs[j].x), num(chairs[i].z) - num(chairs[j].z));
+      if (Math.hypot(a.x - b.x, a.z - b.z) < need && was >= need) { near.add(i); near.add(j); }
+    }
+  }
+  return { moves, scale: { x: sx, z: sz }, close: near.size, stage: { w, d } };
 }

@@ -8,7 +8,7 @@ import { renderUnlessHeld } from '../00-base/held.js';
 import { useMetric } from '../00-base/units.js';
 import { toast } from '../00-base/toasts.js';
 import { commitEdit } from '../01-session/commit.js';
-import { changeSeating, changeStageWithin } from '../01-session/edits.js';
+import { changeSeating, changeStage, changeStageWithin, moveItems } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, instrumentsOriginal, putSection } from '../01-session/sections.js';
 import { clearSelection, getStageD, getStageW, multiInstIds, PANELS, selectedId, selectedInstId, selectedPanel, setMultiSelection, setResetPoint, setSelection, VENUE } from '../01-session/state.js';
 import { hideEditForm } from '../02-mics/form.js';
@@ -25,7 +25,7 @@ import { escHtml } from '../model/text.js';
 import { FT_M, lengthFigureText, unitWord } from '../model/units.js';
 import { plural, randChars, figureNote, num, typedFigure } from '../model/values.js';
 import { _instrumentOptionsHtml, syncChairForm } from './chair-form.js';
-import { newChairPlaces, _placeOnStage } from './places.js';
+import { chairsOffStage, newChairPlaces, _placeOnStage, seatingFit } from './places.js';
 
 const _spClearConfirm = twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
@@ -61,6 +61,42 @@ function _playersRoom(label, n) {
 // The stage's size as a notice writes it: "14.00 × 10.00 m", "46 × 32.8 ft".
 function _stageSizeText(stage) {
   return lengthFigureText(stage.w, useMetric) + ' × ' + lengthFigureText(stage.d, useMetric) + ' ' + unitWord(useMetric);
+}
+
+/**
+ * A seating just put in place (`head`: the notice of it) that the stage cannot hold says which
+ * chairs stand off it, by part, and offers to draw it in or to make the stage larger; nothing
+ * moves unasked. False when every chair stands on the stage (`head` is then the caller's to say).
+ */
+export function tellSeatingOffStage(head) {
+  const stage = { w: getStageW(), d: getStageD() };
+  const off = chairsOffStage(INSTRUMENTS, stage);
+  if (!off.length) return false;
+  const n = off.reduce((s, p) => s + p.off, 0);
+  const fit = seatingFit(INSTRUMENTS, stage);
+  const parts = off.map(p => p.label + ' ' + (p.off === p.of ? (p.of === 1 ? '' : 'all ' + p.of) : p.off + ' of ' + p.of)).map(t => t.trim());
+  const actions = [{ label: 'Fit it to the stage', onClick: () => _fitSeating(stage) }];
+  if (fit.stage.w <= RECORD_RANGES.stage[1] && fit.stage.d <= RECORD_RANGES.stage[1]) {
+    actions.push({ label: 'Make the stage ' + _stageSizeText(fit.stage), onClick: () => _growStage(fit.stage) });
+  }
+  toast(head + ' — ' + n + ' of ' + plural(INSTRUMENTS.length, 'chair') + ' stand off the ' + _stageSizeText(stage) +
+    ' stage: ' + parts.join(', ') + '. Nothing was moved.', 'info', 0, actions);
+  return true;
+}
+
+// The seating drawn in toward the front centre until every chair stands on the stage, as one step.
+function _fitSeating(stage) {
+  const fit = seatingFit(INSTRUMENTS, stage);
+  moveItems(fit.moves, { seating: true });
+  const by = v => '×' + (Math.round(v * 100) / 100);
+  toast('Seating drawn in to fit the ' + _stageSizeText(stage) + ' stage (across ' + by(fit.scale.x) + ', in depth ' + by(fit.scale.z) + ')' +
+    (fit.close ? '; ' + plural(fit.close, 'chair') + ' now nearer a neighbour than their players\u2019 footprints allow' : '') + '.', fit.close ? 'info' : 'ok', 6000);
+}
+
+function _growStage(size) {
+  const entry = changeStage(size);
+  if (entry) commitEdit(entry, { stage: true });
+  toast('Stage made ' + _stageSizeText(size) + ': every chair stands on it.', 'ok', 4000);
 }
 
 // A depth (ft) rounded up to a figure of the plan's units: the half metre, or the foot.
@@ -137,7 +173,18 @@ function _spSpanText(xs, venue, halfW) {
     const side = v => (v < 0 ? 'L' : 'R');
     return posFigure(lo) + ' ' + side(lo) + ' – ' + posFigure(hi) + ' ' + side(hi);
   }
-  return posFigure(halfW + lo) + '–' + posFigure(halfW + hi) + ' from L edge';
+  return _fromLeft(halfW + lo) + '–' + _fromLeft(halfW + hi) + ' from L edge' + _beyondSides(lo, hi, halfW);
+}
+
+// A place from the stage's left edge, signed: a chair left of the edge stands at "−0.92 m".
+function _fromLeft(ft) {
+  return (ft < -0.005 ? '\u2212' : '') + posFigure(ft);
+}
+
+// The words that mark a part beyond an edge of the stage (xs from lo to hi, ft from the centre line).
+function _beyondSides(lo, hi, halfW) {
+  const sides = [lo < -halfW ? 'L' : '', hi > halfW ? 'R' : ''].filter(Boolean);
+  return sides.length ? ' \u26a0 beyond the ' + sides.join(' and ') + ' edge' : '';
 }
 
 // Pure: the position text of a single chair, in the plan's units.
@@ -145,10 +192,10 @@ function _spPosText(x, z, venue, halfW) {
   let xp;
   if (Math.abs(x) < 0.05) xp = 'CL';
   else if (venue === 'studio') xp = posFigure(x) + ' ' + (x < 0 ? 'L' : 'R');
-  else xp = posFigure(halfW + x) + ' from L edge';
+  else xp = _fromLeft(halfW + x) + ' from L edge' + _beyondSides(x, x, halfW);
   let zp;
   if (venue === 'studio') zp = posFigure(z) + (z >= 0 ? ' BEHIND' : ' FRONT');
-  else zp = posFigure(z) + (z >= 0 ? ' UPSTAGE' : ' off');
+  else zp = posFigure(z) + (z >= 0 ? ' UPSTAGE' : ' off') + (z > num(getStageD()) ? ' \u26a0 beyond the back' : '');
   return xp + ' · ' + zp;
 }
 
@@ -528,5 +575,5 @@ export function clearStagePlot() {
 
 export function resetOrchestraLayout() {
   commitEdit(changeSeating('reset layout', instrumentsOriginal), { seating: true });
-  toast('Layout reset to default', 'info', 2000);
+  if (!tellSeatingOffStage('Layout reset to default')) toast('Layout reset to default', 'info', 2000);
 }

@@ -14,11 +14,12 @@ import { playerPart } from '../model/hearing.js';
 import { aimToward, sourceOf } from '../model/paths.js';
 import { recordCopy, copyPairs, highestChannel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
-import { inRoundMetres } from '../model/units.js';
+import { inRoundMetres, metricRound } from '../model/units.js';
 import { plural } from '../model/values.js';
 import { _genChamber, _genPhillyStrings, _genStringOrch } from './generators.js';
 import { renderHallCards } from './halls.js';
 import { _clearChairSelection, closeTemplatesModal } from './templates-modal.js';
+import { tellSeatingOffStage } from './stageplot.js';
 
 export const ENSEMBLE_TEMPLATES = {
   american: {
@@ -183,11 +184,20 @@ function _partsCentre(players, parts) {
   return n ? { x: x / n, z: z / n, y: y / n } : null;
 }
 
-// A template microphone aimed and tilted at the centre of the players of `parts` (the record
-// itself, changed); one whose players are not seated keeps the template's aim.
-function _aimedAtPlayers(m, parts, players) {
-  const centre = parts && _partsCentre(players, parts);
-  return centre ? Object.assign(m, aimToward(m, centre)) : m;
+// How far in front of its players' centre (ft, toward the audience) a spot over a section stands.
+const _SPOT_FRONT = 4;
+
+// A template microphone for the players of `parts` (the record itself, changed): over their centre
+// as seated, just in front of it, aimed and tilted at it; null when none of them is seated. One
+// naming no players, or over a stage seating no one, keeps the template's place and aim.
+function _aimedAtPlayers(m, parts, players, metric) {
+  if (!parts || !players.length) return m;
+  const centre = _partsCentre(players, parts);
+  if (!centre) return null;
+  const step = v => (metric ? metricRound(v, 0.1) : Math.round(v * 2) / 2);
+  m.x = step(centre.x);
+  m.z = step(centre.z - _SPOT_FRONT);
+  return Object.assign(m, aimToward(m, centre));
 }
 
 // Pure: the microphones a template produces over the current list. Returns the new full list,
@@ -199,16 +209,24 @@ function _aimedAtPlayers(m, parts, players) {
 export function _micTemplateResult(tpl, current, mode, now, currentPairs, players = [], metric = false) {
   const adding = !!tpl.append || mode === 'append';
   const base = adding ? highestChannel(current) : 0;
-  const added = tpl.mics.map((e, k) => {
+  const leftOut = [];
+  const made = tpl.mics.map((e, k) => {
     const m = Object.assign({ preamp: '', gain: '', notes: '' }, e);
     m.id = now + '_t' + k;
-    const own = e.ch != null && e.ch !== '' && isFinite(Number(e.ch)) ? Number(e.ch) : k + 1;
-    m.ch = base + own;
     if (metric) inRoundMetres(m);
-    return _aimedAtPlayers(m, tpl.aimAt && tpl.aimAt[k], players);
+    const placed = _aimedAtPlayers(m, tpl.aimAt && tpl.aimAt[k], players, metric);
+    if (!placed) leftOut.push(e.name);
+    return placed;
   });
-  const own = (tpl.pairs || []).map(([a, b]) => [added[a].id, added[b].id]);
-  return { adding, added, list: adding ? current.concat(added) : added,
+  // Channels run on over the spots kept.
+  const added = made.filter(Boolean);
+  added.forEach((m, i) => {
+    const e = tpl.mics[made.indexOf(m)];
+    const own = e.ch != null && e.ch !== '' && isFinite(Number(e.ch)) ? Number(e.ch) : i + 1;
+    m.ch = base + own;
+  });
+  const own = (tpl.pairs || []).map(([a, b]) => [made[a], made[b]]).filter(([a, b]) => a && b).map(([a, b]) => [a.id, b.id]);
+  return { adding, added, leftOut, list: adding ? current.concat(added) : added,
     pairs: (adding ? copyPairs(currentPairs) : []).concat(own) };
 }
 
@@ -223,8 +241,8 @@ export function applyEnsembleTemplate(key) {
   _clearChairSelection();
   commitEdit(entry, { seating: true });
   closeTemplatesModal();
-  toast('Seating applied: ' + tpl.name + ' (' + plural(INSTRUMENTS.length, 'position') + ')' +
-    (roomChanged ? ' · room set to Concert hall' : ''), 'ok', 3200);
+  const head = 'Seating applied: ' + tpl.name + ' (' + plural(INSTRUMENTS.length, 'position') + ')' + (roomChanged ? ' · room set to Concert hall' : '');
+  if (!tellSeatingOffStage(head)) toast(head, 'ok', 3200);
 }
 
 export function applyMicTemplate(key, mode) {
@@ -234,7 +252,8 @@ export function applyMicTemplate(key, mode) {
   commitEdit(changeMics('mic template', r.list, r.pairs), { mics: true, selection: true });
   closeTemplatesModal();
   const n = r.added.length;
-  toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n > 1 ? 's' : ''), 'ok', 2600);
+  const out = r.leftOut.length ? ' · left out ' + r.leftOut.join(', ') + ': none of their players is seated' : '';
+  toast((r.adding ? 'Added' : 'Loaded') + ': ' + tpl.name + ' — ' + n + ' mic' + (n === 1 ? '' : 's') + out, out ? 'info' : 'ok', out ? 6000 : 2600);
 }
 
 function _tplCardHtml(name, desc, buttons) {
@@ -252,17 +271,19 @@ function renderTemplateCards() {
     eg.innerHTML = Object.keys(ENSEMBLE_TEMPLATES).map(k => {
       const t = ENSEMBLE_TEMPLATES[k];
       return _tplCardHtml(t.name, t.desc,
-        '<button type="button" class="btn primary" data-command="applyEnsembleTemplate" data-arg="' + escHtml(k) + '">Apply seating</button>');
+        '<button type="button" class="btn primary" data-command="applyEnsembleTemplate" data-arg="' + escHtml(k) + '" aria-label="' + escHtml('Apply seating: ' + t.name) + '">Apply seating</button>');
     }).join('');
   }
   const mg = document.getElementById('tplMicGrid');
   if (mg) {
     mg.innerHTML = _MIC_TEMPLATE_ORDER.map(k => {
       const t = MIC_TEMPLATES[k];
+      // A screen reader names each button with the template it acts on.
+      const named = words => ' aria-label="' + escHtml(words + ': ' + t.name) + '">' + escHtml(words) + '</button>';
       const btns = t.append
-        ? '<button type="button" class="btn primary" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to plot</button>'
-        : '<button type="button" class="btn primary" data-command="replaceMicTemplate" data-arg="' + escHtml(k) + '">Load fresh</button>' +
-          '<button type="button" class="btn" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '">Add to existing</button>';
+        ? '<button type="button" class="btn primary" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '"' + named('Add to plot')
+        : '<button type="button" class="btn primary" data-command="replaceMicTemplate" data-arg="' + escHtml(k) + '"' + named('Load fresh') +
+          '<button type="button" class="btn" data-command="appendMicTemplate" data-arg="' + escHtml(k) + '"' + named('Add to existing');
       return _tplCardHtml(t.name, t.desc, btns);
     }).join('');
   }

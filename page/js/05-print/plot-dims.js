@@ -369,7 +369,7 @@ function _firstCentreIn(layout, last, self, x0, x1, y) {
 export function _plotDims(groups, map, sc, layout) {
   const prune = layout.prune;
   const dims = { main: [], spots: [] };
-  const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft) => plotLen(ft, sc.metric),
+  const ctx = { groups, layout, refY: map.Y(0), cLine: map.X(0), len: (ft, of) => plotLen(ft, sc.metric, of),
     cls: (i) => groups[i].mainDims ? 'flown-dim' : 'spot-dim', dimsOf: (i) => groups[i].mainDims ? dims.main : dims.spots };
   const queue = _dimsQueue(ctx, _plotPairs(groups, prune));
   const labels = _plotMicLabels(ctx);
@@ -493,7 +493,7 @@ function _plotMicLabels(ctx) {
     const g = groups[i], cx = layout.cx[i], cy = layout.cy[i];
     // A lone microphone's label ends in its height, "  ↕" and the length (written as markup).
     const lines = g.ms.map(m => ({ ch: hasChannel(m) ? textOf(m.ch) : null, rest: textOf(m.name === null || m.name === undefined ? '' : m.name), h: '' }));
-    if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height);
+    if (g.ms.length === 1 && num(g.ms[0].height, 0) !== 0) lines[0].h = len(g.ms[0].height, 'height');
     let longest = 0;
     for (const l of lines) longest = Math.max(longest, _textWidth((l.ch === null ? '' : l.ch + ' ') + l.rest + (l.h ? '  \u2195' + l.h : ''), 7.8, 700));
     const W = longest + 6, Ht = 9.36 * lines.length + 3;

@@ -42,7 +42,7 @@ import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
-import { micFormTyped, syncHeightHint, cancelEdit, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
+import { closeMicForm, micFormEscapes, micFormTyped, syncHeightHint, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { inputColumnChanged, spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
 import { fitSelectedPair, fitSelectedPairToHall, tiltSelectedPair } from '../02-mics/pair-card.js';
@@ -98,7 +98,7 @@ import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, sho
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
 import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
-import { canOpenFromStage, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
+import { canOpenFromStage, micCardKey, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
 // Whether `ev` is Enter pressed on `el` itself, not on a control it holds; its default is then the page's.
@@ -224,6 +224,11 @@ export const COMMANDS = Object.freeze({
     when: () => placingMode || multiCount() > 0,
     keys: [{ key: 'Escape' }],
   },
+  escapeMicForm: {
+    run: closeMicForm,
+    when: micFormEscapes,
+    keys: [{ key: 'Escape', typing: true, overDialog: false, prevent: 'run' }],
+  },
   clearAllMicsNow: {
     run: clearAllMicsNow,
     label: 'New Session',
@@ -314,7 +319,7 @@ export const COMMANDS = Object.freeze({
   appendMicTemplate: el => applyMicTemplate(el.dataset.arg, 'append'),
   applyEnsembleTemplate: el => applyEnsembleTemplate(el.dataset.arg),
   cancelAnalysis,
-  cancelEdit,
+  cancelEdit: closeMicForm,
   cancelPlacing,
   captureFrameFromItem: el => captureFrameFromItem(Number(el.dataset.arg)),
   chooseSheet: el => chooseSheet(el.value),
@@ -373,7 +378,7 @@ export const COMMANDS = Object.freeze({
     : selectMicFromList(el.dataset.micId, ev.shiftKey || ev.ctrlKey || ev.metaKey)),
   onAiModeChange: el => onAiModeChange(el.value),
   // Enter on a card or a row itself (a button it holds keeps its own Enter).
-  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); },
+  openMicCard: (el, ev) => { if (_enterOn(el, ev)) openMicCard(el); else if (ev.target === el) micCardKey(el, ev); },
   onApiKeyChange: el => onApiKeyChange(el.value),
   onInstSectionChange: el => onInstSectionChange(el.value),
   onModelChange: el => onModelChange(el.value),

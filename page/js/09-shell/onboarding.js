@@ -9,6 +9,7 @@ import { toast } from '../00-base/toasts.js';
 import { sessionWasRestored } from '../01-session/autosave.js';
 import { commitEdit } from '../01-session/commit.js';
 import { changeMics } from '../01-session/edits.js';
+import { INSTRUMENTS } from '../01-session/sections.js';
 import { viewOnly, mics, setResetPoint } from '../01-session/state.js';
 import { openTemplatesModal } from '../04-ensemble/templates.js';
 import { syncAiModeUI } from '../06-ai/access.js';
@@ -16,6 +17,7 @@ import { openPhotoModal } from '../07-import/dialog.js';
 import { openTableImport } from '../07-import/docs-table.js';
 import { setDemoReturnMode } from '../07-import/state.js';
 import { arrivedViaLink } from '../08-files/share.js';
+import { plural } from '../model/values.js';
 import { _arrivedToInstall } from './install.js';
 
 let _welcomeWaived = false;
@@ -46,7 +48,9 @@ export function dismissOnboarding(choice) {
     setResetPoint({ mics: [] });
     // null: with no microphones there was nothing to take back.
     commitEdit(had ? entry : null, { mics: true, selection: true });
-    toast((coarsePointer() ? 'Blank session — double-tap the stage' : 'Blank session — double-click the stage') + ' or press Add Mic', 'info', 3500);
+    // The seating stays: said, with the way to clear it.
+    const kept = INSTRUMENTS.length ? ' — the seating of ' + plural(INSTRUMENTS.length, 'player') + ' is kept (Stage Plot ▸ ✕ Clear empties the stage);' : ' —';
+    toast('Blank session' + kept + (coarsePointer() ? ' double-tap the stage' : ' double-click the stage') + ' or press Add Mic', 'info', 6000);
   } else if (choice === 'templates') {
     guarded('opening the templates', openTemplatesModal);
   } else if (choice === 'demo') {

@@ -183,7 +183,7 @@ export function _syncAcousticsUI() {
   type.value = !ROOM ? '' : match ? match.key : 'typed';
   const rt = document.getElementById('settingsRoomRt');
   _showVolume();
-  if (rt) rt.value = ROOM ? String(ROOM.rt60) : '';
+  if (rt) rt.value = ROOM ? String(ROOM.rt60) : Number.isFinite(_roomTyped.rt60) ? String(_roomTyped.rt60) : '';
   _syncRoomQ();
   const dynamic = document.getElementById('settingsDynamic');
   if (dynamic) dynamic.value = DYNAMIC;
@@ -213,7 +213,8 @@ function _volumeMetric() {
 function _showVolume() {
   const vol = document.getElementById('settingsRoomVolume');
   const metric = _volumeMetric();
-  if (vol) vol.value = ROOM ? String(Math.round(metric ? ROOM.volume : ROOM.volume * M3_FT3)) : '';
+  const m3 = ROOM ? ROOM.volume : _roomTyped.volume;
+  if (vol) vol.value = Number.isFinite(m3) ? String(Math.round(metric ? m3 : m3 * M3_FT3)) : '';
 }
 
 /** The unit beside the volume field chosen: the field shows the room's volume in it, and reads what is typed so. */
@@ -425,6 +426,13 @@ function _acousticsEdit(change, label) {
 // The reverberation time's words after its figure.
 const _SECONDS = ['seconds', 'second', 'secs', 'sec', 's'];
 
+// The volumes (m³) a room an ensemble records in plausibly has, from a small studio to the largest
+// churches: "18.000" is read as 18,000 m³ by them, not as 18 m³.
+const _HALL_M3 = [100, 300000];
+
+// A figure typed while the other of the two is empty (m³, s): no room yet, kept until the other comes.
+let _roomTyped = { volume: NaN, rt60: NaN };
+
 /**
  * The volume and reverberation fields as typed, by the rule of every typed figure (typedFigure):
  * both set the room (its q kept; a new room's, no shell in a studio, else a shell's), both empty
@@ -435,10 +443,14 @@ const _SECONDS = ['seconds', 'second', 'secs', 'sec', 's'];
 export function typeRoom() {
   const vol = document.getElementById('settingsRoomVolume'), rt = document.getElementById('settingsRoomRt');
   if (!vol || !rt) return;
-  if (!vol.value.trim() && !rt.value.trim()) { _acousticsEdit({ room: null }, 'hall acoustics off'); return; }
+  if (!vol.value.trim() && !rt.value.trim()) {
+    _roomTyped = { volume: NaN, rt60: NaN };
+    _acousticsEdit({ room: null }, 'hall acoustics off');
+    return;
+  }
   const metric = _volumeMetric();
   const fields = [
-    [vol, 'Volume', { read: t => { const v = volumeFigure(t, metric); return v ? v.m3 : NaN; }, range: ROOM_RANGES.volume },
+    [vol, 'Volume', { read: t => { const v = volumeFigure(t, metric); return v ? v.m3 : NaN; }, range: ROOM_RANGES.volume, plausible: _HALL_M3 },
       m3 => volumeText(m3, metric), ROOM && ROOM.volume, () => _showVolume()],
     [rt, 'Reverberation time', { units: _SECONDS, range: ROOM_RANGES.rt60 }, sec => sec + ' s', ROOM && ROOM.rt60,
       () => { rt.value = ROOM ? String(ROOM.rt60) : ''; }],
@@ -452,9 +464,14 @@ export function typeRoom() {
   for (const f of fields) if (f.reading.refused) f.showAgain();
   const [volume, rt60] = fields.map(f => f.value);
   if (!Number.isFinite(volume) || !Number.isFinite(rt60)) {
-    _roomHint('Give the hall\u2019s volume (' + (metric ? 'm³' : 'ft³') + ', or with its unit: 20000 m³) and its reverberation time (s).');
+    _roomTyped = { volume, rt60 };
+    const volumeWords = 'volume (' + (metric ? 'm³' : 'ft³') + ', or with its unit: 20000 m³)';
+    if (Number.isFinite(volume)) _roomHint('Volume ' + volumeText(volume, metric) + ' kept here: give the hall\u2019s reverberation time (s) to set its acoustics.');
+    else if (Number.isFinite(rt60)) _roomHint('Reverberation time ' + rt60 + ' s kept here: give the hall\u2019s ' + volumeWords + ' to set its acoustics.');
+    else _roomHint('Give the hall\u2019s ' + volumeWords + ' and its reverberation time (s).');
     return;
   }
+  _roomTyped = { volume: NaN, rt60: NaN };
   const q = ROOM ? roomQ(ROOM) : VENUE === 'studio' ? ROOM_QS.find(k => k.key === 'open').q : ORCHESTRA_Q;
   _acousticsEdit({ room: { volume, rt60, q } }, 'hall acoustics');
   if (fields.some(f => f.reading.held)) _syncAcousticsUI();

@@ -2,11 +2,14 @@
 // page's elements of class "tab", and their keyboard handling.
 
 import { releaseHeld } from '../00-base/held.js';
-import { selectedId, selectedInstId } from '../01-session/state.js';
-import { selectMic } from '../02-mics/form.js';
+import { selectedId, selectedInstId, setSelection } from '../01-session/state.js';
+import { applyTypedForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
+import { duplicateMic } from '../02-mics/place.js';
 import { canvas } from '../03-stage/camera.js';
+import { deleteSelected } from '../03-stage/delete.js';
 import { placeMicFree, placingMode } from '../03-stage/placing.js';
+import { clearMultiSelect } from '../03-stage/select.js';
 import { syncChairForm } from '../04-ensemble/chair-form.js';
 import { printChecked } from '../05-print/preflight.js';
 import { printStagePlot } from '../05-print/stageplot.js';
@@ -14,6 +17,7 @@ import { printStagePlot } from '../05-print/stageplot.js';
 const SIDE_TABS = ['mics', 'export', 'stageplot'];
 
 export function switchTab(name) {
+  if (name !== 'mics') applyTypedForm();
   const tabs = document.querySelectorAll('.tab');
   for (let i = 0; i < tabs.length; i++) {
     const on = SIDE_TABS[i] === name;
@@ -24,7 +28,7 @@ export function switchTab(name) {
   for (let i = 0; i < panes.length; i++) panes[i].classList.remove('active');
   const pane = document.getElementById('tab-' + name);
   if (pane) pane.classList.add('active');
-  // What changed while a tab was hidden is shown as it shows (see _renderUnlessHeld); the input
+  // What changed while a tab was hidden is shown as it shows (see renderUnlessHeld); the input
   // list is brought up to date whenever it shows.
   const ran = releaseHeld('tab-' + name);
   if (name === 'export' && !ran.includes(renderInputTable)) renderInputTable();
@@ -92,6 +96,27 @@ export function openFromStage() {
 export function openMicCard(card) {
   selectMic(card.dataset.micId);
   _focusField(document.getElementById('f_name'));
+}
+
+/**
+ * Delete or Backspace on a Mic List card deletes its microphone (one step, the notice offering
+ * Undo), the focus going on to the card beside it; Ctrl+D or ⌘D duplicates it.
+ */
+export function micCardKey(card, ev) {
+  const id = card.dataset.micId;
+  const del = ev.key === 'Delete' || ev.key === 'Backspace';
+  const dup = (ev.ctrlKey || ev.metaKey) && (ev.key === 'd' || ev.key === 'D');
+  if (!del && !dup) return;
+  ev.preventDefault();
+  ev.stopPropagation();
+  if (dup) { duplicateMic(id); return; }
+  const beside = card.nextElementSibling || card.previousElementSibling;
+  const then = beside && beside.dataset ? beside.dataset.micId : null;
+  clearMultiSelect();
+  setSelection({ mic: id, chair: null });
+  deleteSelected();
+  const next = then ? document.querySelector('#micList .mic-card[data-mic-id="' + CSS.escape(then) + '"]') : null;
+  if (next) next.focus();
 }
 
 function _focusField(el) {

@@ -48,15 +48,24 @@ export function typedNumber(text, units = []) {
  * text read by `read` (a length reader for a length; `typedNumber` with `units` by default, so
  * that "21,5" is 21.5 as "21.5" is), taken to the nearest whole number where `whole` asks, then
  * held within `range` ([lo, hi], in what `read` gives), or refused outside it where `outside` is
- * 'refuse'. Gives { typed, value, blank, refused, outside, held }: `value` is the figure kept
- * (NaN for a blank or a refused text), `held` says it is not the figure typed, `outside` that the
- * figure typed lies outside `range`.
+ * 'refuse'. A figure with one separator and three digits after it ("18.000") is read in
+ * thousands or as a decimal as the field's `plausible` values ([lo, hi], its range unless given)
+ * take it, `readAs` saying which. Gives { typed, value, blank, refused, outside, held, readAs }:
+ * `value` is the figure kept (NaN for a blank or a refused text), `held` says it is not the figure
+ * typed, `outside` that the figure typed lies outside `range`.
  */
-export function typedFigure(text, { read = t => typedNumber(t, units), units = [], whole = false, range = null, outside = 'hold' } = {}) {
+export function typedFigure(text, { read = t => typedNumber(t, units), units = [], whole = false, range = null, outside = 'hold', plausible = range } = {}) {
   const typed = String(text == null ? '' : text).trim();
-  const out = { typed, value: NaN, blank: !typed, refused: false, outside: false, held: false };
+  const out = { typed, value: NaN, blank: !typed, refused: false, outside: false, held: false, readAs: '' };
   if (!typed) return out;
-  const figure = read(typed);
+  let figure = read(typed);
+  const two = _twoReadings(typed, read);
+  if (two) {
+    const fits = v => Number.isFinite(v) && (!plausible || (v >= plausible[0] && v <= plausible[1]));
+    // The reading the field's plausible values take, else the field's own.
+    if (fits(two.thousands) !== fits(two.decimal)) figure = fits(two.thousands) ? two.thousands : two.decimal;
+    if (Number.isFinite(figure)) out.readAs = figure === two.thousands ? 'thousands' : 'decimal';
+  }
   if (!Number.isFinite(figure)) { out.refused = true; return out; }
   let value = whole ? Math.round(figure) : figure;
   if (range && (value < range[0] || value > range[1])) {
@@ -69,6 +78,15 @@ export function typedFigure(text, { read = t => typedNumber(t, units), units = [
   return out;
 }
 
+// A figure with one separator and three digits after it ("18.000", "18,000 m³") reads two ways:
+// { decimal, thousands } as `read` gives them, or null for any other text or readings that agree.
+function _twoReadings(typed, read) {
+  const m = /^([+\-−–]?\d{1,3})[.,](\d{3})([^\d.,]*)$/.exec(typed);
+  if (!m) return null;
+  const decimal = read(m[1] + '.' + m[2] + m[3]), thousands = read(m[1] + m[2] + m[3]);
+  return Number.isFinite(decimal) && Number.isFinite(thousands) && decimal !== thousands ? { decimal, thousands } : null;
+}
+
 /**
  * What a field says of a figure it did not keep as typed (`reading`, from typedFigure), '' for one
  * kept as typed: `what` names the field ("position", "Count"), `shown(value)` writes a value with
@@ -76,14 +94,15 @@ export function typedFigure(text, { read = t => typedNumber(t, units), units = [
  * is refused ("kept 40 dB", "left blank"), `words` what the range is in words of its own ("a gain on
  * the Neve 1073 is +20 to +80 dB"). The words are the same in every field:
  * 'position 400 held at 76.20 m (−76.20 m to 76.20 m)', 'Count 2.7 taken as 3',
- * 'gain "loud" is not a number — kept 40 dB', 'pad 70 dB refused: 0 dB to 60 dB — left blank'.
+ * 'gain "loud" is not a number — kept 40 dB', 'pad 70 dB refused: 0 dB to 60 dB — left blank',
+ * 'Volume 18.000 read as 18,000 m³'.
  */
 export function figureNote(what, reading, { shown = String, range = null, kept = '', words = '' } = {}) {
   const signed = v => String(shown(v)).replace(/^-/, '\u2212');
   const span = words || (range ? signed(range[0]) + ' to ' + signed(range[1]) : '');
   if (reading.refused && !reading.outside) return what + ' “' + reading.typed + '” is not a number' + (kept ? ' — ' + kept : '');
   if (reading.refused) return what + ' ' + reading.typed + ' refused: ' + span + (kept ? ' — ' + kept : '');
-  if (!reading.held) return '';
+  if (!reading.held) return reading.readAs ? what + ' ' + reading.typed + ' read as ' + signed(reading.value) : '';
   if (reading.outside) return what + ' ' + reading.typed + ' held at ' + signed(reading.value) + (span ? ' (' + span + ')' : '');
   return what + ' ' + reading.typed + ' taken as ' + signed(reading.value);
 }
