@@ -34,6 +34,8 @@ const LEAVES_SESSION = {
   chooseSheet: 'import dialog: the sheet shown',
   chooseTableHeader: 'import dialog: the table\'s header row in review',
   chooseTableUnits: 'import dialog: the units the table\'s import leaves',
+  chooseTableEncoding: 'import dialog: the encoding the table in review is read in',
+  confirmTableAsk: 'import dialog: a question of the review answered',
   clickId: 'routes the click to another control',
   clearDocFile: 'import dialog: a document slot',
   clearPhoto: 'import dialog: media',
