@@ -204,6 +204,42 @@ test('no response for 90 s times out and is not retried; a stalled body does too
   }
 });
 
+test('a body that drips ends at the deadline of the whole reply, one that falls silent at the silence limit', async () => {
+  const cases = [
+    // [bytes, one every ms, when it ends, message]
+    [5, 30000, 180000, 'The reply was still arriving after 3 minutes — API may be busy. Try again, or reduce images.'],
+    [1, 30000, 90000, 'Request timed out after 90 seconds — API may be busy. Try again, or reduce images.'],
+  ];
+  const page = await openAi(openPage, standin);
+  await page.evaluate(() => {
+    const decode = TextDecoder.prototype.decode;
+    TextDecoder.prototype.decode = function (bytes, opts) { if (opts && opts.stream) window.__chunks++; return decode.call(this, bytes, opts); };
+  });
+  for (const [bytes, every, end, message] of cases) {
+    await page.evaluate(() => {
+      let feed;
+      const body = new ReadableStream({ start(c) { feed = c; } });
+      window.__chunks = 0;
+      window.__drip = () => feed.enqueue(new Uint8Array([121]));
+      window.__read = { done: false };
+      _readReplyText(new Response(body), null).then(() => { window.__read = { done: true }; },
+        e => { window.__read = { done: true, message: e.message, kind: e.aiKind }; });
+    });
+    let at = 0;
+    for (let n = 1; n <= bytes; n++) {
+      await page.evaluate(() => window.__drip());
+      await page.waitForFunction(k => window.__read.done || window.__chunks >= k, n);
+      await page.clock.runFor(every);
+      at += every;
+    }
+    await page.clock.runFor(end - at - 1);
+    assert.equal(await page.evaluate(() => window.__read.done), false, message);
+    await page.clock.runFor(1);
+    await page.waitForFunction(() => window.__read.done);
+    assert.equal(await page.evaluate(() => window.__read.message), message);
+  }
+});
+
 test('replies too large or not JSON end in a clear error', async () => {
   const cases = [
     [{ bytes: 33 * 1024 * 1024 }, 'Reply too large from API (over 32 MiB) — try again with fewer images.'],

@@ -44,7 +44,7 @@ function spies() {
   };
   window.__reads = 0;
   const read = _readReplyText;
-  window._readReplyText = (res, c) => read(res, c).finally(() => { window.__reads++; });
+  window._readReplyText = (...args) => read(...args).finally(() => { window.__reads++; });
   window.__toasts = [];
   const show = toast;
   window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m), ms }); return show(m, k, ms, a); };

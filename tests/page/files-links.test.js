@@ -123,13 +123,14 @@ test('when the clipboard refuses, the link waits behind a Copy link button', asy
 
 test('damaged, oversized and unsupported links give the device its own session back', async () => {
   const DAMAGED = 'This shared link is incomplete or damaged. Ask for it again, or for the saved app file.';
+  const TOO_LARGE = 'This shared link is too large to open: it unpacks to more than 4 MiB. Ask for the saved app file instead.';
   const bomb = 'z' + b64url(zlib.deflateRawSync(Buffer.from('{"mics":[],"x":"' + ' '.repeat(4194304) + '"}')));
   const cases = [
     ['#view=jnotbase64!!', null],                                                  // not a view link at all
     ['#view=j' + b64url('{"mics":{}}'), DAMAGED],
     ['#view=j' + b64url('[1,2,3,4,5,6]'), DAMAGED],
     ['#view=z' + b64url(Buffer.from('garbage that does not inflate')), DAMAGED],
-    ['#view=' + bomb, DAMAGED],
+    ['#view=' + bomb, TOO_LARGE],
   ];
   for (const [hash, message] of cases) {
     // The clock stands still, so every notice stays on screen.
@@ -141,6 +142,11 @@ test('damaged, oversized and unsupported links give the device its own session b
     assert.deepEqual([v.viewOnly, v.banner, v.mics], [false, null, ['My Spot']], hash.slice(0, 20));
     await page.context().close();
   }
+  // A plain link past the cap is longer than an address the browser takes: its unpacking refuses it as too large.
+  const plain = await openPage({ storage: { quorvel_autosave: OWN }, clock: true });
+  assert.equal(await plain.evaluate(body => unpackSession('j' + body).then(() => 'opened', e => e instanceof LinkTooLarge),
+    b64url('{"mics":[],"x":"' + ' '.repeat(4194304) + '"}')), true);
+  await plain.context().close();
   const old = await openPage({ hash: '#view=z' + b64url(zlib.deflateRawSync('{"mics":[]}')), storage: { quorvel_autosave: OWN },
     init: NO_STREAMS, clock: true });
   await old.waitForFunction(() => document.querySelector('#toast-container .toast-err'));

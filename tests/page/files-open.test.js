@@ -242,12 +242,12 @@ test('started with a file, the page shows the file\'s name until it is read', as
   };
   const cases = [
     ['read', p => p.evaluate(t => window.__read.resolve(new TextEncoder().encode(t)), JSON.stringify(sess('Spring', 2))),
-      { session: 'Spring', toast: 'Session loaded · 2 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }],
+      { session: 'Spring', mics: 2, toast: 'Session loaded · 2 mics. Undo brings back the plot it replaced, which is also in Settings → Earlier versions.' }],
     ['refused by the host', p => p.evaluate(() => window.__read.reject('cannot read the file: No such file or directory')),
-      { session: 'Host', toast: 'Could not open ' + NAME + ': cannot read the file: No such file or directory' }],
+      { session: 'Host', mics: 1, toast: 'Could not open ' + NAME + ': cannot read the file: No such file or directory' }],
   ];
   for (const [what, settle, want] of cases) {
-    const page = await openHeld(openPage, { init: host, embed: sess('Host', 1) });
+    const page = await openHeld(openPage, { init: host, embed: sess('Host', 1), keepStartupHeld: true });
     await page.waitForFunction(() => window.__read);
     const shown = await page.evaluate(() => ({
       opening: document.documentElement.classList.contains('opening-file'),
@@ -258,11 +258,14 @@ test('started with a file, the page shows the file\'s name until it is read', as
     assert.equal(shown.opening, true, what);
     assert.match(shown.over, /Opening.*Spring Hall \\?"2\\?"\.json/, what);
     assert.deepEqual([shown.name, shown.stage], ['hidden', 'hidden'], `${what}: the session it starts with is hidden`);
+    await page.evaluate(() => switchTab('stageplot'));
     await settle(page);
     await page.waitForFunction(() => !document.documentElement.classList.contains('opening-file'));
     assert.equal(await page.evaluate(() => liveSessionName()), want.session, what);
     assert.deepEqual((await allToasts(page)).map(t => t.text), [want.toast], what);
     assert.equal(await page.evaluate(() => document.documentElement.getAttribute('style')), null, `${what}: nothing of it stays`);
+    // The Mic List's tab counts the plot handed over while another tab is open.
+    assert.equal(await page.evaluate(() => document.querySelector('#tab-btn-mics .tab-count').textContent), String(want.mics), what);
   }
 });
 

@@ -3,6 +3,11 @@
 
 export const LINK_MAX_INFLATED = 4194304;   // 4 MiB: a "z" body may inflate to this and no more
 
+// A link whose body is beyond the cap: told as too large, not as damaged.
+export class LinkTooLarge extends Error {
+  constructor() { super('link too large'); this.name = 'LinkTooLarge'; }
+}
+
 // Bytes → base64url without "=" padding. Built in 32 KiB slices so that a large body never
 // hits the argument limit of String.fromCharCode.
 function _b64url(bytes) {
@@ -72,7 +77,7 @@ async function _inflateCapped(bytes, cap) {
       const { done, value } = await reader.read();
       if (done) break;
       total += value.length;
-      if (total > cap) throw new Error('link too large');
+      if (total > cap) throw new LinkTooLarge();
       chunks.push(value);
     }
     const feedFailure = await fed;
@@ -102,6 +107,7 @@ export async function unpackSession(packed) {
     }
     bytes = await _inflateCapped(body, LINK_MAX_INFLATED);
   } else if (letter === 'j') {
+    if (body.length > LINK_MAX_INFLATED) throw new LinkTooLarge();
     bytes = body;
   } else {
     throw new Error('unknown link format');

@@ -37,6 +37,11 @@ function _micTabCount(total) {
   tab.innerHTML = total ? 'Mic List<span class="tab-count">' + total + '</span>' : 'Mic List';
 }
 
+// The tab's count shows whichever tab is open; the list itself waits until its tab shows.
+export function showMicCount() {
+  _micTabCount(mics.length);
+}
+
 function _micLegend(kept) {
   const el = document.getElementById('legend');
   if (!el) return;

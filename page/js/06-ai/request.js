@@ -15,6 +15,11 @@ import { _demoResponse } from './demo.js';
 import { getModel } from './models.js';
 
 const _AI_TIMEOUT_MS = 90000;
+// The whole reply, from the send to its last byte: a body that drips never restarts it, while the
+// limit above ends a body that falls silent.
+const _AI_REPLY_DEADLINE_MS = 180000;
+const _STALLED = 'Request timed out after 90 seconds — API may be busy. Try again, or reduce images.';
+const _PAST_DEADLINE = 'The reply was still arriving after 3 minutes — API may be busy. Try again, or reduce images.';
 const _AI_REPLY_LIMIT = 32 * 1024 * 1024;
 const _AI_MAX_IMAGES = 6;
 const _AI_ATTEMPTS = 5;
@@ -100,10 +105,12 @@ function _aiFail(message, kind) {
 }
 
 /**
- * Reads a reply body as text, at most _AI_REPLY_LIMIT bytes. A body that stops arriving for the
- * request time limit is abandoned. Fails with aiKind 'too-large', 'stalled' or 'transport'.
+ * Reads a reply body as text, at most _AI_REPLY_LIMIT bytes, by `deadline` (the page clock's ms;
+ * _AI_REPLY_DEADLINE_MS from now when not given). A body silent for the request time limit, or
+ * unfinished at the deadline, is abandoned. Fails with aiKind 'too-large', 'stalled', 'deadline'
+ * or 'transport'.
  */
-export async function _readReplyText(res, controller) {
+export async function _readReplyText(res, controller, deadline) {
   const tooLarge = () => _aiFail('Reply too large from API (over 32 MiB) — try again with fewer images.', 'too-large');
   const declared = Number(res.headers.get('content-length'));
   if (Number.isFinite(declared) && declared > _AI_REPLY_LIMIT) {
@@ -115,28 +122,36 @@ export async function _readReplyText(res, controller) {
     if (text.length > _AI_REPLY_LIMIT) throw tooLarge();
     return text;
   }
+  const endAt = typeof deadline === 'number' ? deadline : Date.now() + _AI_REPLY_DEADLINE_MS;
   const reader = res.body.getReader();
   const decoder = new TextDecoder();
-  let size = 0, text = '', stalled = false, timer = null;
-  const arm = () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = setTimeout(() => {
-      stalled = true;
-      reader.cancel();
-      if (controller) controller.abort();
-    }, _AI_TIMEOUT_MS);
+  let size = 0, text = '', ended = null, silence = null, whole = null, wake = null;
+  // A read the stream never settles after a cancel still ends when a limit passes.
+  const woken = new Promise(resolve => { wake = resolve; });
+  const end = kind => {
+    if (ended) return;
+    ended = kind;
+    reader.cancel();
+    if (controller) controller.abort();
+    wake({ done: true });
+  };
+  const ending = () => _aiFail(ended === 'deadline' ? _PAST_DEADLINE : _STALLED, ended);
+  const listen = () => {
+    if (silence !== null) clearTimeout(silence);
+    silence = setTimeout(() => end('stalled'), _AI_TIMEOUT_MS);
   };
   try {
-    arm();
+    whole = setTimeout(() => end('deadline'), Math.max(0, endAt - Date.now()));
+    listen();
     for (;;) {
       let chunk;
       try {
-        chunk = await reader.read();
+        chunk = await Promise.race([reader.read(), woken]);
       } catch (e) {
-        if (stalled) throw _aiFail('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.', 'stalled');
+        if (ended) throw ending();
         throw _aiFail(e && e.message ? e.message : 'connection closed', e && e.name === 'AbortError' ? 'abort' : 'transport');
       }
-      if (stalled) throw _aiFail('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.', 'stalled');
+      if (ended) throw ending();
       if (chunk.done) break;
       size += chunk.value.byteLength;
       if (size > _AI_REPLY_LIMIT) {
@@ -144,11 +159,12 @@ export async function _readReplyText(res, controller) {
         throw tooLarge();
       }
       text += decoder.decode(chunk.value, { stream: true });
-      arm();
+      listen();
     }
     return text + decoder.decode();
   } finally {
-    if (timer !== null) clearTimeout(timer);
+    if (silence !== null) clearTimeout(silence);
+    if (whole !== null) clearTimeout(whole);
   }
 }
 
@@ -208,6 +224,7 @@ async function _exchange(body, call) {
   const { run, attempt } = call;
   const controller = typeof AbortController === 'function' ? new AbortController() : null;
   let timedOut = false, timer = null;
+  const deadline = Date.now() + _AI_REPLY_DEADLINE_MS;
   if (controller) {
     run.controllers.add(controller);
     timer = setTimeout(() => { timedOut = true; controller.abort(); }, _AI_TIMEOUT_MS);
@@ -234,7 +251,7 @@ async function _exchange(body, call) {
       done();
       _aiCheckCancelled(run);
       if (timedOut || (e && (e.name === 'AbortError' || e.message === 'TIMEOUT'))) {
-        throw new Error('Request timed out after 90 seconds — API may be busy. Try again, or reduce images.');
+        throw _aiFail(_STALLED, 'stalled');
       }
       if (attempt === 0) { await _sleep(1500, run); return _TRY_AGAIN; }
       throw new Error('Network error — check your connection and try again. (' + (e && e.message ? e.message : String(e)) + ')');
@@ -248,11 +265,12 @@ async function _exchange(body, call) {
 
     let text;
     try {
-      text = await _readReplyText(res, controller);
+      text = await _readReplyText(res, controller, deadline);
     } catch (e) {
       done();
       _aiCheckCancelled(run);
-      if (e.aiKind === 'too-large' || e.aiKind === 'stalled') throw new Error(e.message);
+      if (e.aiKind === 'too-large') throw new Error(e.message);
+      if (e.aiKind === 'stalled' || e.aiKind === 'deadline') throw _aiFail(e.message, e.aiKind);
       if (!res.ok) text = '';
       else if (attempt === 0) { await _sleep(1500, run); return _TRY_AGAIN; }
       else throw new Error('Network error — check your connection and try again. (' + e.message + ')');

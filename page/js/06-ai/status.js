@@ -109,6 +109,20 @@ export function showError(message, tab) {
   setTabBadge(tab, '');
 }
 
+// A reply the time limits ended is offered again: Retry runs the tab's own analysis.
+export function offerRetry(tab) {
+  const body = _el('aiStatusBody', tab), again = _el('btnAnalyse', tab);
+  if (!body || !again || !again.dataset.command) return;
+  const row = document.createElement('div'), retry = document.createElement('button');
+  row.className = 'ai-status-actions';
+  retry.type = 'button';
+  retry.className = 'btn';
+  retry.dataset.command = again.dataset.command;
+  retry.textContent = 'Retry';
+  row.appendChild(retry);
+  body.appendChild(row);
+}
+
 // The failed analysis's offer on tab `tab`: Demo mode instead of the service.
 export function tryDemoMode(tab) {
   onAiModeChange('demo');

@@ -3,7 +3,7 @@
 // pass, is drawn here.
 
 import { isCancelledError } from '../06-ai/cancel.js';
-import { showError } from '../06-ai/status.js';
+import { offerRetry, showError } from '../06-ai/status.js';
 import { escHtml } from '../model/text.js';
 
 // Per tab: the number of the newest run, and whether one is running. A run writes its results
@@ -36,6 +36,7 @@ export async function _importRun(tab, work) {
     if (live()) {
       _failActiveDots(tab, e);
       showError(_errorText(e), tab);
+      if (e && (e.aiKind === 'stalled' || e.aiKind === 'deadline')) offerRetry(tab);
     }
   } finally {
     _endImportRun(tab, run);

@@ -8,7 +8,7 @@ import { deviceStore } from '../00-base/store.js';
 import { withProgressNotice, toast } from '../00-base/toasts.js';
 import { autosaveNow, cancelAutosave, flushAutosave, liveSessionName } from '../01-session/autosave.js';
 import { restoreAutosave } from '../01-session/restore.js';
-import { LINK_MAX_INFLATED, packSession, unpackSession } from '../00-base/packing.js';
+import { LINK_MAX_INFLATED, LinkTooLarge, packSession, unpackSession } from '../00-base/packing.js';
 import { readLiveSessionRecord, viewPayload } from '../01-session/session-record.js';
 import { applySessionRecord } from '../01-session/commit.js';
 import { viewOnly, mics, setViewOnly } from '../01-session/state.js';
@@ -140,6 +140,8 @@ async function _openSharedViewNow(packed) {
     guarded('putting your session back', restoreAutosave);   // the sample set-up stays
     if (e && e.unsupported) {
       toast('This browser is too old to open shared links (iOS 16.4 or newer, or a current Chrome). Ask for the saved app file instead.', 'err', 9000);
+    } else if (e instanceof LinkTooLarge) {
+      toast('This shared link is too large to open: it unpacks to more than 4 MiB. Ask for the saved app file instead.', 'err', 8000);
     } else {
       toast('This shared link is incomplete or damaged. Ask for it again, or for the saved app file.', 'err', 8000);
     }

@@ -7,7 +7,7 @@ import { renderUnlessHeld } from '../00-base/held.js';
 import { SESSION_NAME, VENUE, editingId } from '../01-session/state.js';
 import { applyMetricLabels, hideEditForm, selectMic } from '../02-mics/form.js';
 import { renderInputTable } from '../02-mics/input-table.js';
-import { renderMicList } from '../02-mics/list.js';
+import { renderMicList, showMicCount } from '../02-mics/list.js';
 import { renderPairCard } from '../02-mics/pair-card.js';
 import { showSpillTable } from '../02-mics/spill-table.js';
 import { cameraUserSet, dropUserFraming, viewInitialized } from '../03-stage/camera.js';
@@ -80,7 +80,10 @@ function _showNow(parts) {
   // stage's size, which the lists' positions are read against, the units they are written in, and
   // the acoustics, whose offstage door an offstage player's path goes through).
   const lists = parts.mics || parts.seating || parts.stage || parts.venue || parts.units || parts.acoustics;
-  if (lists) renderUnlessHeld(renderMicList, 'tab-mics');
+  if (lists) {
+    showMicCount();
+    renderUnlessHeld(renderMicList, 'tab-mics');
+  }
   if (parts.mics) syncSelPair();            // a pair made, split or brought back by undo
   if (lists || parts.table) renderUnlessHeld(renderInputTable, 'tab-export');
   if (parts.seating || parts.stage || parts.units) renderUnlessHeld(buildStagePlotPanel, 'tab-stageplot');
