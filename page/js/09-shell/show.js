@@ -73,7 +73,7 @@ function _showNow(parts) {
   }
   if (parts.acoustics || parts.units || parts.mics) _syncAcousticsUI();
   if (parts.units && !parts.stage) _syncStageFields();
-  // Each list is made once for the change, and only where it shows (see _renderUnlessHeld).
+  // Each list is made once for the change, and only where it shows (see renderUnlessHeld).
   if (parts.acoustics || parts.mics || parts.seating) renderUnlessHeld(showSpillTable, 'tab-mics');
   if (parts.camera) applyCameraRecord(parts.camera);
   // A microphone's delay reads its players: the lists show the seating's changes too (and the
