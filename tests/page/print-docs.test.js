@@ -81,7 +81,7 @@ test('the input list: channel order, cells, delays and footer', async () => {
   assert.deepEqual(d.heads, ['CH', 'SOURCE', 'MIC MODEL', 'STAND TYPE', 'PREAMP', 'GAIN', 'HEIGHT', 'DELAY', 'NOTES']);
   const delays = await page.evaluate(() => ['m3', 'me', 'm0', 'm2'].map(id => {
     const r = micDelay(micById(id), liveDelayRefPoint());
-    return r.ms.toFixed(r.ms < 10 ? 2 : 1) + ' · ' + r.samples;
+    return r.ms.toFixed(2) + ' · ' + r.samples;
   }));
   assert.deepEqual(d.rows, [
     ['1', 'Main', '—', '—', '—', '48dB', '6′', 'ref', ''],
