@@ -32,11 +32,12 @@ test('toasts stack at the bottom right, or at the top left while a dialog is ope
   assert.deepEqual(busy.box.slice(0, 2), [12, 10]);
   assert.equal(busy.newestLowest, false, 'the newest is nearest the top edge');
 
-  // The container lets clicks through around its toasts.
+  // The container lets clicks through around its toasts (and through one on its way out: the
+  // oldest of the four has gone to make room).
   const hit = await page.evaluate(() => {
     closeTemplatesModal();
     const c = document.getElementById('toast-container');
-    const t = c.querySelector('.toast').getBoundingClientRect();
+    const t = [...c.querySelectorAll('.toast')].find(e => !e._leaving).getBoundingClientRect();
     const gap = document.elementFromPoint(t.left - 4, t.top + 2);
     return [c.contains(gap), c.contains(document.elementFromPoint(t.left + 8, t.top + 8))];
   });
