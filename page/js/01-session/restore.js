@@ -4,13 +4,13 @@
 
 import { STORED_CAPS, SESSION_CAPS, capNote } from '../model/session-record.js';
 import { isObj, plural } from '../model/values.js';
-import { storageRefused, deviceStore } from '../00-base/store.js';
+import { deviceStore } from '../00-base/store.js';
 import { autosave, _tookStoredSession } from './autosave.js';
 import { applySessionRecord } from './commit.js';
 import { readLiveSessionRecord } from './session-record.js';
 import { notify as _tell, services } from './slots.js';
 import { mics } from './state.js';
-import { AUTOSAVE_KEY, _historySnapshot, parseJson, snapshotBeforeReplace, _withoutSavedAt } from './versions.js';
+import { AUTOSAVE_KEY, _historySnapshot, parseJson, snapshotBeforeReplace, _withoutSavedAt, _writeNewestThatFit } from './versions.js';
 
 // Replaces this page's session by the other tab's newest save; this page's own session is kept
 // among the earlier versions first (when the storage refuses that, nothing changes).
@@ -52,17 +52,7 @@ export function _keepDamaged(why, text) {
   let list = recoveryList();
   if (list.some(r => r.data === text)) return true;
   list = [{ t: Date.now(), why, data: text }].concat(list).slice(0, _RECOVERY_MAX);
-  while (list.length) {
-    try {
-      deviceStore.set(_RECOVERY_KEY, JSON.stringify(list));
-      return true;
-    } catch (e) {
-      if (!storageRefused(e)) throw e;
-      if (list.length === 1) return false;
-      list.pop();
-    }
-  }
-  return false;
+  return _writeNewestThatFit(_RECOVERY_KEY, list);
 }
 
 // What the start found damaged, for its notice (null when nothing), set by restoreAutosave:

@@ -29,10 +29,18 @@ export function storedVersions() {
 // Stores the list, dropping the oldest versions until it fits. When not even the newest
 // fits, the list stored before stays as it was: a full storage never loses all versions.
 function _historyWrite(list) {
+  return _writeNewestThatFit(_HISTORY_KEY, list);
+}
+
+/**
+ * Stores `list` (newest first) under `key`, dropping its last entries until the storage takes it;
+ * false when not even the first fits (what was stored before stays). Other errors are thrown.
+ */
+export function _writeNewestThatFit(key, list) {
   list = list.slice();
   while (list.length) {
     try {
-      deviceStore.set(_HISTORY_KEY, JSON.stringify(list));
+      deviceStore.set(key, JSON.stringify(list));
       return true;
     } catch (e) {
       if (!storageRefused(e)) throw e;
