@@ -290,6 +290,8 @@ test('a seating applied to a stage too small for it names the chairs off it and 
       ' of 89 chairs stand off the ' + size + ' stage: .*Vln I \\d+ of 15.*\\. Nothing was moved\\.$'), notice.text);
     await page.click('#toast-container button >> text=Fit it to the stage');
     assert.equal(await offStage(), 0, units + ': fitted');
+    assert.equal(await page.evaluate(() => crowdedPairs(INSTRUMENTS.map(c => ({ x: c.x, z: c.z, r: chairReach(c, INST_SECTIONS) }))).length), 0,
+      units + ': no two chairs nearer than their footprints');
     const steps = await page.evaluate(() => undoStack.length);
     await page.evaluate(() => undo());
     assert.equal(await offStage(), off, units + ': Undo puts the published places back');
@@ -297,6 +299,14 @@ test('a seating applied to a stage too small for it names the chairs off it and 
     await page.click('#toast-container button >> text=/^Make the stage/');
     assert.equal(await offStage(), 0, units + ': the stage holds it');
     assert.equal(await page.evaluate(() => undoStack.length), steps + 1);
+  }
+  // A stage that cannot hold the players even at their footprints says which parts, and offers only the larger stage.
+  for (const [units, w, d, size] of [['m', 6 / 0.3048, 5 / 0.3048, '17.50 × 12.50 m'], ['ft', 20, 16, '57 × 40 ft']]) {
+    await page.evaluate(([units, w, d]) => { commitEdit(changeUnits(units)); commitEdit(changeStage({ w, d })); document.getElementById('toast-container').innerHTML = ''; }, [units, w, d]);
+    await page.evaluate(() => applyEnsembleTemplate('american'));
+    const [notice] = await toasts(page);
+    assert.match(notice.text, /Nothing was moved\. It cannot hold them even at their footprints: \d+ chairs would stand nearer a neighbour than their footprints allow \(.*Vln I /, units + ': ' + notice.text);
+    assert.deepEqual(await page.$$eval('#toast-container button', bs => bs.map(b => b.textContent).filter(t => /stage/.test(t))), ['Make the stage ' + size], units);
   }
   assert.deepEqual(page.errors, []);
 });
