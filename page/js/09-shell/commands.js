@@ -92,7 +92,7 @@ import { loadSession } from '../08-files/open.js';
 import { closeRecordingDialog, confirmRecordingDialog, exportArdourSession, exportReaperProject, exportReaperTemplate, openRecordingDialog } from '../08-files/recorder-save.js';
 import { closeSharedView, keepSharedCopy, shareViewLink } from '../08-files/share.js';
 import { hasChannel } from '../model/records.js';
-import { renameSession } from './frame.js';
+import { renameSession, skipTo } from './frame.js';
 import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './history.js';
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
@@ -417,6 +417,7 @@ export const COMMANDS = Object.freeze({
   removePassage,
   renamePassage: el => renamePassage(el.value),
   renameSession: el => renameSession(el.value),
+  skipTo: el => skipTo(el.dataset.arg),
   replaceMicTemplate: el => applyMicTemplate(el.dataset.arg, 'replace'),
   resetCamera,
   resetOrchestraLayout,

@@ -1,10 +1,11 @@
-// Behaviour of the page frame: the session-name field.
+// Behaviour of the page frame: the session-name field and the skip links.
 
 import { native } from '../00-base/env.js';
 import { flushAutosave, liveSessionName } from '../01-session/autosave.js';
 import { commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';
 import { MIC_FORM_UNSAVED, micFormUnsaved, saveMic } from '../02-mics/form.js';
+import { switchTab } from './tabs.js';
 
 // The entry of the name being typed in the header's field, recorded at its first keystroke since
 // the field took the focus: what is typed after it joins it while it is the newest entry.
@@ -57,4 +58,26 @@ export function _syncWindowTitle() {
   const name = liveSessionName().trim();
   const title = name ? name + ' \u2014 Quorvel' : _pageTitle;
   if (document.title !== title) document.title = title;
+}
+
+/**
+ * A skip link's target takes the focus: 'stage' the stage; 'form' the microphone form's first
+ * field, while the form is open; else the Mic List's first card (the list itself when it has none).
+ */
+export function skipTo(where) {
+  if (where === 'stage') {
+    const stage = document.getElementById('stage3d');
+    if (stage) stage.focus();
+    return;
+  }
+  switchTab('mics');
+  const form = document.getElementById('editForm');
+  const field = where === 'form' && form && form.style.display !== 'none' ? form.querySelector('input, select, textarea') : null;
+  if (field) { field.focus(); return; }
+  const list = document.getElementById('micList');
+  if (!list) return;
+  const card = list.querySelector('.mic-card');
+  if (card) { card.focus(); return; }
+  list.tabIndex = -1;
+  list.focus();
 }
