@@ -311,6 +311,28 @@ test('a seating applied to a stage too small for it names the chairs off it and 
   assert.deepEqual(page.errors, []);
 });
 
+// Every way a whole seating comes in (a template, the Stage Plot's reset, a layout read from a
+// photo, a generated seating) says the chairs off a stage too small for it and fits them by one path.
+test('every seating put in place on a stage too small for it names the chairs off it, and fits by footprints', async () => {
+  const page = await open();
+  const wide = 'Array.from({ length: 12 }, (_, i) => ({ id: "p" + i, label: i < 8 ? "Vln I" : "Db", section: "strings", x: -40 + i * 6, z: 12 }))';
+  const ways = [
+    ['the reset', '() => resetOrchestraLayout()', /^Layout reset to default — 20 of 89 chairs stand off/],
+    ['a photo layout', '() => { setDetectedLayout(' + wide + '); importDetectedLayout(); }', /^12 instruments imported — 4 of 12 chairs stand off the 14\.00 × 10\.00 m stage: Vln I 3 of 8, Db 1 of 4\. Nothing was moved\.$/],
+    ['a generated seating', '() => applyEnsembleTemplate("philly")', /^Seating applied: Symphony — Antiphonal .* stand off the 14\.00 × 10\.00 m stage: /],
+  ];
+  for (const [way, run, said] of ways) {
+    await page.evaluate(() => { commitEdit(changeUnits('m')); commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 })); document.getElementById('toast-container').innerHTML = ''; });
+    await page.evaluate(fn => eval(fn)(), run);
+    const [notice] = await toasts(page);
+    assert.match(notice.text, said, way);
+    await page.click('#toast-container button >> text=Fit it to the stage');
+    assert.deepEqual(await page.evaluate(() => [chairsOffStage(INSTRUMENTS, STAGE).length,
+      crowdedPairs(INSTRUMENTS.map(c => ({ x: c.x, z: c.z, r: chairReach(c, INST_SECTIONS) }))).length]), [0, 0], way);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
 // Each button of a template's card names the template it acts on, for a screen reader.
 test('the template buttons name their template', async () => {
   const page = await open();
