@@ -429,10 +429,12 @@ export function sanitizeDelay(value) {
 }
 
 // The passages of a plan: each a name, the dynamic it is played at and who plays in it (`plays`:
-// section keys, instrument keys or players' labels; empty: everyone). At most PASSAGES_MAX of
-// them, names trimmed, unique and not blank, each at most 60 characters; at most 200 names of
-// players in one.
+// section keys, instrument keys or players' labels; `chairs`, kept only when there are any: the
+// ids of single chairs that play besides, one of a shared label; both empty: everyone). At most
+// PASSAGES_MAX of them, names trimmed, unique and not blank, each at most 60 characters; at most
+// 200 names of players and PASSAGE_CHAIRS_MAX chairs in one.
 export const PASSAGES_MAX = 32;
+export const PASSAGE_CHAIRS_MAX = 2000;
 export function sanitizePassages(list) {
   if (!Array.isArray(list)) return [];
   const out = [], seen = new Set();
@@ -449,9 +451,15 @@ export function sanitizePassages(list) {
         if (t && plays.length < 200 && !plays.includes(t)) plays.push(t);
       }
     }
-    out.push({ name, dynamic: sanitizeDynamic(v.dynamic), plays });
+    const chairs = Array.isArray(v.chairs) ? [...new Set(v.chairs.filter(_safeIdOr))].slice(0, PASSAGE_CHAIRS_MAX) : [];
+    out.push(chairs.length ? { name, dynamic: sanitizeDynamic(v.dynamic), plays, chairs } : { name, dynamic: sanitizeDynamic(v.dynamic), plays });
   }
   return out;
+}
+
+/** Whether a passage (as sanitizePassages gives it) names no one: everyone plays in it. */
+export function passageOfEveryone(p) {
+  return !p.plays.length && !(p.chairs && p.chairs.length);
 }
 
 /** The chosen passage's name as a plan keeps it: one of `passages` (as sanitizePassages gives them), else '' (everyone at the plan's dynamic). */
