@@ -317,6 +317,77 @@ test('passages in Settings: one added, who plays typed; the spill table and the 
   assert.doesNotMatch(r.undone[3].join(' '), /not play/);
 });
 
+// "Fl 1-4", a flute and a piccolo sharing one label, beside an oboe; a woodwind spot over them.
+const SHARED_LABEL = {
+  room: { volume: 15000, rt60: 2 },
+  mics: [{ id: 'ww', name: 'Woodwind', x: -1, z: 17, height: 6, pattern: 'cardioid', aim: 0 }],
+  instruments: [
+    { id: 'fl', label: 'Fl 1-4', section: 'woodwind', instrument: 'flute', x: -2, z: 20 },
+    { id: 'picc', label: 'Fl 1-4', section: 'woodwind', instrument: 'piccolo', x: 0, z: 20 },
+    { id: 'ob', label: 'Ob 1', section: 'woodwind', x: 4, z: 20 },
+  ],
+};
+
+test('a passage plays one chair of a shared label, ticked in Settings; each tick one undo step, kept in the saved session; the spill table names the passage', async () => {
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, SHARED_LABEL);
+  const r = await page.evaluate(() => {
+    openSettings();
+    const list = () => document.getElementById('settingsPassageChairs');
+    const tick = (command, value, on) => {
+      const el = list().querySelector('input[data-change="' + command + '"][value="' + value + '"]');
+      el.checked = on;
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    };
+    // Each row as it reads, the ticks marked: [x] on, [-] some of the label's chairs, [ ] off.
+    const rows = () => Array.from(list().children, row => Array.from(row.childNodes, n => (n.nodeType === 3 ? n.textContent
+      : (n.querySelector('input').indeterminate ? '[-]' : n.querySelector('input').checked ? '[x]' : '[ ]') + n.textContent)).join(''));
+    const state = () => ({ passage: JSON.parse(JSON.stringify(PASSAGES[0])), rows: rows(), hint: document.getElementById('settingsPassageHint').textContent,
+      heading: document.querySelector('#spillTable h3').textContent, spot: document.querySelector('#spillTable tbody td.num').title });
+    const out = { tutti: document.querySelector('#spillTable h3').textContent };
+    addPassage();
+    renamePassage('Bird calls');
+    const depth = undoStack.length;
+    out.everyone = state();
+    tick('tickPassageChair', 'picc', true);
+    out.picc = state();
+    tick('tickPassageChair', 'fl', true);
+    out.both = state();
+    tick('tickPassageChair', 'fl', false);
+    out.steps = undoStack.length - depth;
+    undo();
+    out.undone = state();
+    redo();
+    out.redone = state();
+    tick('tickPassageLabel', 'Fl 1-4', false);
+    out.labelOff = state();
+    undo();
+    // The session as it is saved, read back into the page.
+    applySessionRecord(readLiveSessionRecord(JSON.parse(currentSessionJson())));
+    _syncAcousticsUI();
+    out.reread = state();
+    closeSettings();
+    return out;
+  });
+  assert.equal(r.tutti, 'What each mic hears at ff');
+  assert.deepEqual(r.everyone.rows, ['[ ]Fl 1-4: [ ]flute, [ ]piccolo', '[ ]Ob 1'], 'no one named: everyone plays');
+  assert.equal(r.everyone.hint, 'Everyone plays');
+  assert.deepEqual(r.picc.passage, { name: 'Bird calls', dynamic: 'ff', plays: [], chairs: ['picc'] });
+  assert.deepEqual(r.picc.rows, ['[-]Fl 1-4: [ ]flute, [x]piccolo', '[ ]Ob 1']);
+  assert.equal(r.picc.hint, '1 of 3 players play');
+  assert.equal(r.picc.heading, 'What each mic hears in “Bird calls” at ff');
+  assert.match(r.picc.spot, /^Woodwinds, 1 of 3 players, against the reverberation of the 1 playing in “Bird calls” at ff$/);
+  // Both chairs ticked are the label whole, as an older file names it.
+  assert.deepEqual(r.both.passage, { name: 'Bird calls', dynamic: 'ff', plays: ['Fl 1-4'] });
+  assert.deepEqual(r.both.rows, ['[x]Fl 1-4: [x]flute, [x]piccolo', '[ ]Ob 1']);
+  assert.equal(r.steps, 3, 'one undo step a tick');
+  assert.deepEqual(r.undone.passage, r.both.passage);
+  assert.deepEqual(r.redone.passage, r.picc.passage);
+  assert.deepEqual(r.redone.rows, r.picc.rows);
+  assert.deepEqual(r.labelOff.passage, { name: 'Bird calls', dynamic: 'ff', plays: [] });
+  assert.deepEqual([r.reread.passage, r.reread.rows, r.reread.hint, r.reread.heading], [r.picc.passage, r.picc.rows, r.picc.hint, r.picc.heading]);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('the spill table after edits: only the rows that changed are written, in the order it is sorted by', async () => {
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); sortSpillTable('mic'); sortSpillTable('dr'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {

@@ -631,8 +631,40 @@ export function passageWhenText(pass) {
 // Whether a player plays in a passage whose players are `playing` (lower-case words): its
 // section's key or label, its instrument's key or its own label is among them.
 function _playsIn(playing, section, inst, label, sectionLabel) {
-  return playing.has(section) || (inst && playing.has(inst.key)) || (label !== '' && playing.has(label.toLowerCase())) ||
-    (typeof sectionLabel === 'string' && playing.has(sectionLabel.toLowerCase()));
+  return _playsByWord(playing, section, inst, sectionLabel) || (label !== '' && playing.has(label.toLowerCase()));
+}
+
+// Whether a passage's words name a player's section or instrument (not its label).
+function _playsByWord(playing, section, inst, sectionLabel) {
+  return playing.has(section) || (inst && playing.has(inst.key)) || (typeof sectionLabel === 'string' && playing.has(sectionLabel.toLowerCase()));
+}
+
+/**
+ * The chairs of a session record's players by label, as the passage `p` (one of its passages)
+ * names them: [{ label, chairs: [{ id, one, how }] }] in the seating's order, `one` the chair's
+ * instrument ("piccolo"; numbered where a label has two of one), `how` what makes it play: 'word'
+ * (its section or instrument is named), 'label', 'chair' (its own id) or '' (not named: silent,
+ * or everyone when the passage names no one).
+ */
+export function passageChairs(session, p) {
+  const table = sectionTableOf(session), byLabel = new Map();
+  const playing = new Set(p.plays.map(w => w.toLowerCase())), chairs = new Set(p.chairs || []);
+  for (const pl of (session && session.instruments) || []) {
+    const label = typeof pl.label === 'string' ? pl.label.trim() : '';
+    const { section, inst } = playerPart(pl, table);
+    const how = _playsByWord(playing, section, inst, sectionIn(table, section).label) ? 'word'
+      : label !== '' && playing.has(label.toLowerCase()) ? 'label' : chairs.has(pl.id) ? 'chair' : '';
+    const one = inst ? inst.one : String(sectionIn(table, section).label || section).toLowerCase();
+    if (!byLabel.has(label.toLowerCase())) byLabel.set(label.toLowerCase(), { label, chairs: [] });
+    byLabel.get(label.toLowerCase()).chairs.push({ id: pl.id, one, how });
+  }
+  for (const g of byLabel.values()) {
+    const seen = new Map();
+    for (const c of g.chairs) seen.set(c.one, (seen.get(c.one) || 0) + 1);
+    const k = new Map();
+    for (const c of g.chairs) if (seen.get(c.one) > 1) { k.set(c.one, (k.get(c.one) || 0) + 1); c.one += ' ' + k.get(c.one); }
+  }
+  return [...byLabel.values()];
 }
 
 // "Harp 1 does not play in “Strings”, so “Hp spot” has nothing of its own to hear": what a

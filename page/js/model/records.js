@@ -457,6 +457,33 @@ export function sanitizePassages(list) {
   return out;
 }
 
+/**
+ * Passage `p` with the chairs `ids` of one label (`label`, '' for chairs that have none) made to
+ * play (`on`) or not, by the label itself where it has one, else by their ids. A new record.
+ */
+export function passageWithLabel(p, label, ids, on) {
+  const named = label.trim().toLowerCase(), out = new Set(ids);
+  const plays = p.plays.filter(w => w.toLowerCase() !== named || !named);
+  const chairs = (p.chairs || []).filter(id => !out.has(id));
+  if (on && named) plays.push(label.trim());
+  else if (on) chairs.push(...ids);
+  return Object.assign({}, p, { plays, chairs });
+}
+
+/**
+ * Passage `p` with chair `id` of label `label` (its chairs `ids`) made to play (`on`) or not, the
+ * others of the label as they were: all of them by the label, some by their ids. A new record.
+ */
+export function passageWithChair(p, label, ids, id, on) {
+  const named = label.trim().toLowerCase(), kept = new Set(p.chairs || []);
+  const whole = named !== '' && p.plays.some(w => w.toLowerCase() === named);
+  const playing = new Set(ids.filter(i => whole || kept.has(i)));
+  if (on) playing.add(id); else playing.delete(id);
+  const next = passageWithLabel(p, label, ids, named !== '' && playing.size === ids.length);
+  if (named !== '' && playing.size === ids.length) return next;
+  return Object.assign(next, { chairs: next.chairs.concat(ids.filter(i => playing.has(i))) });
+}
+
 /** Whether a passage (as sanitizePassages gives it) names no one: everyone plays in it. */
 export function passageOfEveryone(p) {
   return !p.plays.length && !(p.chairs && p.chairs.length);
