@@ -117,6 +117,18 @@ test('a passage plays single chairs of a shared label: kept by id in the file, a
   assert.ok(Math.abs(alone.dr - without.dr) < 1e-9, alone.dr + ' against ' + without.dr);
   assert.ok(both.dr - alone.dr > 0.5, 'the flute adds to the label: ' + both.dr + ' against ' + alone.dr);
   assert.equal(alone.drOf, 'Woodwinds, 2 of 3 players, against the reverberation of the 2 playing in “Bird calls” at pp');
+
+  // A spot over the flute, named for the label or for no one, takes the chair of the label that
+  // plays; one named for the flute says it is silent.
+  const over = name => Object.assign({}, FL_SPOT, { name, x: -2 });
+  for (const [name, passage, heard] of [['Fl 1-4', { plays: [], chairs: ['picc'] }, 'Piccolo'], ['Spot 3', { plays: [], chairs: ['picc'] }, 'Piccolo'],
+    ['Fl 1-4', { plays: ['Fl 1-4'] }, 'Flute'], ['Flute', { plays: [], chairs: ['picc'] }, null]]) {
+    const [row, named] = hearingTable(Object.assign(flutes(passage), { mics: [over(name), Object.assign(over(heard || 'x'), { id: 'named' })] }));
+    if (!heard) { assert.match(row.problem, /^Fl 1-4 does not play in “Bird calls”/, name); continue; }
+    // The figure of a spot in its place named for the one chair's instrument.
+    assert.deepEqual([row.count, row.problem, named.count, named.problem], [1, '', 1, ''], name);
+    assert.ok(Math.abs(row.dr - named.dr) < 1e-9, name + ' ' + JSON.stringify(passage) + ': ' + row.dr + ' against ' + named.dr);
+  }
 });
 
 // One offstage trumpet P beyond the stage's left wall, heard through the door D; an omni tree

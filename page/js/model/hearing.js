@@ -1198,10 +1198,13 @@ function _findSpotClaim(m, s) {
     return { problem: _micTitle(m) + ' stands ' + (offSide ? 'among the offstage players' : 'on the stage') + ' and no player sits on its side: move it nearer its players.' };
   }
   // Of the players `mask` marks that it covers, those of the part (and, with `sameLabel`, the
-  // label; with `all`, of any part) of the one it hears best; null when it covers none of them.
+  // label; with `all`, of any part) of the one it hears best, of those that play in the passage
+  // when any does (the piccolo of a label it shares with a silent flute); null when it covers none of them.
   const best = (mask, sameLabel, all = false) => {
     let b = -1;
-    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (b < 0 || levels[i] >= levels[b])) b = i;
+    for (let i = 0; i < s.n; i++) {
+      if (mask[i] && covered[i] && (b < 0 || (s.w[i] > 0) > (s.w[b] > 0) || ((s.w[i] > 0) === (s.w[b] > 0) && levels[i] >= levels[b]))) b = i;
+    }
     if (b < 0) return null;
     const out = new Uint8Array(s.n);
     for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (all || s.part[i] === s.part[b]) && (!sameLabel || s.labels[i] === s.labels[b])) out[i] = 1;
