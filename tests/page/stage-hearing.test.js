@@ -388,6 +388,38 @@ test('a passage plays one chair of a shared label, ticked in Settings; each tick
   assert.deepEqual(page.errors.map(String), []);
 });
 
+test('a passage of offstage players: the main rows name them, the outrigger\'s card is timed to them through the door; back with everyone', async () => {
+  const session = {
+    room: { volume: 15000, rt60: 2 }, offstage: { lossDb: 15, door: { x: -33, z: 40 } },
+    mics: [{ id: 'tc', ch: 1, name: 'Tree C', x: 0, z: -3, height: 11, pattern: 'omni' }, { id: 'ol', ch: 2, name: 'Outrigger L', x: -20, z: 6, height: 10, pattern: 'omni' }],
+    instruments: SHARED_LABEL.instruments.concat([{ id: 'ot', label: 'Offstage Tp', section: 'brass', x: -45, z: 22 }]),
+    passages: [{ name: 'Der große Appell', dynamic: 'ff', plays: ['Offstage Tp'] }],
+  };
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, session);
+  const r = await page.evaluate(() => {
+    const read = () => ({
+      heading: document.querySelector('#spillTable h3').textContent,
+      // By name: the table's sort is the one an earlier test left.
+      targets: Array.from(document.querySelectorAll('#spillTable tbody tr'), tr => tr.cells[0].textContent + ': ' + tr.cells[1].textContent).sort(),
+      card: document.querySelector('.mic-card[data-mic-id="ol"] .mic-delay').textContent,
+    });
+    const out = { everyone: read() };
+    pickPassage('Der große Appell');
+    out.band = read();
+    undo();
+    out.undone = read();
+    return out;
+  });
+  assert.deepEqual(r.everyone.targets, ['Outrigger L: orchestra', 'Tree C: orchestra']);
+  assert.match(r.everyone.card, /timed to the orchestra, 3 players$/);
+  assert.equal(r.band.heading, 'What each mic hears in “Der große Appell” at ff');
+  assert.deepEqual(r.band.targets, ['Outrigger L: offstage trumpets', 'Tree C: offstage trumpets']);
+  assert.match(r.band.card, /timed to Offstage trumpets, 1 player$/);
+  assert.notEqual(r.band.card, r.everyone.card);
+  assert.deepEqual(r.undone, r.everyone);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('the spill table after edits: only the rows that changed are written, in the order it is sorted by', async () => {
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); sortSpillTable('mic'); sortSpillTable('dr'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {
