@@ -230,6 +230,8 @@ async function walk() {
     { id: 'pickPassageDynamic', value: 'pp', prepare: () => addPassage() },
     { id: 'renamePassage', value: 'Adagio', prepare: () => addPassage() },
     { id: 'typePassagePlays', value: 'strings, Timp', prepare: () => addPassage() },
+    { id: 'tickPassageChair', el: () => Object.assign(document.createElement('input'), { type: 'checkbox', checked: true, value: INSTRUMENTS[0].id }), prepare: () => addPassage() },
+    { id: 'tickPassageLabel', el: () => Object.assign(document.createElement('input'), { type: 'checkbox', checked: true, value: INSTRUMENTS[0].label }), prepare: () => addPassage() },
     { id: 'removePassage', prepare: () => addPassage() },
     { id: 'pickRoomType', value: 'boston' },
     { id: 'pickRoomQ', value: '1', prepare: () => pickRoomType('boston') },

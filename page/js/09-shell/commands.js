@@ -97,7 +97,7 @@ import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
+import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, tickPassageChair, tickPassageLabel, typePassagePlays, typeRoom, typeStage } from './settings.js';
 import { canOpenFromStage, micCardKey, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -466,6 +466,8 @@ export const COMMANDS = Object.freeze({
   toggleToolbar,
   tryDemoMode: el => tryDemoMode(el.dataset.arg),
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
+  tickPassageChair: el => tickPassageChair(el.value, el.checked),
+  tickPassageLabel: el => tickPassageLabel(el.value, el.checked),
   typePassagePlays: el => typePassagePlays(el.value),
   typeRoom,
   typeStage,
