@@ -66,7 +66,8 @@ function _keptByHost(local, nat, key) {
     const text = next;
     next = undefined;
     Promise.resolve().then(() => nat.keepSession(text))
-      .then(() => { hostHolds = text !== null; return null; }, e => _reasonText(e))
+      // A copy that could not be removed is older than the one local storage holds: not a loss.
+      .then(() => { hostHolds = text !== null; return null; }, e => (text === null ? null : _reasonText(e)))
       .then(why => {
         if (next !== undefined) return pump();
         const done = settle;

@@ -388,6 +388,7 @@ function _saveTelling() {
     autosaveNow();
   } catch (e) {
     _autosaveFailed = true;
+    _unsavedWhy = 'it could not be written: ' + String(e && e.message || e).slice(0, 200);
     services().report('saving the session on this device', e);
   }
 }
