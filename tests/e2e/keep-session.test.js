@@ -43,20 +43,41 @@ test('a 5,000-microphone plan survives a quit and a restart of the program', asy
 });
 
 test('a session the data folder does not take is told, and quitting asks first', async (t) => {
-  const home = tempHome();
-  // A folder in the kept session's place: the write's rename onto it fails.
-  fs.mkdirSync(path.join(dataFolder(home), 'session.json'), { recursive: true });
-  const first = await openHost({ home, args: [bigPlan(path.join(home, 'big.json'), 'Gurre-Lieder')] });
-  t.after(() => first.close());
-  const s = first.session;
-  await s.waitFor(OPENED, 'Gurre-Lieder');
-  await s.exec('flushAutosave()');
-  const told = await s.waitFor(`return Array.from(document.querySelectorAll('.toast'), t => t.textContent)
-    .find(t => t.includes('could not save in its data folder')) || null`);
-  assert.match(told, /“Gurre-Lieder” \(5000 mics, \d+ players\) is not saved on this device/);
-  assert.match(await s.exec('return Promise.resolve(unsavedWork())'), /^“Gurre-Lieder” \(5000 mics, \d+ players\) is not saved on this device \(cannot write session\.json: Is a directory\), and closing loses it/);
-  const pid = first.driver.hostPid();
-  await pressKey(pid, 'ctrl+q');
-  await windowNamed(pid, /^Unsaved Changes$/);
-  assert.equal(ended(pid), false, 'the program waits for the answer');
+  // [what keeps the folder from taking it, done before the start or once the plan is open, what the
+  // page says of it]
+  const cases = [
+    // The write's rename onto a folder fails.
+    ['a folder in its place', { before: home => fs.mkdirSync(path.join(dataFolder(home), 'session.json'), { recursive: true }) },
+      'cannot write session.json: Is a directory'],
+    // The folder the engine writes is no longer where the next start looks.
+    ['the data folder moved away', { after: home => fs.renameSync(dataFolder(home), dataFolder(home) + '.moved') },
+      'the data folder was moved, removed or replaced while Quorvel ran'],
+  ];
+  for (const [what, { before, after }, why] of cases) {
+    await t.test(what, async (t) => {
+      const home = tempHome();
+      if (before) before(home);
+      const first = await openHost({ home, args: [bigPlan(path.join(home, 'big.json'), 'Gurre-Lieder')] });
+      t.after(() => first.close());
+      const s = first.session;
+      await s.waitFor(OPENED, 'Gurre-Lieder');
+      if (after) {
+        await s.exec('flushAutosave()');
+        after(home);
+        await s.waitFor('return deviceStore.persistent === false');
+        await s.exec(`renameSession('Gurre-Lieder, Part 2')`);
+      }
+      await s.exec('flushAutosave()');
+      const told = await s.waitFor(`return Array.from(document.querySelectorAll('.toast'), t => t.textContent)
+        .find(t => t.includes('could not save in its data folder')) || null`);
+      assert.ok(told.includes(`could not save in its data folder (${why}): “Gurre-Lieder`), told);
+      const named = await s.exec('return Promise.resolve(unsavedWork())');
+      assert.match(named, /^“Gurre-Lieder(, Part 2)?” \(5000 mics, \d+ players\) is not saved on this device \(/);
+      assert.ok(named.includes(`(${why}), and closing loses it`), named);
+      const pid = first.driver.hostPid();
+      await pressKey(pid, 'ctrl+q');
+      await windowNamed(pid, /^Unsaved Changes$/);
+      assert.equal(ended(pid), false, 'the program waits for the answer');
+    });
+  }
 });
