@@ -106,7 +106,7 @@ function _keptByHost(local, nat, key) {
   };
 }
 
-// The save time of a stored session's text; 0 when it has none or is no JSON.
+// The save time of a stored session's text: 0 when it has none or is no JSON, -1 with no text.
 function _savedAtOf(text) {
   if (typeof text !== 'string') return -1;
   try {
