@@ -18,6 +18,7 @@ import { _SINGLE_BYTE, _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
+import { openedKindOf } from './file-kinds.js';
 import { _errorText } from './runs.js';
 
 // A table by its name or type: a text table, or a workbook (read by docs-sheets.js).
@@ -25,7 +26,7 @@ export function isTableFile(file) {
   if (!file) return false;
   const name = _docText(file.name).toLowerCase();
   const type = _docText(file.type).toLowerCase();
-  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values') || isSheetName(file);
+  return openedKindOf(name) === 'list' || type.includes('text/csv') || type.includes('text/tab-separated-values') || isSheetName(file);
 }
 
 export function _clearDocPreview(message) {

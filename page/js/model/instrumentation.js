@@ -159,7 +159,7 @@ function _withDoublings(row, players, bracket, item) {
   }
   const out = [];
   if (players - chairs.size > 0) out.push({ label: _label(row), players: players - chairs.size, section: row.section, key: row.key, item });
-  for (const [at, label] of [...chairs].sort((a, b) => a[0] - b[0])) out.push({ label, players: 1, section: row.section, key: row.key, doubles: true, item });
+  for (const [, label] of [...chairs].sort((a, b) => a[0] - b[0])) out.push({ label, players: 1, section: row.section, key: row.key, doubles: true, item });
   return out;
 }
 
