@@ -70,9 +70,11 @@ test('German words in a spreadsheet cell: strings without counts marked as a gue
 
 test('an instrumentation above a channel list seats its players beside the channels; pasted alone, it is read too', async () => {
   const page = await heldFilePage(filePage, { seed: 3 });
-  const list = ['2 flauti, 2 oboi, 2 clarinetti, 2 fagotti, 4 corni, 2 trombe, timpani, archi (8.7.6.5.4 leggii)', 'Ch,Source,Mic', '1,Tree L,M 50', '2,Tree R,M 50'].join('\n');
+  // A channel whose notes list the players it covers stays a channel.
+  const list = ['2 flauti, 2 oboi, 2 clarinetti, 2 fagotti, 4 corni, 2 trombe, timpani, archi (8.7.6.5.4 leggii)', 'Ch,Source,Mic,Notes', '1,Tree L,M 50,',
+    '2,Tree R,M 50,', '3,Winds,KM 184,"2 Fl, 2 Ob – 2 Hn"'].join('\n');
   const got = await review(page, 'lista.csv', list);
-  assert.deepEqual(got.mics, ['Tree L', 'Tree R']);
+  assert.deepEqual(got.mics, ['Tree L', 'Tree R', 'Winds']);
   assert.deepEqual([got.chairs['Vln I'], got.chairs.Db, got.chairs.Hn], [16, 8, 4]);
   assert.equal(got.button, '⬇ Import Full Session (Mics + Layout)');
   const pasted = await page.evaluate(async () => {

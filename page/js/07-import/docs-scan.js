@@ -413,6 +413,12 @@ export function _tableToList(rows, options = {}) {
     });
   }
   const cell = (row, key) => (hasOwn(map, key) ? _docText(row[map[key]]).trim() : '');
+  // A row with a channel of its own is a channel, whatever its notes list ("Fl, Ob, Cl – Hn").
+  if (header && hasOwn(map, 'ch')) {
+    works.forEach((w, k) => { if (w && k > at && _tableChannels(cell(kept[k], 'ch'), 1)) works[k] = null; });
+    reading.works = reading.works.filter(w => works[w.at]);
+    reading.parts = reading.works.length ? largestInstrumentation(reading.works.map(w => w.reading)) : [];
+  }
   // A column whose header names its unit ("Height (ft)", "Höhe (cm)", "Depth Onstage (m)", as the
   // channel-list export writes them) holds lengths in that unit; a header in a language whose
   // lists are written in metres ("Höhe", "Hauteur") holds metres when it names none.
