@@ -85,3 +85,32 @@ test('an instrumentation above a channel list seats its players beside the chann
   assert.deepEqual(pasted, { mics: 0, chairs: 55, asks: ['strings'] });
   assert.equal(page.errors.length, 0);
 });
+
+test('a brief that writes an instrumentation seats its players in place of a template; guessed strings wait for a tick', async () => {
+  const page = await heldFilePage(filePage, { seed: 3, clock: true });
+  await page.evaluate(() => {
+    deviceStore.set('quorvel_ai_mode', 'demo');
+    openPhotoModal('brief');
+    document.getElementById('briefText').value = 'Mozart, Symphony 40, Decca tree.\n1.2.2.2 – 2.0.0.0 – str\n2 Fl., 2 Ob., 2 Kl., 2 Fg. – 4 Hr., 2 Trp., Zimbelstern';
+    briefChanged();
+    analyseFromBrief();
+  });
+  await page.clock.runFor(700);
+  await page.waitForFunction(() => briefResult !== null);
+  const got = await page.evaluate(() => {
+    const by = {};
+    for (const c of briefResult.built.instruments) by[c.label] = (by[c.label] || 0) + 1;
+    return { by, notes: briefResult.built.notes.slice(0, 2), title: document.getElementById('aiStatusText-brief').textContent,
+      disabled: document.getElementById('btnImport-brief').disabled };
+  });
+  assert.deepEqual(got.by, { Fl: 2, Ob: 2, Cl: 2, Bn: 2, Hn: 4, Tp: 2, 'Vln I': 12, 'Vln II': 10, Vla: 8, Vc: 6, Db: 4 });
+  assert.deepEqual(got.notes, ['Seated from the instrumentation in the brief: 2 Fl, 2 Ob, 2 Cl, 2 Bn, 4 Hn, 2 Tp, 12 Vln I ≈, 10 Vln II ≈, 8 Vla ≈, 6 Vc ≈, 4 Db ≈, 54 players.',
+    'Could not read “Zimbelstern” in the brass (line 3 of the brief): no chairs for it.']);
+  assert.match(got.title, /54 players from the instrumentation$/);
+  assert.equal(got.disabled, true, 'the guessed strings are asked first');
+  await page.check('[data-change="confirmBriefAsk"]');
+  assert.equal(await page.isDisabled('#btnImport-brief'), false);
+  await page.click('#btnImport-brief');
+  assert.equal(await page.evaluate(() => INSTRUMENTS.length), 54);
+  assert.equal(page.errors.length, 0);
+});

@@ -310,5 +310,8 @@ export function largestInstrumentation(readings) {
       if (!had || p.players > had.players || (p.players === had.players && had.guessed && !p.guessed)) by.set(p.label, p);
     }
   }
-  return [...by.values()];
+  // In score order: the sections as a score lists them, each part where a work first names it.
+  const rank = Object.keys(_SECTION_NAMES);
+  const seen = [...by.keys()];
+  return [...by.values()].sort((a, b) => rank.indexOf(a.section) - rank.indexOf(b.section) || seen.indexOf(a.label) - seen.indexOf(b.label));
 }
