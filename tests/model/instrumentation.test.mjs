@@ -23,6 +23,8 @@ test('the shorthand and its German, French and Italian word forms seat the playe
       '1 Fl, 1 Fl 2 / Picc, 2 Ob, 2 Cl, 2 Bn, 4 Hn, 2 Tp, 3 Tb, 1 Timp, 2 Perc, 1 Harp, ' + GUESS],
     ['2 flûtes, 2 hautbois, 2 clarinettes, 2 bassons, 4 cors, 2 trompettes, timbales, cordes', '2 Fl, 2 Ob, 2 Cl, 2 Bn, 4 Hn, 2 Tp, 1 Timp, ' + GUESS],
     ['2 flauti, 2 oboi, 2 clarinetti, 2 fagotti, 4 corni, 2 trombe, timpani, archi', '2 Fl, 2 Ob, 2 Cl, 2 Bn, 4 Hn, 2 Tp, 1 Timp, ' + GUESS],
+    // Hyphens as dashes, but within a word the table knows.
+    ['2.2.2.2-4.2.3.1-timp+tam-tam-str (14/12/10/8/6)', '2 Fl, 2 Ob, 2 Cl, 2 Bn, 4 Hn, 2 Tp, 3 Tb, 1 Tuba, 1 Timp, 1 Perc, ' + STR],
     // Desks count two players.
     ['2 Fl, 2 Ob – 2 Hn – Str. (8.7.6.5.4 Pulte)', '2 Fl, 2 Ob, 2 Hn, 16 Vln I, 14 Vln II, 12 Vla, 10 Vc, 8 Db'],
   ];
@@ -37,7 +39,7 @@ test('a part it cannot read is named with the section it stands among; a line th
   // A doubling of a player past the count is not read.
   assert.deepEqual(seen('2(III=picc).2.2.2 – 4.2.3.1 – str').unread, ['2(III=picc) in the woodwinds']);
   for (const text of ['Work', 'Brahms: Symphony No. 2 in D major, op. 73', 'Vln I', 'Fl, Ob, Cl', 'Tree L/R', 'Main L, Main R, Hall',
-    'Kanal 3, 4, 5', '13 L / 14 R', 'SB1-01', 'Harp 1 – Harp 2', '', 'x'.repeat(5000)]) {
+    'Kanal 3, 4, 5', '13 L / 14 R', 'SB1-01', 'Harp 1 – Harp 2', '', '2 Fl, 2 Ob – 2 Hn – str, '.repeat(30)]) {
     assert.equal(readInstrumentation(text), null, text);
   }
 });

@@ -8,7 +8,7 @@ import { newChairPlaces } from '../04-ensemble/places.js';
 import { RECORD_RANGES, guessedMembers, micMember } from '../model/records.js';
 import { SESSION_CAPS } from '../model/session-record.js';
 import { textOf } from '../model/text.js';
-import { DESK_WORDS, largestInstrumentation, readInstrumentation } from '../model/instrumentation.js';
+import { DESK_WORDS, INSTRUMENTATION_MOST, largestInstrumentation, readInstrumentation } from '../model/instrumentation.js';
 import { FT_M, lengthText } from '../model/units.js';
 import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
@@ -172,7 +172,8 @@ function _instrumentationRows(rows) {
     }
     // A line written with commas, split into cells by a comma-separated file.
     const cells = row.map(v => _docText(v).trim()).filter(Boolean);
-    const reading = cells.length > 1 ? readInstrumentation(cells.join(', ')) : null;
+    const joined = cells.join(', ');
+    const reading = cells.length > 1 && joined.length <= INSTRUMENTATION_MOST ? readInstrumentation(joined) : null;
     return reading ? { at, reading, work: '' } : null;
   });
   // A row of one text just above a work without a name is the work's title.

@@ -11,6 +11,10 @@ import { INSTRUMENT_POWER, SECTION_WORD_GROUPS } from './instruments.js';
 export const DESK_WORDS = Object.freeze(['desk', 'desks', 'pult', 'pulte', 'pupitre', 'pupitres', 'leggio', 'leggii', 'atril', 'atriles',
   'lessenaar', 'lessenaars', 'pulpet', 'pulpety', 'pultů', 'pulty', 'pultok']);
 
+// The most characters a line of instrumentation is read in: the longest written in words is a few
+// hundred, and every cell of a list is tried.
+export const INSTRUMENTATION_MOST = 600;
+
 // The string counts a line that names the strings without counts is seated with, marked as a guess.
 export const GUESSED_STRINGS = Object.freeze([12, 10, 8, 6, 4]);
 
@@ -20,78 +24,70 @@ const _STRING_PARTS = [['Vln I', 'violin'], ['Vln II', 'violin'], ['Vla', 'viola
 // How a line names its sections, where it cannot read a part.
 const _SECTION_NAMES = { woodwind: 'woodwinds', brass: 'brass', percussion: 'percussion', harp: 'harps', keyboard: 'keyboards', strings: 'strings' };
 
+// A map of the table's words, each also with hyphens for its spaces ("tam tam", "tam-tam").
+const _hyphened = pairs => new Map(pairs.flatMap(([w, v]) => (w.includes(' ') ? [[w, v], [w.replace(/ /g, '-'), v]] : [[w, v]])));
 // A word of the table (one word or a phrase of two), each with the instrument row that claims it first.
-const _WORDS = (() => {
-  const out = new Map();
-  for (const e of INSTRUMENT_POWER) if (e.section) for (const w of e.words) if (!out.has(w)) out.set(w, e);
-  return out;
-})();
+const _WORDS = _hyphened(INSTRUMENT_POWER.filter(e => e.section).flatMap(e => e.words.map(w => [w, e])).reverse());
 // The words naming the strings or the percussion as a whole ("str", "Streicher", "Schlgz.").
-const _WHOLE = new Map([...SECTION_WORD_GROUPS.strings[0].map(w => [w, 'strings']), ...SECTION_WORD_GROUPS.percussion[0].map(w => [w, 'percussion'])]);
+const _WHOLE = _hyphened([...SECTION_WORD_GROUPS.strings[0].map(w => [w, 'strings']), ...SECTION_WORD_GROUPS.percussion[0].map(w => [w, 'percussion'])]);
+const _known = w => _WORDS.has(w) || _WHOLE.has(w);
 
 // The words a doubling is written with: "III=picc", "2nd dbl picc", "2. auch Piccolo", "2e aussi piccolo".
 const _DOUBLES = new Set(['dbl', 'dbls', 'doubling', 'doubles', 'double', 'doubled', 'also', 'auch', 'aussi', 'anche', 'and', 'u', 'und', 'et', 'e']);
 const _ORDINAL_ENDS = new Set(['st', 'nd', 'rd', 'th', 'e', 'er', 'ère', 'ème', 'o', 'a']);
 const _ROMAN = ['i', 'ii', 'iii', 'iv', 'v', 'vi', 'vii', 'viii'];
 
+const _MOST_GROUPS = 16;
 const _DASHES = '\u2012\u2013\u2014\u2015\u2212|;\n';
+
+// A token at a time: spaces, a number, a word (its parts joined by hyphens, "tam-tam"), a point,
+// a slash or a comma, any other sign.
+const _TOKEN = /([^\S\n]+)|(\d+)|([\p{L}'’]+(?:-[\p{L}'’]+)*)|([./,])|([\s\S])/uy;
+const _SIGNS = { '+': 'plus', '&': 'plus', '=': 'eq', '(': 'open', '[': 'open', ')': 'close', ']': 'close', '-': 'group' };
 
 /**
  * The tokens of a line: { t: 'num' | 'word' | 'sep' | 'plus' | 'eq' | 'open' | 'close' | 'group' | 'other', v }.
- * A hyphen between spaces or digits is a dash between groups; within a word ("tam-tam") it stays.
- * A point or a slash followed by a letter or digit parts two items; one before a space ends an
- * abbreviation and is dropped.
+ * A hyphen outside a word is a dash between groups. A point or a slash followed by a letter or
+ * digit parts two items; one before a space ends an abbreviation and is dropped.
  */
 function instrumentationTokens(text) {
   const s = String(text == null ? '' : text).normalize('NFC');
   const out = [];
   // Each token keeps where it stands, so that a message quotes the line as written.
   const push = (tk, at, end) => { tk.at = at; tk.end = end; tk.s = s; out.push(tk); };
-  const letter = c => /[\p{L}'’]/u.test(c);
   for (let i = 0; i < s.length;) {
-    const c = s[i];
-    if (/\s/.test(c) && c !== '\n') { i++; continue; }
-    if (_DASHES.includes(c)) { push({ t: 'group' }, i, i + 1); i++; continue; }
-    if (c === '-') {
-      push(letter(s[i - 1] || '') && letter(s[i + 1] || '') ? { t: 'word', v: '-' } : { t: 'group' }, i, i + 1);
-      i++;
-      continue;
+    _TOKEN.lastIndex = i;
+    const m = _TOKEN.exec(s);
+    const end = i + m[0].length;
+    if (m[2] !== undefined) push({ t: 'num', v: Number(m[2].slice(0, 4)) }, i, end);
+    else if (m[3] !== undefined) {
+      // Words joined by hyphens are one word where the table knows them so ("tam-tam"), else
+      // groups ("timp-str").
+      const w = m[3].toLowerCase();
+      const parts = w.split('-');
+      let at = i;
+      for (let k = 0; k < parts.length;) {
+        let j = parts.length;
+        while (j > k + 1 && !_known(parts.slice(k, j).join('-'))) j--;
+        const v = parts.slice(k, j).join('-');
+        if (k) push({ t: 'group' }, at - 1, at);
+        push({ t: 'word', v }, at, at + v.length);
+        at += v.length + 1;
+        k = j;
+      }
     }
-    if (/\d/.test(c)) {
-      let j = i;
-      while (j < s.length && /\d/.test(s[j])) j++;
-      push({ t: 'num', v: Number(s.slice(i, Math.min(j, i + 4))) }, i, j);
-      i = j;
-      continue;
+    else if (m[4] !== undefined) {
+      if (m[4] === ',' || (end < s.length && /[\p{L}\p{N}]/u.test(s[end]))) push({ t: 'sep' }, i, end);
+    } else if (m[5] !== undefined) {
+      const c = m[5];
+      if (_DASHES.includes(c)) push({ t: 'group' }, i, end);
+      else if (_SIGNS[c]) push({ t: _SIGNS[c] }, i, end);
+      // A label's colon and an ordinal's sign say nothing.
+      else if (c !== ':' && c !== '°' && c !== 'º') push({ t: 'other', v: c }, i, end);
     }
-    if (letter(c)) {
-      let j = i;
-      while (j < s.length && letter(s[j])) j++;
-      push({ t: 'word', v: s.slice(i, j).toLowerCase() }, i, j);
-      i = j;
-      continue;
-    }
-    if (c === '.' || c === '/' || c === ',') {
-      const next = s[i + 1];
-      if (c === ',' || (next !== undefined && /[\p{L}\p{N}]/u.test(next))) push({ t: 'sep' }, i, i + 1);
-      i++;
-      continue;
-    }
-    const kind = c === '+' || c === '&' ? 'plus' : c === '=' ? 'eq' : c === '(' || c === '[' ? 'open' : c === ')' || c === ']' ? 'close' : null;
-    // A label's colon and an ordinal's sign say nothing.
-    if (kind) push({ t: kind }, i, i + 1);
-    else if (c !== ':' && c !== '°' && c !== 'º') push({ t: 'other', v: c }, i, i + 1);
-    i++;
+    i = end;
   }
-  // Words joined by a hyphen are one word.
-  const joined = [];
-  for (const tk of out) {
-    const last = joined[joined.length - 1];
-    if (tk.t === 'word' && tk.v === '-' && last && last.t === 'word') { last.v += '-'; last.open = true; last.end = tk.end; continue; }
-    if (tk.t === 'word' && last && last.open) { last.v += tk.v; last.open = false; last.end = tk.end; continue; }
-    joined.push(tk);
-  }
-  return joined;
+  return out;
 }
 
 // Tokens split at `is` outside brackets; a bracket left open closes at the end.
@@ -254,8 +250,11 @@ function _namedSection(tokens) {
  */
 export function readInstrumentation(text) {
   const s = String(text == null ? '' : text);
-  if (s.length > 2000) return null;
-  const groups = _splitAt(instrumentationTokens(s), t => t.t === 'group');
+  if (s.length > INSTRUMENTATION_MOST) return null;
+  const tokens = instrumentationTokens(s);
+  const groups = _splitAt(tokens, t => t.t === 'group');
+  // A line of more groups than an orchestra has sections is something else.
+  if (groups.length > _MOST_GROUPS) return null;
   const parts = [], unread = [];
   let figures = 0, read = 0;
   for (const group of groups) {
