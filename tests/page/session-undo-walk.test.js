@@ -36,6 +36,7 @@ const LEAVES_SESSION = {
   chooseTableUnits: 'import dialog: the units the table\'s import leaves',
   chooseTableEncoding: 'import dialog: the encoding the table in review is read in',
   confirmTableAsk: 'import dialog: a question of the review answered',
+  confirmBriefAsk: 'import dialog: a question of the brief\'s draft answered',
   clickId: 'routes the click to another control',
   clearDocFile: 'import dialog: a document slot',
   clearPhoto: 'import dialog: media',

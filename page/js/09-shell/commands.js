@@ -74,6 +74,7 @@ import { tryDemoMode } from '../06-ai/status.js';
 import { keepTypedApiKey } from '../06-ai/wiring.js';
 import { runAnalysis } from '../07-import/analyse.js';
 import { briefAdd, briefChanged } from '../07-import/brief-field.js';
+import { confirmBriefAsk } from '../07-import/docs-brief.js';
 import { closePhotoModal, openPhotoModal, openPhotoModalForLayout, setVisionMode } from '../07-import/dialog.js';
 import { loadDocFile } from '../07-import/docs-attach.js';
 import { analyseFromDocuments } from '../07-import/docs-reading.js';
@@ -328,6 +329,7 @@ export const COMMANDS = Object.freeze({
   chooseTableUnits: el => chooseTableUnits(el.value),
   seatTablePlayers: el => seatTablePlayers(el.checked),
   confirmTableAsk: el => confirmTableAsk(el.dataset.ask, el.checked),
+  confirmBriefAsk: el => confirmBriefAsk(el.dataset.ask, el.checked),
   chooseTableEncoding: el => chooseTableEncoding(el.value),
   clearAllMics,
   clearDocFile: el => clearDocFile(el.dataset.arg),
