@@ -10,6 +10,8 @@ import {
 } from '../../page/js/model/pictures.js';
 import { readXml } from '../../page/js/model/xml.js';
 
+const svgSized = attrs => bytes(ascii('<svg xmlns="http://www.w3.org/2000/svg" ' + attrs + '><rect width="10" height="10"/></svg>'));
+
 test('what each picture will cost, read before it is decoded', () => {
   const big = { pixels: { w: 16384, h: 16384 } };
   // [what, the bytes, the pixel limit, the verdict]
@@ -40,6 +42,13 @@ test('what each picture will cost, read before it is decoded', () => {
     ['a drawing that declares entities', bytes(ascii('<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaa">]><svg>&a;</svg>')), LOGO_MAX_PIXELS,
       { svg: 'it does not read as a drawing: its document type declares entities or markup of its own (line 1)' }],
     ['a drawing of 2 MB', svg('<!--' + 'x'.repeat(2e6) + '-->'), PICTURE_MAX_PIXELS, { svg: 'it is a drawing of 1,954 KB; drawings of up to 1,024 KB can be read' }],
+    // A drawing by its own size, in any unit: width and height, else its view box.
+    ['a drawing of 200 × 150 inches', svgSized('width="200in" height="150in"'), PICTURE_MAX_PIXELS, { pixels: { w: 19200, h: 14400 } }],
+    ['a drawing of 20,000² by its view box alone', svgSized('viewBox="0 0 20000 20000"'), PICTURE_MAX_PIXELS, { pixels: { w: 20000, h: 20000 } }],
+    ['a drawing 16,000 wide whose height follows its view box', svgSized('width="16000" viewBox="0 0 4 3"'), PICTURE_MAX_PIXELS, { pixels: { w: 16000, h: 12000 } }],
+    ['a drawing of 3,000 × 2,250 points as a logo', svgSized('width="3000pt" height="2250pt"'), LOGO_MAX_PIXELS, null],
+    ['a drawing of 5,000 × 5,000 as a logo', svgSized('width="5000" height="5000"'), LOGO_MAX_PIXELS, { pixels: { w: 5000, h: 5000 } }],
+    ['a drawing of 100% with a small view box', svgSized('width="100%" height="100%" viewBox="0 0 800 600"'), LOGO_MAX_PIXELS, null],
     ['a picture cut short after its header', gif(1, 1, [[0, 0, 16384, 16384]]).subarray(0, 13), PICTURE_MAX_PIXELS, null],
     ['no picture', bytes(ascii('%PDF-1.7')), PICTURE_MAX_PIXELS, null],
   ];
@@ -79,6 +88,17 @@ test('drawings as drawing programs write them are taken', () => {
       '<symbol id="s"><circle r="1"/></symbol>' + '<use xlink:href="#s"/>'.repeat(50) + '<marker id="m"><path d="M0 0 L1 1"/></marker>' +
       '<path marker-mid="url(#m)" d="M0 0 L5 5 L9 0"/><a href="https://example.org/">x</a></svg>'],
     ['text in Latin-1', '<?xml version="1.0" encoding="ISO-8859-1"?><svg xmlns="http://www.w3.org/2000/svg"><text>\xE9t\xE9</text></svg>'],
+    ['500 shapes styled by a class with gradients, through a custom property too', '<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600">' +
+      '<style>:root { --edge: url(#h) } .st0 { fill: url(#g); stroke: var(--edge) } .st1 { fill: url("#g") }</style>' +
+      '<linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient><radialGradient id="h" href="#g"/>' +
+      '<g class="st1">' + '<path class="st0" d="M0 0 L9 9 L9 0 Z"/>'.repeat(500) + '</g></svg>'],
+    ['a hatch pattern on 100 shapes', '<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse">' +
+      '<path d="M0 0 L8 8" stroke="#000"/>'.repeat(4) + '</pattern><g fill="url(#hatch)">' + '<rect width="5" height="5"/>'.repeat(100) + '</g></svg>'],
+    ['a moderate blur on ten groups', '<svg xmlns="http://www.w3.org/2000/svg" width="1600" height="1200"><filter id="soft"><feGaussianBlur stdDeviation="4"/>' +
+      '<feOffset dx="2" dy="2"/></filter>' + '<g filter="url(#soft)"><circle r="40"/></g>'.repeat(10) + '</svg>'],
+    ['a drawing of 4,000 × 3,000 with a blurred shadow', '<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000" viewBox="0 0 400 300">' +
+      '<defs><filter id="shadow"><feDropShadow dx="1" dy="1" stdDeviation="3"/></filter></defs><rect width="400" height="300" fill="#eee"/>' +
+      '<text x="10" y="20" style="filter: url(#shadow)">Stage</text></svg>'],
   ];
   for (const [what, text] of cases) assert.equal(_pictureVerdict(bytes(ascii(text)), LOGO_MAX_PIXELS), null, what);
 });
@@ -127,4 +147,30 @@ test('a GIF of a million empty blocks is walked within the limit', () => {
   const t0 = performance.now();
   assert.equal(_pictureVerdict(file, PICTURE_MAX_PIXELS), null);
   assert.ok(performance.now() - t0 < 20000);
+});
+
+test('styles made to cost their reader are read within bounds or refused', () => {
+  const doc = (style, body = '<rect width="1" height="1"/>') => bytes(ascii('<svg xmlns="http://www.w3.org/2000/svg"' + style + '>' + body + '</svg>'));
+  // Each names the one before it, the last written first.
+  const chain = n => ' style="fill: var(--v' + n + ');' + Array.from({ length: n }, (_, i) => '--v' + (n - i) + ': var(--v' + (n - i - 1) + ')').join(';') + '; --v0: url(#p)"';
+  // Each custom property names the one before it twice: expanded, 2^40 addresses; as sets, a few.
+  const doubling = ' style="--d0: url(#a) url(#b);' + Array.from({ length: 40 }, (_, i) => '--d' + (i + 1) + ': var(--d' + i + ') var(--d' + i + ')').join(';') + '; fill: var(--d40)"';
+  const sheet = rules => '<style>' + rules + '</style>';
+  // [what, the drawing, the verdict]
+  const cases = [
+    ['custom properties 60 deep', doc(chain(60)), null],
+    ['custom properties 100 deep', doc(chain(100)), { svg: 'its custom properties refer to one another more than 64 deep' }],
+    ['custom properties that double 40 times', doc(doubling), null],
+    ['a sheet that brings in another', doc('', sheet('@import url(x.css); rect { fill: red }')), { svg: 'its style sheet brings in another (@import)' }],
+    ['groups nested 40 deep', doc('', sheet('@media all {'.repeat(40) + 'rect { fill: url(#p) }' + '}'.repeat(40))),
+      { svg: 'its style sheet nests its rules more than 32 deep' }],
+    ['2,000 rules over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => 'g g rect' + ':not(.c)'.repeat(i % 2) + ' { fill: red }').join('')) +
+      '<g>'.repeat(10) + '<rect/>'.repeat(4990) + '</g>'.repeat(10)),
+    { svg: 'its style sheet of 2,000 rules would take more than 5 million steps to apply to its 5,002 elements' }],
+    ['2,000 rules of a class each over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => '.c' + i + ' { fill: url(#g) }').join('')) +
+      '<linearGradient id="g"/>' + Array.from({ length: 5000 }, (_, i) => '<rect class="c' + (i % 2000) + '"/>').join('')), null],
+    ['200,000 declarations in one style', doc(' style="' + 'a:b;'.repeat(200000) + '"'), null],
+    ['a picture behind a custom property', doc(' style="--i: url(data:image/png;base64,AAAA); fill: var(--i)"'), { svg: 'it holds a picture or a page of its own' }],
+  ];
+  for (const [what, file, want] of cases) assert.deepEqual(_pictureVerdict(file, PICTURE_MAX_PIXELS), want, what);
 });

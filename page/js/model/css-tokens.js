@@ -26,12 +26,13 @@ function _preprocess(text) {
  * '(', ')', '{', '}'. Comments give no token.
  */
 export function cssTokens(input) {
-  const cps = Array.from(_preprocess(input), ch => ch.codePointAt(0));
-  const n = cps.length;
-  const at = i => (i < n ? cps[i] : -1);
+  // Read by UTF-16 units: a character past ASCII is a name's character in either of its halves.
+  const text = _preprocess(input);
+  const n = text.length;
+  const at = i => (i < n ? text.charCodeAt(i) : -1);
   const out = [];
   let i = 0;
-  const validEscape = (a, b) => a === 0x5C && b !== 0x0A && b !== -1;
+  const validEscape = (a, b) => a === 0x5C && b !== 0x0A;
   const startsIdent = (a, b, c) => {
     if (a === 0x2D) return _isNameStart(b) || b === 0x2D || validEscape(b, c);
     if (_isNameStart(a)) return true;
@@ -48,7 +49,7 @@ export function cssTokens(input) {
     if (c === -1) return 0xFFFD;
     if (_isHex(c)) {
       let hex = '';
-      while (hex.length < 6 && _isHex(at(i))) hex += String.fromCharCode(cps[i++]);
+      while (hex.length < 6 && _isHex(at(i))) hex += text[i++];
       if (_isSpace(at(i))) i++;
       const v = parseInt(hex, 16);
       return v === 0 || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF ? 0xFFFD : v;
@@ -59,29 +60,31 @@ export function cssTokens(input) {
   const name = () => {
     let s = '';
     for (;;) {
-      const c = at(i);
-      if (_isName(c)) { s += String.fromCodePoint(c); i++; }
-      else if (validEscape(c, at(i + 1))) { i++; s += String.fromCodePoint(escaped()); }
-      else return s;
+      const from = i;
+      while (_isName(at(i))) i++;
+      s += text.slice(from, i);
+      if (!validEscape(at(i), at(i + 1))) return s;
+      i++;
+      s += String.fromCodePoint(escaped());
     }
   };
   const number = () => {
     let s = '', integer = true;
-    if (at(i) === 0x2B || at(i) === 0x2D) s += String.fromCharCode(cps[i++]);
-    while (_isDigit(at(i))) s += String.fromCharCode(cps[i++]);
+    if (at(i) === 0x2B || at(i) === 0x2D) s += text[i++];
+    while (_isDigit(at(i))) s += text[i++];
     if (at(i) === 0x2E && _isDigit(at(i + 1))) {
       integer = false;
       s += '.';
       i++;
-      while (_isDigit(at(i))) s += String.fromCharCode(cps[i++]);
+      while (_isDigit(at(i))) s += text[i++];
     }
     const e = at(i), sign = at(i + 1);
     if ((e === 0x45 || e === 0x65) && (_isDigit(sign) || ((sign === 0x2B || sign === 0x2D) && _isDigit(at(i + 2))))) {
       integer = false;
       s += 'e';
       i++;
-      if (!_isDigit(at(i))) s += String.fromCharCode(cps[i++]);
-      while (_isDigit(at(i))) s += String.fromCharCode(cps[i++]);
+      if (!_isDigit(at(i))) s += text[i++];
+      while (_isDigit(at(i))) s += text[i++];
     }
     return { number: Number(s), integer };
   };
@@ -92,12 +95,16 @@ export function cssTokens(input) {
       if (c === quote) { i++; return { type: 'string', value: s }; }
       if (c === -1) return { type: 'string', value: s };
       if (c === 0x0A) return { type: 'bad-string', value: s };            // the break is left for a whitespace token
+      if (c !== 0x5C) {
+        const from = i;
+        while (i < n && at(i) !== quote && at(i) !== 0x0A && at(i) !== 0x5C) i++;
+        s += text.slice(from, i);
+        continue;
+      }
       i++;
-      if (c === 0x5C) {
-        if (at(i) === -1) continue;
-        if (at(i) === 0x0A) { i++; continue; }                          // an escaped line break joins the lines
-        s += String.fromCodePoint(escaped());
-      } else s += String.fromCodePoint(c);
+      if (at(i) === -1) continue;
+      if (at(i) === 0x0A) { i++; continue; }                            // an escaped line break joins the lines
+      s += String.fromCodePoint(escaped());
     }
   };
   // What is left of a bad url: up to its closing bracket, escapes passed over.
@@ -129,7 +136,7 @@ export function cssTokens(input) {
       if (c === 0x5C) {
         if (validEscape(c, at(i))) s += String.fromCodePoint(escaped());
         else { badUrl(); return { type: 'bad-url', value: '' }; }
-      } else s += String.fromCodePoint(c);
+      } else s += text[i - 1];
     }
   };
   const identLike = () => {
@@ -152,11 +159,10 @@ export function cssTokens(input) {
   };
   const PUNCT = { 0x28: '(', 0x29: ')', 0x2C: ',', 0x3A: ':', 0x3B: ';', 0x5B: '[', 0x5D: ']', 0x7B: '{', 0x7D: '}' };
   while (i < n) {
-    const c = cps[i];
+    const c = text.charCodeAt(i);
     if (c === 0x2F && at(i + 1) === 0x2A) {                              // a comment, to its end or the text's
-      let end = i + 2;
-      while (end < n && !(cps[end] === 0x2A && at(end + 1) === 0x2F)) end++;
-      i = Math.min(n, end + 2);
+      const end = text.indexOf('*/', i + 2);
+      i = end < 0 ? n : end + 2;
       continue;
     }
     if (_isSpace(c)) {
@@ -198,7 +204,7 @@ export function cssTokens(input) {
       out.push({ type: PUNCT[c], value: PUNCT[c] });
     } else {
       i++;
-      out.push({ type: 'delim', value: String.fromCodePoint(c) });
+      out.push({ type: 'delim', value: text[i - 1] });
     }
   }
   return out;
@@ -207,6 +213,8 @@ export function cssTokens(input) {
 // Component values: a token, or a block { type: 'block', open, items } or a function
 // { type: 'call', name, items } holding their own.
 const _CLOSE = { '{': '}', '[': ']', '(': ')' };
+// How deep conditional groups (@media inside @supports …) are read; a sheet deeper says so.
+export const CSS_GROUP_DEPTH = 32;
 
 function _components(tokens) {
   const root = { items: [] };
@@ -269,13 +277,14 @@ export function cssDeclarations(input) {
 /**
  * The rules of a style sheet: [{ selectors, declarations }] in their order, the rules of a
  * conditional group (@media, @supports, …) as if they always applied; `imports` counts the
- * @import rules, which bring in a sheet of their own. `selectors` is null when the reader cannot
+ * @import rules, which bring in a sheet of their own; `deep` tells groups nested past
+ * CSS_GROUP_DEPTH, left unread. `selectors` is null when the reader cannot
  * read them (such a rule applies to every element).
  */
 export function cssRules(text) {
   const rules = [];
-  let imports = 0;
-  const walk = items => {
+  let imports = 0, deep = false;
+  const walk = (items, depth) => {
     let prelude = [];
     for (let k = 0; k < items.length; k++) {
       const it = items[k];
@@ -284,7 +293,10 @@ export function cssRules(text) {
         let j = k + 1;
         while (j < items.length && items[j].type !== ';' && !(items[j].type === 'block' && items[j].open === '{')) j++;
         if (name === 'import') imports++;
-        if (j < items.length && items[j].type === 'block' && ['media', 'supports', 'layer', 'container', 'document', 'scope', 'starting-style'].includes(name)) walk(items[j].items);
+        if (j < items.length && items[j].type === 'block' && ['media', 'supports', 'layer', 'container', 'document', 'scope', 'starting-style'].includes(name)) {
+          if (depth >= CSS_GROUP_DEPTH) deep = true;
+          else walk(items[j].items, depth + 1);
+        }
         k = j;
       } else if (it.type === 'block' && it.open === '{') {
         rules.push({ selectors: cssSelectors(_trim(prelude)), declarations: cssDeclarations(it.items) });
@@ -294,8 +306,8 @@ export function cssRules(text) {
       }
     }
   };
-  walk(_components(cssTokens(text)));
-  return { rules, imports };
+  walk(_components(cssTokens(text)), 0);
+  return { rules, imports, deep };
 }
 
 /**

@@ -8,7 +8,7 @@
 // The walk is a generator that asks for the bytes it needs ([at, n], answered by the bytes there,
 // shorter at the file's end), so that the page reads a file in windows and a test hands it bytes.
 
-import { cssDeclarations, cssRules, cssTokens, selectorMatches } from './css-tokens.js';
+import { CSS_GROUP_DEPTH, compoundMatches, cssDeclarations, cssRules, cssTokens, selectorMatches } from './css-tokens.js';
 import { readXml } from './xml.js';
 
 // The most pixels a picture may have to be decoded for the import: 120 million, as many as the
@@ -20,9 +20,9 @@ export const LOGO_MAX_PIXELS = 4096 * 4096;
 // An SVG drawing is drawn only when it is small and simple: at most this many bytes, elements
 // (after following every <use>, pattern and marker, each drawn copy counted) and <use> references
 // inside one another; its filters working over at most a billion pixels (a second's work, a 4000 ×
-// 3000 drawing with a few blurs well within it); its style sheet applied in at most 4 million steps
-// (a rule's selectors and declarations for each element).
-export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8, filterWork: 1e9, sheetWork: 4e6 });
+// 3000 drawing with a few blurs well within it); its style sheet applied in at most 5 million steps
+// (a rule's selectors and declarations for each element they may reach), its custom properties too.
+export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8, filterWork: 1e9, sheetWork: 5e6 });
 
 // How many steps (segments, chunks, blocks) a walk takes before it gives up: far more than a real
 // picture of 64 MB has, far fewer than a file of empty blocks made to keep a reader busy.
@@ -223,6 +223,8 @@ const _INHERITED = ['fill', 'stroke', 'marker', 'marker-start', 'marker-mid', 'm
 const _PAINTED = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'text', 'tspan', 'textpath', 'use']);
 // The elements whose href makes them a copy of another's content.
 const _TEMPLATES = new Set(['pattern', 'lineargradient', 'radialgradient', 'filter']);
+// How deep custom properties may refer to one another on one element.
+const _VAR_DEPTH = 64;
 // A length's unit in pixels, as CSS counts them (a font's size taken as 16 pixels).
 const _PX = { '': 1, px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, pt: 96 / 72, pc: 16, em: 16, rem: 16, ex: 8, ch: 8 };
 
@@ -244,21 +246,32 @@ function _svgTarget(ref, ids) {
   return ids.has(frag) ? ids.get(frag) : null;
 }
 
+// What a drawing's styles would cost past the limit of steps, thrown out of the count.
+class _TooCostly extends Error {}
+
 // The addresses a value (component values) names, its var()s looked up by `custom` (name to a list
 // of addresses, or undefined), their fallbacks counted too: a list may hold more than the engine
-// takes, never less. Strings are kept for the picture check.
-function _valueRefs(items, custom, out) {
-  for (const it of items) {
-    if (it.type === 'url' || it.type === 'string') out.push(it.value);
-    else if (it.type === 'call' || it.type === 'block') {
-      if (it.type === 'call' && it.name.toLowerCase() === 'var') {
-        const name = it.items.find(v => v.type !== 'whitespace');
-        const found = name && name.type === 'ident' ? custom(name.value) : undefined;
-        if (found) out.push(...found);
+// takes, never less. Strings are kept for the picture check. Each address found costs `budget` a step.
+function _valueRefs(items, custom, budget) {
+  const out = [];
+  const work = [items];
+  while (work.length) {
+    for (const it of work.pop()) {
+      if (it.type === 'url' || it.type === 'string') out.push(it.value);
+      else if (it.type === 'call' || it.type === 'block') {
+        if (it.type === 'call' && it.name.toLowerCase() === 'var') {
+          const name = it.items.find(v => v.type !== 'whitespace');
+          const found = name && name.type === 'ident' ? custom(name.value) : undefined;
+          if (found) {
+            budget.charge(found.length);
+            for (const r of found) out.push(r);
+          }
+        }
+        work.push(it.items);
       }
-      _valueRefs(it.items, custom, out);
     }
   }
+  budget.charge(out.length);
   return out;
 }
 
@@ -341,7 +354,7 @@ export function _svgCost(text) {
       for (const [a, v] of attrs) {
         if (a !== 'style' && v.includes('(')) node.decls.push({ name: a.toLowerCase(), value: cssDeclarations(a + ':' + v.replace(/;/g, ','))[0]?.value || [] });
       }
-      if (attrs.has('style')) node.decls.push(...cssDeclarations(attrs.get('style')));
+      if (attrs.has('style')) for (const d of cssDeclarations(attrs.get('style'))) node.decls.push(d);
     },
     close() {
       if (stop) return;
@@ -356,32 +369,59 @@ export function _svgCost(text) {
   out.canvas = _svgCanvas(nodes[0].attrs);
   const why = _applySheet(sheets.join('\n'), nodes);
   if (why) { out.refused = why; return out; }
-  const links = _svgLinks(nodes, ids);
+  let links;
+  try {
+    links = _svgLinks(nodes, ids);
+  } catch (e) {
+    if (!(e instanceof _TooCostly)) throw e;
+    links = e.message;
+  }
   if (typeof links === 'string') { out.refused = links; return out; }
   return _svgWalk(nodes, links, out);
 }
 
 // The style sheet's rules put beside each element's own declarations, in a time bounded by the
-// rules' size times the elements; '' or why it is refused.
+// rules' size times the elements they may reach (a selector of one compound only those its class,
+// id or type names); '' or why it is refused.
 function _applySheet(sheet, nodes) {
   if (!sheet.trim()) return '';
-  const { rules, imports } = cssRules(sheet);
+  const { rules, imports, deep } = cssRules(sheet);
   if (imports) return 'its style sheet brings in another (@import)';
+  if (deep) return 'its style sheet nests its rules more than ' + CSS_GROUP_DEPTH + ' deep';
+  const index = { id: new Map(), class: new Map(), tag: new Map() };
+  const file = (map, key, e) => { if (!map.has(key)) map.set(key, []); map.get(key).push(e); };
+  const all = nodes.map((node, e) => {
+    if (node.id) file(index.id, node.id, e);
+    for (const c of node.classes) file(index.class, c, e);
+    file(index.tag, node.tag, e);
+    return e;
+  });
+  const candidates = c => (c.ids.length ? index.id.get(c.ids[0]) : c.classes.length ? index.class.get(c.classes[0]) : c.tag !== null ? index.tag.get(c.tag) : all) || [];
   let work = 0;
-  for (const r of rules) work += (r.declarations.length + (r.selectors ? r.selectors.reduce((s, c) => s + c.length, 0) : 1)) * nodes.length;
-  if (work > SVG_LIMITS.sheetWork) {
-    const n = v => Number(v).toLocaleString('en-US');
-    return 'its style sheet of ' + n(rules.length) + ' rules would take ' + n(Math.round(work / 1e6)) + ' million steps to apply to its ' +
-      n(nodes.length) + ' elements; up to ' + n(SVG_LIMITS.sheetWork / 1e6) + ' million can be read';
-  }
   for (const r of rules) {
     if (!r.declarations.length) continue;
-    let hit = null;
+    let hit = all;
     if (r.selectors) {
-      hit = new Uint8Array(nodes.length);
-      for (const c of r.selectors) { const m = selectorMatches(c, nodes); for (let e = 0; e < nodes.length; e++) hit[e] |= m[e]; }
+      const found = new Uint8Array(nodes.length);
+      for (const c of r.selectors) {
+        const last = c[c.length - 1], some = candidates(last);
+        work += some.length;
+        if (c.length === 1) { for (const e of some) if (compoundMatches(last, nodes[e])) found[e] = 1; continue; }
+        if (!some.length) continue;
+        work += c.length * nodes.length;
+        const m = selectorMatches(c, nodes);
+        for (let e = 0; e < nodes.length; e++) found[e] |= m[e];
+      }
+      hit = [];
+      for (let e = 0; e < nodes.length; e++) if (found[e]) hit.push(e);
     }
-    for (let e = 0; e < nodes.length; e++) if (!hit || hit[e]) nodes[e].decls.push(...r.declarations);
+    work += hit.length * r.declarations.length;
+    if (work > SVG_LIMITS.sheetWork) {
+      const n = v => Number(v).toLocaleString('en-US');
+      return 'its style sheet of ' + n(rules.length) + ' rules would take more than ' + n(SVG_LIMITS.sheetWork / 1e6) + ' million steps to apply to its ' +
+        n(nodes.length) + ' elements';
+    }
+    for (const e of hit) for (const d of r.declarations) nodes[e].decls.push(d);
   }
   return '';
 }
@@ -390,6 +430,12 @@ function _applySheet(sheet, nodes) {
 // from its <use> or template href and from the addresses its declarations name once custom
 // properties and inherited fills and strokes are followed; or why it is refused.
 function _svgLinks(nodes, ids) {
+  const n = v => Number(v).toLocaleString('en-US');
+  let steps = 0;
+  const budget = { charge(k) {
+    steps += k;
+    if (steps > SVG_LIMITS.sheetWork) throw new _TooCostly('its custom properties and styles would take more than ' + n(SVG_LIMITS.sheetWork / 1e6) + ' million steps to follow');
+  } };
   const custom = new Array(nodes.length), paint = new Array(nodes.length);
   const links = nodes.map(() => []);
   for (let k = 0; k < nodes.length; k++) {
@@ -398,13 +444,15 @@ function _svgLinks(nodes, ids) {
     const own = node.decls.filter(d => d.name.startsWith('--'));
     custom[k] = up >= 0 ? custom[up] : new Map();
     if (own.length) {
+      budget.charge(custom[k].size + own.length);
       const mine = new Map(custom[k]), busy = new Set(), done = new Set();
       const look = name => {
         if (!own.some(d => d.name === name) || done.has(name)) return mine.get(name);
         if (busy.has(name)) return undefined;
+        if (busy.size >= _VAR_DEPTH) throw new _TooCostly('its custom properties refer to one another more than ' + _VAR_DEPTH + ' deep');
         busy.add(name);
         const refs = new Set();
-        for (const d of own) if (d.name === name) for (const r of _valueRefs(d.value, look, [])) refs.add(r);
+        for (const d of own) if (d.name === name) for (const r of _valueRefs(d.value, look, budget)) refs.add(r);
         busy.delete(name);
         done.add(name);
         mine.set(name, [...refs]);
@@ -418,7 +466,7 @@ function _svgLinks(nodes, ids) {
     const named = new Map();
     for (const d of node.decls) {
       if (d.name.startsWith('--')) continue;
-      const refs = _valueRefs(d.value, get, []);
+      const refs = _valueRefs(d.value, get, budget);
       if (refs.some(r => _PICTURE_URL.test(r))) return 'it holds a picture or a page of its own';
       if (refs.length) named.set(d.name, (named.get(d.name) || []).concat(refs));
     }
