@@ -90,6 +90,29 @@ export function hostileDrawings() {
 }
 
 /**
+ * Drawings as drawing programs write them, which every way a picture comes in takes: 500 shapes
+ * styled by classes with gradients (one through a custom property), a hatch pattern on 100 shapes,
+ * a moderate blur on ten groups, a drawing of 4,000 × 3,000 with a blurred shadow:
+ * [file name, type, bytes].
+ */
+export function honestDrawings() {
+  const text = s => bytes(ascii(s));
+  return [
+    ['classes.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600">' +
+      '<style>:root { --edge: url(#h) } .st0 { fill: url(#g); stroke: var(--edge) } .st1 { fill: url("#g") }</style>' +
+      '<linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient><radialGradient id="h" href="#g"/>' +
+      '<g class="st1">' + '<path class="st0" d="M0 0 L9 9 L9 0 Z"/>'.repeat(500) + '</g></svg>')],
+    ['hatch.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse">' +
+      '<path d="M0 0 L8 8" stroke="#000"/>'.repeat(4) + '</pattern><g fill="url(#hatch)">' + '<rect width="5" height="5"/>'.repeat(100) + '</g></svg>')],
+    ['blur.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="1600" height="1200"><filter id="soft"><feGaussianBlur stdDeviation="4"/>' +
+      '<feOffset dx="2" dy="2"/></filter>' + '<g filter="url(#soft)"><circle r="40"/></g>'.repeat(10) + '</svg>')],
+    ['large.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000" viewBox="0 0 400 300">' +
+      '<defs><filter id="shadow"><feDropShadow dx="1" dy="1" stdDeviation="3"/></filter></defs><rect width="400" height="300" fill="#eee"/>' +
+      '<text x="10" y="20" style="filter: url(#shadow)">Stage</text></svg>')],
+  ];
+}
+
+/**
  * The hostile pictures every way a picture comes in refuses before a decoder sees it:
  * [file name, type, bytes, what the refusal says of it after 'Couldn’t use "NAME": ', and whether
  * it is refused for its pixels (the limit follows) or as a drawing].

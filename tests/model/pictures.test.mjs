@@ -4,7 +4,7 @@
 // decoder would turn into gigabytes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FANS, ascii, bytes, fanOut, gif, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
+import { FANS, ascii, bytes, fanOut, gif, honestDrawings, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
 import {
   LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, isSvgHead, pictureRefusalText, _pictureVerdict,
 } from '../../page/js/model/pictures.js';
@@ -88,19 +88,9 @@ test('drawings as drawing programs write them are taken', () => {
       '<symbol id="s"><circle r="1"/></symbol>' + '<use xlink:href="#s"/>'.repeat(50) + '<marker id="m"><path d="M0 0 L1 1"/></marker>' +
       '<path marker-mid="url(#m)" d="M0 0 L5 5 L9 0"/><a href="https://example.org/">x</a></svg>'],
     ['text in Latin-1', '<?xml version="1.0" encoding="ISO-8859-1"?><svg xmlns="http://www.w3.org/2000/svg"><text>\xE9t\xE9</text></svg>'],
-    ['500 shapes styled by a class with gradients, through a custom property too', '<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600">' +
-      '<style>:root { --edge: url(#h) } .st0 { fill: url(#g); stroke: var(--edge) } .st1 { fill: url("#g") }</style>' +
-      '<linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient><radialGradient id="h" href="#g"/>' +
-      '<g class="st1">' + '<path class="st0" d="M0 0 L9 9 L9 0 Z"/>'.repeat(500) + '</g></svg>'],
-    ['a hatch pattern on 100 shapes', '<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse">' +
-      '<path d="M0 0 L8 8" stroke="#000"/>'.repeat(4) + '</pattern><g fill="url(#hatch)">' + '<rect width="5" height="5"/>'.repeat(100) + '</g></svg>'],
-    ['a moderate blur on ten groups', '<svg xmlns="http://www.w3.org/2000/svg" width="1600" height="1200"><filter id="soft"><feGaussianBlur stdDeviation="4"/>' +
-      '<feOffset dx="2" dy="2"/></filter>' + '<g filter="url(#soft)"><circle r="40"/></g>'.repeat(10) + '</svg>'],
-    ['a drawing of 4,000 × 3,000 with a blurred shadow', '<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000" viewBox="0 0 400 300">' +
-      '<defs><filter id="shadow"><feDropShadow dx="1" dy="1" stdDeviation="3"/></filter></defs><rect width="400" height="300" fill="#eee"/>' +
-      '<text x="10" y="20" style="filter: url(#shadow)">Stage</text></svg>'],
   ];
   for (const [what, text] of cases) assert.equal(_pictureVerdict(bytes(ascii(text)), LOGO_MAX_PIXELS), null, what);
+  for (const [name, , file] of honestDrawings()) assert.equal(_pictureVerdict(file, LOGO_MAX_PIXELS, { name }), null, name);
 });
 
 test('the XML reader takes well-formed text only', () => {
