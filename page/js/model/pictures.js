@@ -332,6 +332,7 @@ export function _svgCost(text) {
   const ids = new Map();
   const stack = [];
   const sheets = [];                                   // the style sheets' texts
+  const styles = new Map();                            // each style attribute's text read once
   let inStyle = 0, stop = '';
   const malformed = readXml(text, {
     open(qname, list) {
@@ -354,7 +355,11 @@ export function _svgCost(text) {
       for (const [a, v] of attrs) {
         if (a !== 'style' && v.includes('(')) node.decls.push({ name: a.toLowerCase(), value: cssDeclarations(a + ':' + v.replace(/;/g, ','))[0]?.value || [] });
       }
-      if (attrs.has('style')) for (const d of cssDeclarations(attrs.get('style'))) node.decls.push(d);
+      if (attrs.has('style')) {
+        const style = attrs.get('style');
+        if (!styles.has(style)) styles.set(style, cssDeclarations(style));
+        for (const d of styles.get(style)) node.decls.push(d);
+      }
     },
     close() {
       if (stop) return;
@@ -438,10 +443,19 @@ function _svgLinks(nodes, ids) {
   } };
   const custom = new Array(nodes.length), paint = new Array(nodes.length);
   const links = nodes.map(() => []);
+  const targets = new Map();
+  const add = (k, refs, times, kind) => {
+    for (const ref of refs) {
+      if (!/^[\0- ]*#/.test(ref)) continue;                    // a font or an address: no drawing of its own
+      if (!targets.has(ref)) targets.set(ref, _svgTarget(ref, ids));
+      const t = targets.get(ref);
+      if (t !== null && t !== 'outside') links[k].push([t, times, /gradient$/.test(nodes[t].lower) ? 'shade' : kind]);
+    }
+  };
   for (let k = 0; k < nodes.length; k++) {
     const node = nodes[k], up = node.parent;
     // Custom properties: the parent's, and its own resolved here (a cycle names nothing).
-    const own = node.decls.filter(d => d.name.startsWith('--'));
+    const own = node.decls.length ? node.decls.filter(d => d.name.startsWith('--')) : node.decls;
     custom[k] = up >= 0 ? custom[up] : new Map();
     if (own.length) {
       budget.charge(custom[k].size + own.length);
@@ -455,6 +469,7 @@ function _svgLinks(nodes, ids) {
         for (const d of own) if (d.name === name) for (const r of _valueRefs(d.value, look, budget)) refs.add(r);
         busy.delete(name);
         done.add(name);
+        for (const r of refs) if (_PICTURE_URL.test(r)) throw new _TooCostly('it holds a picture or a page of its own');
         mine.set(name, [...refs]);
         return mine.get(name);
       };
@@ -462,27 +477,27 @@ function _svgLinks(nodes, ids) {
       custom[k] = mine;
     }
     const get = name => custom[k].get(name);
-    // What each property names, every declaration counted.
-    const named = new Map();
+    // What each property names, every declaration counted; a value without var() names the same
+    // wherever it applies, and is read once.
+    let named = null;
     for (const d of node.decls) {
       if (d.name.startsWith('--')) continue;
-      const refs = _valueRefs(d.value, get, budget);
+      let refs = d.refs;
+      if (!refs) {
+        let varied = false;
+        refs = _valueRefs(d.value, name => { varied = true; return get(name); }, budget);
+        if (!varied) d.refs = refs;
+      } else budget.charge(1);
+      if (!refs.length) continue;
       if (refs.some(r => _PICTURE_URL.test(r))) return 'it holds a picture or a page of its own';
-      if (refs.length) named.set(d.name, (named.get(d.name) || []).concat(refs));
+      if (!named) named = new Map();
+      named.set(d.name, (named.get(d.name) || []).concat(refs));
     }
-    for (const refs of custom[k].values()) if (refs.some(r => _PICTURE_URL.test(r))) return 'it holds a picture or a page of its own';
-    const sets = p => node.decls.some(d => d.name === p);
-    paint[k] = up >= 0 && !_INHERITED.some(sets) ? paint[up]
-      : new Map(_INHERITED.map(p => [p, sets(p) ? named.get(p) || [] : up >= 0 ? paint[up].get(p) : []]));
-    const add = (refs, times, kind) => {
-      for (const ref of refs) {
-        if (!/^[\0- ]*#/.test(ref)) continue;                  // a font or an address: no drawing of its own
-        const t = _svgTarget(ref, ids);
-        if (t !== null && t !== 'outside') links[k].push([t, times, /gradient$/.test(nodes[t].lower) ? 'shade' : kind]);
-      }
-    };
-    for (const [p, refs] of named) if (!_INHERITED.includes(p)) add(refs, 1, p === 'filter' ? 'filter' : '');
-    if (_PAINTED.has(node.lower)) for (const [p, refs] of paint[k]) add(refs, _MARKER_PROPERTY.test(p) ? Math.max(1, node.vertices) : 1, '');
+    const sets = node.decls.length ? _INHERITED.map(p => node.decls.some(d => d.name === p)) : null;
+    paint[k] = up >= 0 && !(sets && sets.includes(true)) ? paint[up]
+      : _INHERITED.map((p, i) => (sets && sets[i] ? (named && named.get(p)) || [] : up >= 0 ? paint[up][i] : []));
+    if (named) for (const [p, refs] of named) if (!_INHERITED.includes(p)) add(k, refs, 1, p === 'filter' ? 'filter' : '');
+    if (_PAINTED.has(node.lower)) _INHERITED.forEach((p, i) => add(k, paint[k][i], _MARKER_PROPERTY.test(p) ? Math.max(1, node.vertices) : 1, ''));
     const href = node.attrs.get('href');
     if (href !== undefined && (node.lower === 'use' || _TEMPLATES.has(node.lower))) {
       const t = _svgTarget(href, ids);
