@@ -4,7 +4,7 @@
 // decoder would turn into gigabytes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FANS, ascii, bytes, fanOut, gif, honestDrawings, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
+import { FANS, ascii, bytes, fanOut, gif, honestDrawings, hostileDrawings, ico, jpeg, levels, png, svg, webp } from './pictures.mjs';
 import {
   LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, isSvgHead, pictureRefusalText, _pictureVerdict,
 } from '../../page/js/model/pictures.js';
@@ -31,6 +31,8 @@ test('what each picture will cost, read before it is decoded', () => {
     ['an icon holding a PNG of 16,384²', ico(16384, 16384), PICTURE_MAX_PIXELS, big],
     ['a drawing whose <use> copies fan out to 10⁶ rectangles', fanOut(10, 6), PICTURE_MAX_PIXELS, { svg: FANS }],
     ['a drawing whose xlink:href copies fan out to 10⁵', fanOut(10, 5, 'xlink:href'), PICTURE_MAX_PIXELS, { svg: FANS }],
+    ['a drawing whose ids and hrefs are written twice, under another prefix after them', svg('<g xmlns:q="urn:q">' + levels(10, 6,
+      i => '<use href="#l' + i + '" q:href="#none"/>', (i, b) => '<g id="l' + i + '" q:id="z' + i + '">' + b + '</g>') + '</g>'), PICTURE_MAX_PIXELS, { svg: FANS }],
     ['a drawing of copies nested 13 deep (12 levels and the one that draws them)', fanOut(1, 12), LOGO_MAX_PIXELS,
       { svg: 'its copies (<use>) go 13 deep inside one another; up to 8 can be read' }],
     ['a drawing of a few copies', fanOut(3, 3), LOGO_MAX_PIXELS, null],
@@ -156,10 +158,13 @@ test('styles made to cost their reader are read within bounds or refused', () =>
       { svg: 'its style sheet nests its rules more than 32 deep' }],
     ['2,000 rules over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => 'g g rect' + ':not(.c)'.repeat(i % 2) + ' { fill: red }').join('')) +
       '<g>'.repeat(10) + '<rect/>'.repeat(4990) + '</g>'.repeat(10)),
-    { svg: 'its style sheet of 2,000 rules would take more than 5 million steps to apply to its 5,002 elements' }],
+    { svg: 'its style sheet of 2,000 rules would take more than 2 million steps to apply to its 5,002 elements' }],
     ['2,000 rules of a class each over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => '.c' + i + ' { fill: url(#g) }').join('')) +
       '<linearGradient id="g"/>' + Array.from({ length: 5000 }, (_, i) => '<rect class="c' + (i % 2000) + '"/>').join('')), null],
     ['200,000 declarations in one style', doc(' style="' + 'a:b;'.repeat(200000) + '"'), null],
+    ['a blur of CSS on 500 shapes of a drawing of 4,000 × 3,000', doc(' width="4000" height="3000"', '<rect style="filter: blur(20px) drop-shadow(1px 1px 9px)"/>'.repeat(500)),
+      { svg: 'its filters work over about 420,000 megapixels (each filter over the area it is drawn on, once a step, more for a wide blur or morphology); ' +
+        'filters over up to 1,000 megapixels can be read' }],
     ['a picture behind a custom property', doc(' style="--i: url(data:image/png;base64,AAAA); fill: var(--i)"'), { svg: 'it holds a picture or a page of its own' }],
   ];
   for (const [what, file, want] of cases) assert.deepEqual(_pictureVerdict(file, PICTURE_MAX_PIXELS), want, what);

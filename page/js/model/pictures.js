@@ -20,9 +20,9 @@ export const LOGO_MAX_PIXELS = 4096 * 4096;
 // An SVG drawing is drawn only when it is small and simple: at most this many bytes, elements
 // (after following every <use>, pattern and marker, each drawn copy counted) and <use> references
 // inside one another; its filters working over at most a billion pixels (a second's work, a 4000 ×
-// 3000 drawing with a few blurs well within it); its style sheet applied in at most 5 million steps
+// 3000 drawing with a few blurs well within it); its style sheet applied in at most 2 million steps
 // (a rule's selectors and declarations for each element they may reach), its custom properties too.
-export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8, filterWork: 1e9, sheetWork: 5e6 });
+export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8, filterWork: 1e9, sheetWork: 2e6 });
 
 // How many steps (segments, chunks, blocks) a walk takes before it gives up: far more than a real
 // picture of 64 MB has, far fewer than a file of empty blocks made to keep a reader busy.
@@ -313,6 +313,19 @@ function _primitiveWeight(lower, attrs) {
   }
 }
 
+// What the CSS filter functions of a value cost a pixel, as the primitives they stand for.
+function _cssFilterWeight(items) {
+  let weight = 0;
+  for (const it of items) {
+    if (it.type !== 'call') continue;
+    const f = it.name.toLowerCase();
+    const radius = Math.max(0, ...it.items.filter(v => 'number' in v).map(v => Math.abs(v.number)));
+    weight += f === 'blur' ? _primitiveWeight('fegaussianblur', new Map([['stdDeviation', String(radius)]]))
+      : f === 'drop-shadow' ? _primitiveWeight('fedropshadow', new Map([['stdDeviation', String(radius)]])) : 1;
+  }
+  return weight;
+}
+
 /**
  * What an SVG drawing's text will cost: { elements, drawn, useDepth, patternDepth, filterWork,
  * canvas, refused } where `drawn` counts every element once for each time it is drawn (by a
@@ -344,21 +357,22 @@ export function _svgCost(text) {
       for (const [a, v] of list) attrs.set(a.slice(a.lastIndexOf(':') + 1), v);
       const k = nodes.length;
       const node = { tag, lower, id: attrs.get('id') || '', classes: String(attrs.get('class') || '').split(/[ \t\n\r\f]+/).filter(Boolean),
-        attrs, parent: stack.length ? stack[stack.length - 1] : -1, kids: [], decls: [], vertices: 0 };
+        attrs, parent: stack.length ? stack[stack.length - 1] : -1, kids: [], decls: [], hrefs: [], vertices: 0, effects: 0 };
       nodes.push(node);
       if (node.parent >= 0) nodes[node.parent].kids.push(k);
       stack.push(k);
       if (lower === 'style') inStyle++;
-      if (node.id && !ids.has(node.id)) ids.set(node.id, k);
       for (const a of ['d', 'points']) if (attrs.has(a)) node.vertices += (attrs.get(a).match(/[0-9.]+/g) || []).length;
-      // A presentation attribute is read as the engine reads it, as a CSS value.
-      for (const [a, v] of attrs) {
-        if (a !== 'style' && v.includes('(')) node.decls.push({ name: a.toLowerCase(), value: cssDeclarations(a + ':' + v.replace(/;/g, ','))[0]?.value || [] });
-      }
-      if (attrs.has('style')) {
-        const style = attrs.get('style');
-        if (!styles.has(style)) styles.set(style, cssDeclarations(style));
-        for (const d of styles.get(style)) node.decls.push(d);
+      // Every attribute under any prefix: an id or an href may be written twice, and the one the
+      // engine takes is not ours to guess. A presentation attribute is read as a CSS value.
+      for (const [a, v] of list) {
+        const local = a.slice(a.lastIndexOf(':') + 1);
+        if (local === 'id' && !ids.has(v)) ids.set(v, k);
+        else if (local === 'href') node.hrefs.push(v);
+        else if (local === 'style') {
+          if (!styles.has(v)) styles.set(v, cssDeclarations(v));
+          for (const d of styles.get(v)) node.decls.push(d);
+        } else if (v.includes('(')) node.decls.push({ name: local.toLowerCase(), value: cssDeclarations('x:' + v.replace(/;/g, ','))[0]?.value || [] });
       }
     },
     close() {
@@ -497,9 +511,10 @@ function _svgLinks(nodes, ids) {
     paint[k] = up >= 0 && !(sets && sets.includes(true)) ? paint[up]
       : _INHERITED.map((p, i) => (sets && sets[i] ? (named && named.get(p)) || [] : up >= 0 ? paint[up][i] : []));
     if (named) for (const [p, refs] of named) if (!_INHERITED.includes(p)) add(k, refs, 1, p === 'filter' ? 'filter' : '');
+    // A filter written as CSS functions (blur(), drop-shadow(), …) works as its primitives would.
+    for (const d of node.decls) if (d.name === 'filter' || d.name === 'backdrop-filter') node.effects += _cssFilterWeight(d.value);
     if (_PAINTED.has(node.lower)) _INHERITED.forEach((p, i) => add(k, paint[k][i], _MARKER_PROPERTY.test(p) ? Math.max(1, node.vertices) : 1, ''));
-    const href = node.attrs.get('href');
-    if (href !== undefined && (node.lower === 'use' || _TEMPLATES.has(node.lower))) {
+    for (const href of node.lower === 'use' || _TEMPLATES.has(node.lower) ? node.hrefs : []) {
       const t = _svgTarget(href, ids);
       if (t === 'outside' && node.lower === 'use') return 'a <use> in it copies another file';
       if (t !== null && t !== 'outside') links[k].push([t, 1, node.lower === 'use' ? 'use' : '']);
@@ -535,7 +550,7 @@ function _svgWalk(nodes, links, out) {
       }
       stack.pop();
       if (drawn[k] >= 0) continue;
-      let count = 1, d = 0, pd = 0, w = 0;
+      let count = 1, d = 0, pd = 0, w = area * nodes[k].effects;
       for (const c of nodes[k].kids) { count += drawn[c]; d = Math.max(d, depth[c]); pd = Math.max(pd, pdepth[c]); w += work[c]; }
       for (const [u, times, kind] of links[k]) {
         if (kind === 'shade') { count += times; continue; }
