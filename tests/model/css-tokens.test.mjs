@@ -64,10 +64,17 @@ test('a style sheet into rules and declarations', () => {
   assert.deepEqual(rules.map(r => [r.selectors && r.selectors.length, r.declarations.map(d => [d.name, d.important])]), [
     [1, [['fill', true]]],
     [2, [['stroke', false], ['--v', false]]],
+    [null, []],                                   // the block of --v, read as a nested rule too
+    [null, [['src', false]]],
     [null, []],
   ]);
   assert.deepEqual(rules[0].declarations[0].value, [{ type: 'url', value: '#p3' }]);
   assert.deepEqual(rules[1].declarations[0].value, [{ type: 'url', value: '#s' }]);
+  // Keyframes, nested rules and other at-rules may reach any element: their rules have no selectors.
+  const reach = cssRules('@keyframes k { to { fill: url(#a) } } .a { stroke: red; .b { fill: url(#b) } } @property --p { initial-value: url(#c) }').rules;
+  assert.deepEqual(reach.map(r => [r.selectors === null, r.declarations.map(d => d.name + ' ' + d.value.map(v => v.value).join(''))]), [
+    [true, []], [true, ['fill #a']], [false, ['stroke red']], [true, ['fill #b']], [true, ['initial-value #c']],
+  ]);
   // A style attribute's list: names in any case, custom properties as written, values trimmed.
   assert.deepEqual(cssDeclarations('FILL: red ;--Mine:url(#a) ; ;stroke:').map(d => [d.name, d.value.map(v => v.value)]),
     [['fill', ['red']], ['--Mine', ['#a']], ['stroke', []]]);

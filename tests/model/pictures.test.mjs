@@ -165,6 +165,10 @@ test('styles made to cost their reader are read within bounds or refused', () =>
     ['a blur of CSS on 500 shapes of a drawing of 4,000 × 3,000', doc(' width="4000" height="3000"', '<rect style="filter: blur(20px) drop-shadow(1px 1px 9px)"/>'.repeat(500)),
       { svg: 'its filters work over about 420,000 megapixels (each filter over the area it is drawn on, once a step, more for a wide blur or morphology); ' +
         'filters over up to 1,000 megapixels can be read' }],
+    // Read as reaching every element, a pattern's own shapes too: a pattern so reached fills itself.
+    ['patterns reached by keyframes and a nested rule', bytes(ascii(new TextDecoder().decode(svg('<style>@keyframes k { to { fill: url(#l2) } } svg { .x { fill: url(#l1) } }</style>' +
+      levels(150, 2, () => '<rect width="1" height="1"/>', (i, b) => '<pattern id="l' + i + '">' + b + '</pattern>') + '<rect/>')))),
+    { svg: 'it draws itself: a copy, pattern or marker in it refers to what holds it' }],
     ['a picture behind a custom property', doc(' style="--i: url(data:image/png;base64,AAAA); fill: var(--i)"'), { svg: 'it holds a picture or a page of its own' }],
   ];
   for (const [what, file, want] of cases) assert.deepEqual(_pictureVerdict(file, PICTURE_MAX_PIXELS), want, what);

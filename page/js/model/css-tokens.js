@@ -213,7 +213,9 @@ export function cssTokens(input) {
 // Component values: a token, or a block { type: 'block', open, items } or a function
 // { type: 'call', name, items } holding their own.
 const _CLOSE = { '{': '}', '[': ']', '(': ')' };
-// How deep conditional groups (@media inside @supports …) are read; a sheet deeper says so.
+// The at-rules whose rules apply as if their condition held.
+const _GROUPS = ['media', 'supports', 'layer', 'container', 'document', 'scope', 'starting-style'];
+// How deep groups and nested rules (@media inside @supports …) are read; a sheet deeper says so.
 export const CSS_GROUP_DEPTH = 32;
 
 function _components(tokens) {
@@ -276,7 +278,8 @@ export function cssDeclarations(input) {
 
 /**
  * The rules of a style sheet: [{ selectors, declarations }] in their order, the rules of a
- * conditional group (@media, @supports, …) as if they always applied; `imports` counts the
+ * conditional group (@media, @supports, …) as if they always applied, and those of keyframes,
+ * nested rules and other at-rules (@property …) with no selectors, reaching every element; `imports` counts the
  * @import rules, which bring in a sheet of their own; `deep` tells groups nested past
  * CSS_GROUP_DEPTH, left unread. `selectors` is null when the reader cannot
  * read them (such a rule applies to every element).
@@ -284,7 +287,13 @@ export function cssDeclarations(input) {
 export function cssRules(text) {
   const rules = [];
   let imports = 0, deep = false;
-  const walk = (items, depth) => {
+  // `everywhere`: inside keyframes, a nested rule or another at-rule, whose declarations may reach
+  // any element (an animation, a selector relative to its parent, a registered property's value).
+  const walk = (items, depth, everywhere) => {
+    const inner = block => {
+      if (depth >= CSS_GROUP_DEPTH) deep = true;
+      else walk(block.items, depth + 1, true);
+    };
     let prelude = [];
     for (let k = 0; k < items.length; k++) {
       const it = items[k];
@@ -293,20 +302,25 @@ export function cssRules(text) {
         let j = k + 1;
         while (j < items.length && items[j].type !== ';' && !(items[j].type === 'block' && items[j].open === '{')) j++;
         if (name === 'import') imports++;
-        if (j < items.length && items[j].type === 'block' && ['media', 'supports', 'layer', 'container', 'document', 'scope', 'starting-style'].includes(name)) {
+        const block = j < items.length && items[j].type === 'block' ? items[j] : null;
+        if (block && _GROUPS.includes(name)) {
           if (depth >= CSS_GROUP_DEPTH) deep = true;
-          else walk(items[j].items, depth + 1);
+          else walk(block.items, depth + 1, everywhere);
+        } else if (block) {
+          rules.push({ selectors: null, declarations: cssDeclarations(block.items) });
+          inner(block);
         }
         k = j;
       } else if (it.type === 'block' && it.open === '{') {
-        rules.push({ selectors: cssSelectors(_trim(prelude)), declarations: cssDeclarations(it.items) });
+        rules.push({ selectors: everywhere ? null : cssSelectors(_trim(prelude)), declarations: cssDeclarations(it.items) });
+        if (it.items.some(x => x.type === 'block' && x.open === '{')) inner(it);
         prelude = [];
       } else if (!(it.type === 'CDO' || it.type === 'CDC') || prelude.length) {
         if (prelude.length || it.type !== 'whitespace') prelude.push(it);
       }
     }
   };
-  walk(_components(cssTokens(text)), 0);
+  walk(_components(cssTokens(text)), 0, false);
   return { rules, imports, deep };
 }
 
