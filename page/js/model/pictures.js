@@ -275,20 +275,35 @@ function _valueRefs(items, custom, budget) {
   return out;
 }
 
-// A length attribute in pixels, or null when it is none (missing, a percentage, a unit of the screen).
-function _lengthPx(v) {
-  if (v === undefined) return null;
-  const t = cssTokens(v).filter(x => x.type !== 'whitespace');
+// A length in pixels (a list of component values), null when it gives none (a percentage, auto,
+// a unit of the screen), or undefined when it is a calculation or a var() this reader does not do.
+function _lengthPx(items) {
+  const t = items.filter(x => x.type !== 'whitespace');
+  if (t.some(x => x.type === 'call' || x.type === 'block')) return undefined;
   if (t.length !== 1 || !(t[0].type === 'number' || t[0].type === 'dimension')) return null;
   const per = _PX[(t[0].unit || '').toLowerCase()];
   return per && t[0].number > 0 ? t[0].number * per : null;
 }
 
-// The size a drawing is drawn at, in pixels: its width and height, else by its view box, else the
-// engine's 300 × 150.
-function _svgCanvas(attrs) {
-  let w = _lengthPx(attrs.get('width')), h = _lengthPx(attrs.get('height'));
-  const box = String(attrs.get('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+// The size a drawing is drawn at, in pixels: the largest width and height its root is given (by an
+// attribute, a style or a rule), else by its view box, else the engine's 300 × 150; or a string
+// saying why its size cannot be read.
+function _svgCanvas(root) {
+  const sizes = { width: [], height: [] };
+  for (const d of root.decls) if (d.name in sizes) sizes[d.name].push(d.value);
+  for (const a of ['width', 'height']) if (root.attrs.has(a)) sizes[a].push(cssDeclarations('x:' + root.attrs.get(a))[0]?.value || []);
+  const most = list => {
+    let px = null;
+    for (const v of list) {
+      const l = _lengthPx(v);
+      if (l === undefined) return undefined;
+      if (l !== null) px = Math.max(px || 0, l);
+    }
+    return px;
+  };
+  let w = most(sizes.width), h = most(sizes.height);
+  if (w === undefined || h === undefined) return 'its size is a calculation, which is not read';
+  const box = String(root.attrs.get('viewBox') || '').trim().split(/[\s,]+/).map(Number);
   const vb = box.length === 4 && box[2] > 0 && box[3] > 0 && box.every(Number.isFinite) ? { w: box[2], h: box[3] } : null;
   if (w === null && h === null) return vb || { w: 300, h: 150 };
   if (w === null) w = vb ? h * vb.w / vb.h : 300;
@@ -385,9 +400,11 @@ export function _svgCost(text) {
   if (stop === 'elements') return Object.assign(out, { drawn: SVG_LIMITS.elements + 1 });
   if (stop) { out.refused = stop; return out; }
   if (!nodes.length) return out;
-  out.canvas = _svgCanvas(nodes[0].attrs);
   const why = _applySheet(sheets.join('\n'), nodes);
   if (why) { out.refused = why; return out; }
+  const canvas = _svgCanvas(nodes[0]);
+  if (typeof canvas === 'string') { out.refused = canvas; return out; }
+  out.canvas = canvas;
   let links;
   try {
     links = _svgLinks(nodes, ids);
