@@ -8,7 +8,7 @@
 // The walk is a generator that asks for the bytes it needs ([at, n], answered by the bytes there,
 // shorter at the file's end), so that the page reads a file in windows and a test hands it bytes.
 
-import { CSS_GROUP_DEPTH, compoundMatches, cssDeclarations, cssRules, cssTokens, selectorMatches } from './css-tokens.js';
+import { CSS_GROUP_DEPTH, compoundMatches, cssDeclarations, cssRules, selectorMatches } from './css-tokens.js';
 import { readXml } from './xml.js';
 
 // The most pixels a picture may have to be decoded for the import: 120 million, as many as the
