@@ -30,6 +30,17 @@ function _utf8Scan(b) {
   return { bad: -1, many };
 }
 
+// The bytes read as UTF-8 by the engine, or null where they break it (the scan above then says
+// where): a well-formed list is read in one native pass.
+function _utf8Whole(b) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(b);
+  } catch (e) {
+    if (!(e instanceof TypeError)) throw e;   // bytes that are not UTF-8
+    return null;
+  }
+}
+
 function _utf16(b, le, how) {
   const high = le ? 0 : 1;
   const text = new TextDecoder(le ? 'utf-16le' : 'utf-16be').decode(b);
@@ -61,8 +72,9 @@ export function _tableTextOf(bytes, forced = '') {
   for (let i = 0; i < n; i++) if (b[i] === 0) { if (i % 2) oddZero++; else evenZero++; }
   if (n >= 4 && oddZero * 4 > n && evenZero === 0) return _utf16(b, true, 'Read as UTF-16 (little-endian, without a byte-order mark).');
   if (n >= 4 && evenZero * 4 > n && oddZero === 0) return _utf16(b, false, 'Read as UTF-16 (big-endian, without a byte-order mark).');
+  const whole = _utf8Whole(b);
+  if (whole !== null) return { text: whole, encoding: 'UTF-8', said: [] };
   const scan = _utf8Scan(b);
-  if (scan.bad < 0) return { text: new TextDecoder('utf-8').decode(b), encoding: 'UTF-8', said: [] };
   // Well-formed characters of several bytes before the fault: a UTF-8 file with a broken line.
   if (scan.many > 0) {
     return {
