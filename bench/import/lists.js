@@ -1,8 +1,9 @@
 #!/usr/bin/env node
 // Hostile text lists through the table chooser, as a user's file reaches it: one cell of 4, 16 and
-// 32 MB (the largest a list may be), a million short rows (25 MB) and a quarter of them, each
-// beside the floor of the same file's bytes read, decoded and split into lines bare in the same
-// page, taking turns round by round. Memory: the page's processes sampled from /proc while each runs, the
+// 32 MB (the largest a list may be), a 16 MB cell of "é" in Windows-1252, a million short rows
+// (25 MB) and a quarter of them, each beside the floor of the same file's bytes read, decoded (in
+// the encoding the list is read in) and split into lines bare in the same page, taking turns
+// round by round. Memory: the page's processes sampled from /proc while each runs, the
 // most they held over what they held before it (garbage collected first), beside the floor's.
 // Goals: each list within 3 × its floor and 2 × the floor's memory, the long cell under a second,
 // and the million rows within 5 × the quarter (the read is linear in the file). Times are medians
@@ -50,6 +51,7 @@ async function sampled(page, work) {
     window.__benchLists = {
       cell4: cell(4 * MB), cell16: cell(16 * MB), cell32: cell(32 * MB - 64),
       million: enc.encode(rows(1000000)), quarter: enc.encode(rows(250000)),
+      latin16: cell(16 * MB).map(b => (b === 65 ? 0xE9 : b)),
     };
     openPhotoModal('docs');
   }, MB);
@@ -57,7 +59,7 @@ async function sampled(page, work) {
   const floor = which => sampled(page, () => page.evaluate(async w => {
     const t0 = performance.now();
     const bytes = await new File([window.__benchLists[w]], w + '.csv').arrayBuffer();
-    const lines = new TextDecoder().decode(bytes).split('\n');
+    const lines = new TextDecoder(w === 'latin16' ? 'windows-1252' : 'utf-8').decode(bytes).split('\n');
     return lines.length > 0 ? performance.now() - t0 : NaN;
   }, which));
   const list = which => sampled(page, () => page.evaluate(async w => {
@@ -67,7 +69,7 @@ async function sampled(page, work) {
     return docImportResult ? performance.now() - t0 : NaN;
   }, which));
 
-  const kinds = ['cell4', 'cell16', 'cell32', 'million', 'quarter'];
+  const kinds = ['cell4', 'cell16', 'cell32', 'latin16', 'million', 'quarter'];
   const f = {}, l = {};
   for (const k of kinds) { f[k] = []; l[k] = []; await floor(k); await list(k); }
   for (let r = 0; r < ROUNDS; r++) for (const k of kinds) { f[k].push(await floor(k)); l[k].push(await list(k)); }
@@ -79,7 +81,7 @@ async function sampled(page, work) {
       + `floor ${ms(f[k], 'ms').toFixed(0)} ms and ${ms(f[k], 'peakMB').toFixed(0)} MB`);
   }
   const goals = new Goals();
-  for (const k of ['cell4', 'cell16', 'cell32', 'million']) goals.check(`the ${k} list, × its floor`, ratio(k, 'ms'), 3);
+  for (const k of ['cell4', 'cell16', 'cell32', 'latin16', 'million']) goals.check(`the ${k} list, × its floor`, ratio(k, 'ms'), 3);
   for (const k of ['cell16', 'cell32', 'million']) goals.check(`the ${k} list's memory, × its floor's`, ratio(k, 'peakMB'), 2);
   goals.check('the 16 MB cell read and shown', ms(l.cell16, 'ms'), 1000, { unit: ' ms', digits: 0 });
   goals.check('the million rows beside a quarter of them (4 × the bytes)', median(l.million.map((v, r) => v.ms / l.quarter[r].ms)), 5);

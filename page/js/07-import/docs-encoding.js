@@ -31,14 +31,11 @@ function _utf8Scan(b) {
 }
 
 // The bytes read as UTF-8 by the engine, or null where they break it (the scan above then says
-// where): a well-formed list is read in one native pass.
+// where): a well-formed list is read in one native pass and one search. A decoder told to fail
+// on a fault is many times slower in WebKit, and a "\uFFFD" may stand in the file itself.
 function _utf8Whole(b) {
-  try {
-    return new TextDecoder('utf-8', { fatal: true }).decode(b);
-  } catch (e) {
-    if (!(e instanceof TypeError)) throw e;   // bytes that are not UTF-8
-    return null;
-  }
+  const text = new TextDecoder('utf-8').decode(b);
+  return text.indexOf('\uFFFD') < 0 || _utf8Scan(b).bad < 0 ? text : null;
 }
 
 function _utf16(b, le, how) {
@@ -106,34 +103,38 @@ const _LANG_LETTERS = ['äöüß', 'àâæçéèêëîïôœùûüÿ', 'àèéì
 const _WORD_MARKS = new Set('«»¿¡°€£§©®„“”‘’‚–—…·×½¼¾²³µ' + String.fromCharCode(0x2122));
 
 // How much of a list's start (bytes) its encoding is judged by.
-const _SAMPLE_BYTES = 256 * 1024;
+const _SAMPLE_BYTES = 64 * 1024;
 
 // How well `text` reads: its letters beyond ASCII kept to one language, no odd sign or control
 // in a word, no capital inside a lowercase word, and header cells that name columns.
 function _readingScore(text) {
   let symbols = 0, controls = 0, oddCase = 0;
-  const letters = [];
+  // Each letter counted once by its kind: a sample of one letter repeated costs no more than a list.
+  const letters = new Map(), isLetter = new Map();
   for (const w of text.split(/[\s;,\t"'()[\]/.:-]+/)) {
     if (!/[\u0080-\uFFFF]/.test(w)) continue;
     for (let i = 0; i < w.length; i++) {
       const c = w[i];
       if (c < '\x80') continue;
       if (c <= '\x9F') { controls++; continue; }
-      if (/\p{L}/u.test(c)) {
-        letters.push(c.toLowerCase());
-        if (i > 0 && c !== c.toLowerCase() && w[i - 1] === w[i - 1].toLowerCase() && w[i - 1] !== w[i - 1].toUpperCase()) oddCase++;
+      let letter = isLetter.get(c);
+      if (letter === undefined) isLetter.set(c, letter = /\p{L}/u.test(c));
+      if (letter) {
+        const low = c.toLowerCase();
+        letters.set(low, (letters.get(low) || 0) + 1);
+        if (i > 0 && c !== low && w[i - 1] === w[i - 1].toLowerCase() && w[i - 1] !== w[i - 1].toUpperCase()) oddCase++;
       } else if ((i > 0 && i < w.length - 1) || !_WORD_MARKS.has(c)) symbols++;
     }
   }
   let best = -Infinity;
   for (const lang of _LANG_LETTERS) {
     let n = 0;
-    for (const c of letters) n += lang.has(c) ? 1 : -1;
+    for (const [c, k] of letters) n += lang.has(c) ? k : -k;
     if (n > best) best = n;
   }
   let named = 0;
   for (const line of text.split('\n', 30)) named = Math.max(named, Object.keys(_headerCells(line.split(/[;,\t]/)).map).length);
-  return (letters.length ? best : 0) - 4 * symbols - 6 * controls - 2 * oddCase + 3 * named;
+  return (letters.size ? best : 0) - 4 * symbols - 6 * controls - 2 * oddCase + 3 * named;
 }
 
 // A single-byte list read by the encoding whose reading scores best (or the one chosen), with
