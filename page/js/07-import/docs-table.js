@@ -271,7 +271,8 @@ function _importTableBytes(bytes, name) {
 
 // "Open a spreadsheet or CSV input list" (the welcome, the Input List tab, the desktop program's
 // File menu): the documents tab's table chooser, or in the desktop program its open dialog for the
-// same kinds of file; either way the picked file goes through importTableFile to the review.
+// same kinds of file; either way the picked file goes to the review (a workbook through
+// importTableFile, a text list the dialog gives from its bytes).
 export async function openTableImport() {
   const chooser = document.getElementById('tableFile');
   if (!chooser) return;
