@@ -306,6 +306,16 @@ test('a table file\'s encoding is told by its bytes, and what cannot be decoded 
   });
 });
 
+test('a UTF-8 list that holds "\uFFFD" itself is read as UTF-8; one broken after it is said with its line', async () => {
+  const cases = [
+    [Buffer.from('Ch,Source\n1,Harfe \uFFFD\n2,Pauken\n'), 'UTF-8', []],
+    [Buffer.concat([Buffer.from('Ch,Source\n1,Harfe \uFFFD\n2,'), Buffer.from([0xFF]), Buffer.from('\n')]), 'UTF-8',
+      ['Line 3 is not UTF-8 like the lines above it: what could not be decoded reads "\uFFFD".']],
+  ];
+  const got = await ev(cs => cs.map(b => (r => [r.encoding, r.said])(_tableTextOf(Uint8Array.from(b)))), cases.map(([b]) => Array.from(b)));
+  assert.deepEqual(got, cases.map(([, encoding, said]) => [encoding, said]));
+});
+
 test('every height is held in its unit or said: one that cannot be read, one past what a stand reaches', async () => {
   const d = await ev(() => _tableDraft('Kanal;Quelle;Höhe\n1;Harfe;hoch\n2;Pauken;25\n3;Celesta;1,20\n4;Tuba;\n', 'x.csv'));
   assert.deepEqual(d.mics.map(m => m.height), [7, 40, 3.94, 7]);
