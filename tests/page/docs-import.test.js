@@ -143,6 +143,29 @@ test('the desktop program\'s File menu entry: its dialog offers the chooser\'s t
   assert.deepEqual(page.errors, []);
 });
 
+test('a list the desktop program\'s dialog gives is read from its bytes, bounded by its size and its cells', async () => {
+  const page = await openHeld(openPage, {
+    init: () => {
+      window.__QUORVEL__ = { dialog: { open: () => Promise.resolve(window.__pick) }, fs: { readFile: p => Promise.resolve(window.__files[p]) } };
+    },
+  });
+  const got = await page.evaluate(async () => {
+    window.__files = {
+      '/l/big.csv': new Uint8Array(32 * 1048576 + 1),
+      '/l/long.csv': new TextEncoder().encode('Ch,Source,Mic\n1,' + 'A'.repeat(3000) + ',KM 184\n2,Harp,MK 4\n'),
+    };
+    openPhotoModal('docs');
+    const read = async p => {
+      window.__pick = p;
+      await openTableImport();
+      return docImportResult ? docImportResult.mics.map(m => m.name.length) : document.getElementById('aiStatusBody-docs').textContent;
+    };
+    return [await read('/l/big.csv'), await read('/l/long.csv')];
+  });
+  assert.deepEqual(got, ['Couldn’t open "big.csv": it is 32.0 MB, more than the 32 MB an input list may be. Your plot is unchanged.', [120, 4]]);
+  assert.deepEqual(page.errors, []);
+});
+
 test('document slots: PDF by name or type, pictures, removal, stale reads and unreadable files', async () => {
   const page = await openHeld(openPage, {});
   await page.evaluate(() => openPhotoModal('docs'));

@@ -47,6 +47,26 @@ test('the scanner splits cells and rows as spreadsheets quote them', async () =>
   assert.deepEqual(await ev(t => _parseTable(t).pop(), late), ['x;y;z;w;v']);
 });
 
+test('a cell past 2,000 characters is kept cut as it is read, with its whole length and line', async () => {
+  const A = n => 'A'.repeat(n);
+  const cases = [
+    // text, the kept cells' lengths, the rows' lines, the cut cells { line, chars }
+    // Trimmed and its formula guard taken off before it is measured.
+    ['x,   \'=' + A(2500) + '   \ny', [[1, 2000], [1]], [1, 2], [{ line: 1, chars: 2501 }]],
+    ['x,' + A(2000) + '\n' + A(2001), [[1, 2000], [2000]], [1, 2], [{ line: 2, chars: 2001 }]],
+    // Quoted over three lines (its last line feed trimmed), with a doubled quote: the next row's line counts them.
+    ['h\n"' + A(3000) + '\n""' + A(10) + '\n",z\nq', [[1], [2000, 1], [1]], [1, 2, 5], [{ line: 2, chars: 3012 }]],
+    ['a\t' + A(5000) + '\t"b\n', [[1, 2000, 2]], [1], [{ line: 1, chars: 5000 }]],
+    // Blank however long: an empty cell, and a row of nothing but it is no row.
+    [' '.repeat(5000) + ',\u00a0\u3000\nz', [[1]], [2], []],
+    [Array(7).fill(A(2001)).join('\n'), Array(7).fill([2000]), [1, 2, 3, 4, 5, 6, 7], [1, 2, 3, 4, 5].map(line => ({ line, chars: 2001 }))],
+  ];
+  const got = await ev(cs => cs.map(t => (r => [r.map(row => row.map(c => c.length)), r.lines, r.cut.lines, r.cut.count])(_parseTable(t))), cases.map(c => c[0]));
+  got.forEach((g, i) => assert.deepEqual(g, [cases[i][1], cases[i][2], cases[i][3], i === 5 ? 7 : cases[i][3].length], 'case ' + i));
+  // What is kept is the cell's start, the quote's own character in it.
+  assert.deepEqual(await ev(() => _parseTable('"ab""' + 'c'.repeat(3000) + '"')[0][0].slice(0, 6)), 'ab"ccc');
+});
+
 test('header cells name the columns, each key taken by its leftmost cell', async () => {
   const cases = [
     [['Ch', 'Source', 'Mic', 'Stand', 'Preamp', 'Gain', 'Height', 'Notes'],
@@ -284,6 +304,16 @@ test('a table file\'s encoding is told by its bytes, and what cannot be decoded 
     const expected = want === null ? (what === 'Windows-1252' ? text + '3;Stütze – 2 €\n' : text) : want;
     assert.deepEqual(g, { text: expected, encoding, said }, what);
   });
+});
+
+test('a UTF-8 list that holds "\uFFFD" itself is read as UTF-8; one broken after it is said with its line', async () => {
+  const cases = [
+    [Buffer.from('Ch,Source\n1,Harfe \uFFFD\n2,Pauken\n'), 'UTF-8', []],
+    [Buffer.concat([Buffer.from('Ch,Source\n1,Harfe \uFFFD\n2,'), Buffer.from([0xFF]), Buffer.from('\n')]), 'UTF-8',
+      ['Line 3 is not UTF-8 like the lines above it: what could not be decoded reads "\uFFFD".']],
+  ];
+  const got = await ev(cs => cs.map(b => (r => [r.encoding, r.said])(_tableTextOf(Uint8Array.from(b)))), cases.map(([b]) => Array.from(b)));
+  assert.deepEqual(got, cases.map(([, encoding, said]) => [encoding, said]));
 });
 
 test('every height is held in its unit or said: one that cannot be read, one past what a stand reaches', async () => {

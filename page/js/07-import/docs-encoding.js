@@ -30,6 +30,14 @@ function _utf8Scan(b) {
   return { bad: -1, many };
 }
 
+// The bytes read as UTF-8 by the engine, or null where they break it (the scan above then says
+// where): a well-formed list is read in one native pass and one search. A decoder told to fail
+// on a fault is many times slower in WebKit, and a "\uFFFD" may stand in the file itself.
+function _utf8Whole(b) {
+  const text = new TextDecoder('utf-8').decode(b);
+  return text.indexOf('\uFFFD') < 0 || _utf8Scan(b).bad < 0 ? text : null;
+}
+
 function _utf16(b, le, how) {
   const high = le ? 0 : 1;
   const text = new TextDecoder(le ? 'utf-16le' : 'utf-16be').decode(b);
@@ -61,8 +69,9 @@ export function _tableTextOf(bytes, forced = '') {
   for (let i = 0; i < n; i++) if (b[i] === 0) { if (i % 2) oddZero++; else evenZero++; }
   if (n >= 4 && oddZero * 4 > n && evenZero === 0) return _utf16(b, true, 'Read as UTF-16 (little-endian, without a byte-order mark).');
   if (n >= 4 && evenZero * 4 > n && oddZero === 0) return _utf16(b, false, 'Read as UTF-16 (big-endian, without a byte-order mark).');
+  const whole = _utf8Whole(b);
+  if (whole !== null) return { text: whole, encoding: 'UTF-8', said: [] };
   const scan = _utf8Scan(b);
-  if (scan.bad < 0) return { text: new TextDecoder('utf-8').decode(b), encoding: 'UTF-8', said: [] };
   // Well-formed characters of several bytes before the fault: a UTF-8 file with a broken line.
   if (scan.many > 0) {
     return {
@@ -94,34 +103,38 @@ const _LANG_LETTERS = ['äöüß', 'àâæçéèêëîïôœùûüÿ', 'àèéì
 const _WORD_MARKS = new Set('«»¿¡°€£§©®„“”‘’‚–—…·×½¼¾²³µ' + String.fromCharCode(0x2122));
 
 // How much of a list's start (bytes) its encoding is judged by.
-const _SAMPLE_BYTES = 256 * 1024;
+const _SAMPLE_BYTES = 64 * 1024;
 
 // How well `text` reads: its letters beyond ASCII kept to one language, no odd sign or control
 // in a word, no capital inside a lowercase word, and header cells that name columns.
 function _readingScore(text) {
   let symbols = 0, controls = 0, oddCase = 0;
-  const letters = [];
+  // Each letter counted once by its kind: a sample of one letter repeated costs no more than a list.
+  const letters = new Map(), isLetter = new Map();
   for (const w of text.split(/[\s;,\t"'()[\]/.:-]+/)) {
     if (!/[\u0080-\uFFFF]/.test(w)) continue;
     for (let i = 0; i < w.length; i++) {
       const c = w[i];
       if (c < '\x80') continue;
       if (c <= '\x9F') { controls++; continue; }
-      if (/\p{L}/u.test(c)) {
-        letters.push(c.toLowerCase());
-        if (i > 0 && c !== c.toLowerCase() && w[i - 1] === w[i - 1].toLowerCase() && w[i - 1] !== w[i - 1].toUpperCase()) oddCase++;
+      let letter = isLetter.get(c);
+      if (letter === undefined) isLetter.set(c, letter = /\p{L}/u.test(c));
+      if (letter) {
+        const low = c.toLowerCase();
+        letters.set(low, (letters.get(low) || 0) + 1);
+        if (i > 0 && c !== low && w[i - 1] === w[i - 1].toLowerCase() && w[i - 1] !== w[i - 1].toUpperCase()) oddCase++;
       } else if ((i > 0 && i < w.length - 1) || !_WORD_MARKS.has(c)) symbols++;
     }
   }
   let best = -Infinity;
   for (const lang of _LANG_LETTERS) {
     let n = 0;
-    for (const c of letters) n += lang.has(c) ? 1 : -1;
+    for (const [c, k] of letters) n += lang.has(c) ? k : -k;
     if (n > best) best = n;
   }
   let named = 0;
   for (const line of text.split('\n', 30)) named = Math.max(named, Object.keys(_headerCells(line.split(/[;,\t]/)).map).length);
-  return (letters.length ? best : 0) - 4 * symbols - 6 * controls - 2 * oddCase + 3 * named;
+  return (letters.size ? best : 0) - 4 * symbols - 6 * controls - 2 * oddCase + 3 * named;
 }
 
 // A single-byte list read by the encoding whose reading scores best (or the one chosen), with

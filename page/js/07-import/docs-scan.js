@@ -45,12 +45,10 @@ function _tableDelimiter(text) {
     end = text.indexOf('\n', end + 1);
     if (end < 0) { end = text.length; break; }
   }
-  let tabs = 0, semis = 0, commas = 0;
-  for (let i = 0; i < end; i++) {
-    const c = text.charCodeAt(i);
-    if (c === 9) tabs++; else if (c === 59) semis++; else if (c === 44) commas++;
-  }
-  return tabs ? '\t' : semis > commas ? ';' : ',';
+  // Counted by the engine's own search: a first line may be a cell of megabytes.
+  const lines = text.slice(0, end);
+  const count = c => { let n = 0; for (let i = lines.indexOf(c); i >= 0; i = lines.indexOf(c, i + 1)) n++; return n; };
+  return lines.indexOf('\t') >= 0 ? '\t' : count(';') > count(',') ? ';' : ',';
 }
 
 // A cell as the table import keeps it: trimmed, without the apostrophe that guards a formula.
@@ -60,13 +58,16 @@ export function _tableCell(s) {
   return t;
 }
 
-// Counts the rows with any content from index i on, by the scanner's quoting rules, without
-// building them: what a table holds past the rows that are read.
-function _countRowsFrom(t, i, D) {
+// Counts the rows with any content from index i on, by the scanner's quoting rules (`quotes`
+// false: a tab-separated table's, where a quote is text), without building them: what a table
+// holds past the rows that are read.
+function _countRowsFrom(t, i, D, quotes) {
   let n = 0, inQ = false, cellEmpty = true, content = false;
   for (const len = t.length; i < len; i++) {
     const c = t.charCodeAt(i);
-    if (inQ) {
+    if (!quotes) {
+      if (c === 10) { if (content) n++; content = false; } else if (!_isBlank(c)) content = true;
+    } else if (inQ) {
       if (c === 34) {
         if (t.charCodeAt(i + 1) === 34) { cellEmpty = false; content = true; i++; } else inQ = false;
       } else { cellEmpty = false; if (c > 32) content = true; }
@@ -78,71 +79,108 @@ function _countRowsFrom(t, i, D) {
   return content ? n + 1 : n;
 }
 
+// The characters trim() takes off a cell's ends.
+function _isBlank(c) {
+  return c === 32 || (c >= 9 && c <= 13) || c === 0xA0 || c === 0x1680 || (c >= 0x2000 && c <= 0x200A)
+    || c === 0x2028 || c === 0x2029 || c === 0x202F || c === 0x205F || c === 0x3000 || c === 0xFEFF;
+}
+
 /**
  * The rows of a table text, each a list of cell texts; blank rows are left out. With maxRows,
  * scanning stops after that many rows and the list's `dropped` member counts the rows with
  * content that follow. `lines` gives the line each row starts on (from 1), as the file numbers it.
+ * One pass, linear in the text: a cell is kept as _tableCell would make it, but never more than
+ * its first _TABLE_CELL_MOST characters, and `cut` says which were longer and by how much.
  */
 export function _parseTable(text, maxRows = Infinity) {
   let t = text === null || text === undefined ? '' : textOf(text);
   if (t.charCodeAt(0) === 0xFEFF) t = t.slice(1);
   if (t.indexOf('\r') >= 0) t = t.replace(/\r\n?/g, '\n');
   const delim = _tableDelimiter(t);
+  const D = delim.charCodeAt(0), n = t.length, quotes = delim !== '\t';
   const rows = [];
   rows.lines = [];
-  let line = 1;
   rows.cut = { count: 0, lines: [] };
-  // A cell past the most a cell keeps is cut, and the rows say where.
-  const bound = c => {
-    if (c.length <= _TABLE_CELL_MOST) return c;
-    if (rows.cut.count++ < 5) rows.cut.lines.push({ line, chars: c.length });
-    return c.slice(0, _TABLE_CELL_MOST);
+  // The next delimiter and line feed at or after a place, each found once: the places asked for
+  // only grow, so no stretch of the text is searched twice.
+  let nextD = -1, nextNl = -1;
+  const delimFrom = k => { if (nextD < k) { nextD = t.indexOf(delim, k); if (nextD < 0) nextD = n; } return nextD; };
+  const nlFrom = k => { if (nextNl < k) { nextNl = t.indexOf('\n', k); if (nextNl < 0) nextNl = n; } return nextNl; };
+  // The cell being read: its first characters from its first that is not blank (one more than
+  // a cell keeps, for the apostrophe that guards a formula), how many there are, how many of
+  // them end it blank, and whether anything at all was read (a quote opens only a cell's start).
+  const HEAD = _TABLE_CELL_MOST + 1;
+  let head = '', len = 0, tail = 0, untouched = true, line = 1;
+  const add = (a, b) => {
+    if (a >= b) return;
+    untouched = false;
+    if (len === 0) {
+      while (a < b && _isBlank(t.charCodeAt(a))) a++;
+      if (a === b) return;
+    }
+    if (head.length < HEAD) head += t.slice(a, Math.min(b, a + HEAD - head.length));
+    len += b - a;
+    let e = b;
+    while (e > a && _isBlank(t.charCodeAt(e - 1))) e--;
+    tail = e === a ? tail + b - a : b - e;
   };
-  const keep = row => { if (row.some(c => c !== '')) { rows.push(row.map(bound)); rows.lines.push(line); } };
-  if (delim === '\t') {
-    const lines = t.split('\n');
-    let k = 0;
-    for (; k < lines.length && rows.length < maxRows; k++) { line = k + 1; keep(lines[k].split('\t').map(_tableCell)); }
-    let more = 0;
-    for (; k < lines.length; k++) if (/\S/.test(lines[k])) more++;
-    if (more) rows.dropped = more;
-    return rows;
-  }
-  const D = delim.charCodeAt(0), n = t.length;
-  let row = [];
-  let i = 0, rowStart = 0;
-  // The line after a row that ends at `end`: the line breaks of its quoted cells counted too.
-  const nextLine = end => { for (let k = rowStart; k <= end && k < n; k++) if (t.charCodeAt(k) === 10) line++; rowStart = end + 1; };
-  for (;;) {
-    // One cell: quoted stretches (only while the cell is still empty) and plain runs.
-    let cell = '';
+  const addQuote = () => {
+    untouched = false;
+    if (head.length < HEAD) head += '"';
+    len++;
+    tail = 0;
+  };
+  let row = [], longs = [], rowLine = 1;
+  const endCell = () => {
+    let chars = len - tail, from = 0;
+    const second = head.charCodeAt(1);
+    if (chars >= 2 && head.charCodeAt(0) === 39 && (second === 61 || second === 64 || second === 43 || second === 45 || second === 9)) { from = 1; chars--; }
+    row.push(head.slice(from, from + Math.min(chars, _TABLE_CELL_MOST)));
+    if (chars > _TABLE_CELL_MOST) longs.push(chars);
+    head = '';
+    len = tail = 0;
+    untouched = true;
+  };
+  // A cell past the most a cell keeps was cut, and the rows say where.
+  const endRow = () => {
+    if (row.some(c => c !== '')) {
+      rows.push(row);
+      rows.lines.push(rowLine);
+      for (const chars of longs) if (rows.cut.count++ < 5) rows.cut.lines.push({ line: rowLine, chars });
+    }
+    row = [];
+    longs = [];
+    rowLine = line;
+  };
+  for (let i = 0; ;) {
+    // One cell: quoted stretches (only while nothing of the cell is read) and a plain run.
     for (;;) {
-      if (cell === '' && t.charCodeAt(i) === 34) {
+      if (quotes && untouched && t.charCodeAt(i) === 34) {
         i++;
         for (;;) {
           const q = t.indexOf('"', i);
-          if (q < 0) { cell += t.slice(i); i = n; break; }
-          cell += t.slice(i, q);
-          if (t.charCodeAt(q + 1) === 34) { cell += '"'; i = q + 2; continue; }
+          const end = q < 0 ? n : q;
+          for (let k = nlFrom(i); k < end; k = nlFrom(k + 1)) line++;
+          add(i, end);
+          if (q < 0) { i = n; break; }
+          if (t.charCodeAt(q + 1) === 34) { addQuote(); i = q + 2; continue; }
           i = q + 1;
           break;
         }
-        if (cell === '') continue;
+        if (untouched) continue;
       }
-      let j = i;
-      while (j < n) { const c = t.charCodeAt(j); if (c === D || c === 10) break; j++; }
-      cell += t.slice(i, j);
+      const j = Math.min(delimFrom(i), nlFrom(i));
+      add(i, j);
       i = j;
       break;
     }
-    row.push(_tableCell(cell));
-    if (i >= n) { keep(row); break; }
+    endCell();
+    if (i >= n) { endRow(); break; }
     if (t.charCodeAt(i) === 10) {
-      keep(row);
-      nextLine(i);
-      row = [];
+      line++;
+      endRow();
       if (rows.length >= maxRows) {
-        const more = _countRowsFrom(t, i + 1, D);
+        const more = _countRowsFrom(t, i + 1, D, quotes);
         if (more) rows.dropped = more;
         return rows;
       }

@@ -16,7 +16,7 @@ import { _PART_MOST_PLAYERS, _TABLE_MAX_ROWS, _TABLE_MOST_BYTES, _count, _parseT
 import { SESSION_CAPS } from '../model/session-record.js';
 import { _SINGLE_BYTE, _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
-import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
+import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetHead, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
 import { openedKindOf } from './file-kinds.js';
 import { _errorText } from './runs.js';
@@ -264,16 +264,22 @@ export function importTableFile(event) {
   return isSheetFile(file).then(isSheet => {
     if (isSheet) return _importSheetFile(file);
     if (file.size > _TABLE_MOST_BYTES) return _tableTooLarge('"' + (file.name || 'the file') + '"', file.size, 'MB');
-    return Promise.resolve(file.arrayBuffer()).then(buf => {
-      const read = _tableTextOf(buf);
-      _importTableText(read.text, file.name, Object.assign({ bytes: buf }, read));
-    });
+    return Promise.resolve(file.arrayBuffer()).then(buf => { _importTableBytes(buf, file.name); });
   }).catch(e => { _tableFailed('"' + (file.name || 'the file') + '"', e); }).then(done, done);
+}
+
+// A text list's bytes (an ArrayBuffer or a Uint8Array) into the review.
+function _importTableBytes(bytes, name) {
+  const size = bytes.byteLength;
+  if (size > _TABLE_MOST_BYTES) return _tableTooLarge('"' + (name || 'the file') + '"', size, 'MB');
+  const read = _tableTextOf(bytes);
+  return _importTableText(read.text, name, Object.assign({ bytes }, read));
 }
 
 // "Open a spreadsheet or CSV input list" (the welcome, the Input List tab, the desktop program's
 // File menu): the documents tab's table chooser, or in the desktop program its open dialog for the
-// same kinds of file; either way the picked file goes through importTableFile to the review.
+// same kinds of file; either way the picked file goes to the review (a workbook through
+// importTableFile, a text list the dialog gives from its bytes).
 export async function openTableImport() {
   const chooser = document.getElementById('tableFile');
   if (!chooser) return;
@@ -290,6 +296,12 @@ export async function openTableImport() {
   if (!answer || typeof answer.name !== 'string') return;
   const body = answer.bytes instanceof Uint8Array ? answer.bytes : answer.text;
   if (body === undefined || body === null) return;
+  // A text list's bytes are read where they are: a File made of them costs WebKit seconds a
+  // list of megabytes, first to make and again to read.
+  if (body instanceof Uint8Array && !isSheetName({ name: answer.name }) && !isSheetHead(body.subarray(0, 8))) {
+    try { _importTableBytes(body, answer.name); } catch (e) { _tableFailed('"' + answer.name + '"', e); }
+    return;
+  }
   await importTableFile({ target: { files: [new File([body], answer.name)] } });
 }
 
