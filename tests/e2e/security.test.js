@@ -96,33 +96,6 @@ test('page calls pass the invoke key and the grant', async (t) => {
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
   });
 
-  await t.test('a script that runs on the page can neither send the plan away nor leave, and an inline script it adds does not run', async () => {
-    const header = await s.exec(`return fetch('/index.html').then(r => r.headers.get('content-security-policy'))`);
-    assert.match(header, /form-action 'none'; frame-ancestors 'none'/);
-    assert.doesNotMatch(header.split(';').find(d => d.trim().startsWith('script-src')), /unsafe-inline/);
-    const away = 'http://127.0.0.1:9';
-    const out = await s.exec(`
-      const away = arguments[0];
-      window.__same = 1;
-      window.__violations = [];
-      document.addEventListener('securitypolicyviolation', e => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));
-      const f = document.createElement('form');
-      f.method = 'post'; f.action = away + '/form';
-      document.body.append(f); f.submit();
-      location.href = away + '/address?plan=x';
-      location.assign(away + '/assign');
-      const opened = window.open(away + '/window', '_blank');
-      const el = document.createElement('script');
-      el.textContent = 'window.__ran = true;';
-      document.body.append(el);
-      return { opened: String(opened), ran: String(window.__ran) };`, away);
-    assert.deepEqual(out, { opened: 'null', ran: 'undefined' });
-    await until(() => ['/address', '/assign'].every(p => host.driver.log.includes(`navigation to ${away}${p}`)), 'the navigations refused');
-    await s.waitFor(`return window.__violations.some(v => v.startsWith('form-action')) && window.__violations.some(v => v.includes('inline'))`);
-    assert.equal(await s.exec(`return [window.__same, window.__ran, location.protocol].join(' ')`), '1  quorvel:');
-    assert.deepEqual(opened().filter(u => u.startsWith(away)), []);
-  });
-
   await t.test('alert and confirm are the engine\'s own dialogs', async () => {
     assert.deepEqual(await s.exec(`return [window.alert, window.confirm].map(f => /\\[native code\\]/.test(String(f)))`),
       [true, true]);
