@@ -1,7 +1,7 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
-import { afterLoad, askBeforeLeaving, embeddedSessionText } from './00-base/env.js';
+import { afterLoad, askBeforeLeaving, embeddedSessionText, stayOnOrigin } from './00-base/env.js';
 import { guarded, reportFault } from './00-base/faults.js';
 import { watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart, toScreen } from './00-base/screen.js';
@@ -151,6 +151,9 @@ function _wireScreen() {
 // (src/host), its bridge runs the menu item chosen
 // (page/native-bridge.js). No other name of the page is a property of window.
 Object.assign(window, { menuCommand, unsavedWork, saveUnsavedWork, menuItemStates });
+
+// Before anything of the plan is read.
+stayOnOrigin();
 
 // The page's session store, before anything reads the session: the device's storage, the page's
 // timer and screen.

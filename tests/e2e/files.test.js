@@ -6,6 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
+const { scriptHash } = require('../../tools/security-policy');
 const { openHost, tempHome, dialogSeam } = require('./lib/host');
 
 test('files through the native dialogs and the picked-file scope', async (t) => {
@@ -53,6 +54,11 @@ test('files through the native dialogs and the picked-file scope', async (t) => 
     assert.ok(main.length > 100000, 'the host serves the main script');
     assert.equal(file.includes('src="app.js"'), false);
     assert.ok(file.includes('<script>\n' + main + '\n</script>'), 'the main script stands inline, unchanged');
+    // Its own policy lets its inline scripts run by their hashes: the main script and the session's.
+    const policy = /<meta http-equiv="Content-Security-Policy" content="([^"]*)">/.exec(file)[1];
+    const session = /<script>(const _EMBEDDED_SESSION = [^<]*)<\/script>/.exec(file)[1];
+    for (const text of ['\n' + main + '\n', session]) assert.ok(policy.includes(scriptHash(text)), text.slice(0, 40));
+    assert.doesNotMatch(policy, /unsafe-inline'[^;]*; style-src/);
   });
 
   await t.test('a cancelled dialog gives "cancelled" and null', async () => {

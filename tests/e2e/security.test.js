@@ -3,6 +3,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const { openHost, tempHome, until } = require('./lib/host');
 
@@ -94,6 +95,46 @@ test('page calls pass the invoke key and the grant', async (t) => {
     // Each link is handed to the opener on its own, so their order in the log is not fixed.
     assert.deepEqual([...opened()].sort(), ['https://velmarsund.com/contact', 'https://velmarsund.com/last', 'https://www.quorvel.app/terms']);
     assert.match(await s.url(), /^quorvel:\/\/localhost\//);
+  });
+
+  await t.test('a script that runs on the page can neither send the plan away nor leave, and an inline script it adds does not run', async () => {
+    const header = await s.exec(`return fetch('/index.html').then(r => r.headers.get('content-security-policy'))`);
+    assert.match(header, /form-action 'none'; frame-ancestors 'none'/);
+    assert.doesNotMatch(header.split(';').find(d => d.trim().startsWith('script-src')), /unsafe-inline/);
+    // Another origin on the loopback, which counts what reaches it.
+    const got = [];
+    const server = http.createServer((req, res) => { got.push(req.url); res.end(); });
+    await new Promise(resolve => server.listen(0, '127.0.0.1', resolve));
+    t.after(() => server.close());
+    const away = `http://127.0.0.1:${server.address().port}`;
+    const out = await s.exec(`
+      const away = arguments[0];
+      window.__same = 1;
+      window.__violations = [];
+      document.addEventListener('securitypolicyviolation', e => window.__violations.push(e.effectiveDirective + ' ' + e.blockedURI));
+      const f = document.createElement('form');
+      f.method = 'post'; f.action = away + '/form';
+      document.body.append(f); f.submit();
+      const opened = window.open(away + '/window', '_blank');
+      const el = document.createElement('script');
+      el.textContent = 'window.__ran = true;';
+      document.body.append(el);
+      return { opened: String(opened), ran: String(window.__ran) };`, away);
+    assert.deepEqual(out, { opened: 'null', ran: 'undefined' });
+    await s.waitFor(`return window.__violations.some(v => v.startsWith('form-action')) && window.__violations.some(v => v.includes('inline'))`);
+    // Each navigation on its own, as a later one would replace the one before it.
+    const tries = [
+      ['/address', 'location.href = arguments[0]'],
+      ['/assign', 'location.assign(arguments[0])'],
+      ['/link', 'const a = document.createElement("a"); a.href = arguments[0]; document.body.append(a); a.click()'],
+    ];
+    for (const [where, how] of tries) {
+      await s.exec(`${how}; return 1`, away + where + '?plan=x');
+      await until(() => host.driver.log.includes(`navigation to ${away}${where}?plan=x refused`), `the navigation to ${where} refused`);
+    }
+    assert.equal(await s.exec(`return [window.__same, window.__ran, location.protocol].join(' ')`), '1  quorvel:');
+    assert.deepEqual(got, []);
+    assert.deepEqual(opened().filter(u => u.startsWith(away)), []);
   });
 
   await t.test('alert and confirm are the engine\'s own dialogs', async () => {

@@ -59,13 +59,13 @@ side.test('the host window on the embedded page', async (t) => {
     assert.match(headers[2][2], /object-src 'none'/);
   });
 
-  await t.test('inline event handlers run under the policy', async () => {
+  await t.test('inline event handlers do not run under the policy', async () => {
     const ran = await s.exec(`
       const b = document.createElement('button');
       b.setAttribute('onclick', 'window.__inlineRan = 1');
       document.body.appendChild(b); b.click(); b.remove();
       return window.__inlineRan === 1;`);
-    assert.equal(ran, true);
+    assert.equal(ran, false);
   });
 
   await t.test('WebAssembly may compile, script text may not be evaluated', async () => {

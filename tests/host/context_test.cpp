@@ -127,7 +127,7 @@ TEST(HostConfig, SemanticVersions) {
         EXPECT_THROW(parse_semver(bad), std::invalid_argument) << bad;
 }
 
-TEST(HostConfig, PolicyListsTheTenDirectivesInOrder) {
+TEST(HostConfig, PolicyListsTheTwelveDirectivesInOrder) {
     std::string csp = content_security_policy();
     std::vector<std::string> names;
     size_t i = 0;
@@ -138,15 +138,19 @@ TEST(HostConfig, PolicyListsTheTenDirectivesInOrder) {
         i = j == std::string::npos ? csp.size() : j + 2;
     }
     EXPECT_EQ(names, (std::vector<std::string>{"default-src", "script-src", "style-src", "font-src", "img-src",
-                                               "media-src", "connect-src", "worker-src", "object-src", "base-uri"}));
-    EXPECT_NE(csp.find("script-src 'self' 'unsafe-inline' 'wasm-unsafe-eval';"), std::string::npos);
+                                               "media-src", "connect-src", "worker-src", "object-src", "base-uri",
+                                               "form-action", "frame-ancestors"}));
+    // No inline script runs but the page's own, each named by its hash.
+    const std::string scripts = csp.substr(csp.find("script-src "), csp.find(';', csp.find("script-src ")) - csp.find("script-src "));
+    EXPECT_EQ(scripts.rfind("script-src 'self' 'wasm-unsafe-eval' 'sha256-", 0), 0u) << scripts;
+    EXPECT_EQ(scripts.find("unsafe-inline"), std::string::npos);
+    EXPECT_NE(csp.find("; form-action 'none'; frame-ancestors 'none'"), std::string::npos);
     // The fonts are the page's own: no font host.
     EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline';"), std::string::npos);
     EXPECT_NE(csp.find("font-src 'self' data:;"), std::string::npos);
     EXPECT_NE(csp.find("connect-src 'self' https://api.anthropic.com https://relay.velmarsund.com;"),
               std::string::npos);
     EXPECT_EQ(csp.find("nonce"), std::string::npos);
-    EXPECT_EQ(csp.find("sha256"), std::string::npos);
 }
 
 TEST(OpenerPattern, AcceptsOnlyHttpsOnTheTwoSites) {

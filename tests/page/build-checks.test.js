@@ -19,7 +19,7 @@ const { spawnSync } = require('node:child_process');
 
 const BUILD = path.resolve(__dirname, '../../tools/build-www');
 const { buildWww } = require(BUILD);
-const { securityPolicy } = require('../../tools/security-policy');
+const { securityPolicy, scriptHash } = require('../../tools/security-policy');
 const { startStaticServer } = require('../../tools/static-server');
 let tmp;
 before(() => { tmp = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-build-')); });
@@ -326,6 +326,14 @@ test('the page holds its security policy before anything it governs, what only a
     assert.equal((await fetch(base + '/native-bridge.js')).headers.get('content-security-policy'), null);
   } finally { server.close(); }
 
+  // Scripts let through by their hashes: the frame's inline script, and in the meta element the
+  // main script as a saved page file carries it.
+  const hashed = writePage('policy-hashed', { 'security-policy.txt': `script-src 'self' ${scriptHash('const _EMBEDDED_SESSION = null;')}\n` });
+  assert.equal((await build(hashed)).err, '');
+  const app = fs.readFileSync(path.join(hashed, 'out', 'app.js'), 'utf8');
+  assert.match(fs.readFileSync(path.join(hashed, 'out', 'index.html'), 'utf8'), new RegExp(`<meta http-equiv="Content-Security-Policy" content="script-src 'self' ${
+    [scriptHash('const _EMBEDDED_SESSION = null;'), scriptHash('\n' + app + '\n')].join(' ').replace(/[+/]/g, '\\$&')}">`));
+
   const rows = [
     // [case, policy file, message]
     ['no policy', null, /page\/security-policy\.txt is missing/],
@@ -333,6 +341,10 @@ test('the page holds its security policy before anything it governs, what only a
     ['two directives on a line', "default-src 'self'; img-src data:\n", /"default-src 'self'; img-src data:" is not a directive and its sources/],
     ['a quote that would end the attribute', 'default-src "self"\n', /is not a directive and its sources/],
     ['one directive twice', "img-src 'self'\nimg-src data:\n", /img-src is given twice/],
+    ['scripts without the hash of the frame\'s inline script', "script-src 'self'\n",
+      new RegExp(`script-src must list the hashes of the page's inline scripts, in their order:\\n {2}script-src 'self' ${scriptHash('const _EMBEDDED_SESSION = null;').replace(/[+/]/g, '\\$&')}\n`)],
+    ['a hash of no script of the frame', `script-src 'self' ${scriptHash('const _EMBEDDED_SESSION = null;')} ${scriptHash('gone();')}\n`,
+      /script-src must list the hashes of the page's inline scripts/],
   ];
   for (const [label, policy, message] of rows) {
     const r = await build(writePage('policy-' + label.replace(/\W+/g, '-'), { 'security-policy.txt': policy }));

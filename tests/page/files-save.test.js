@@ -279,7 +279,9 @@ test('saving carries the page\'s own script and its Latin and symbol faces inlin
   await reopened.evaluate(() => saveSessionHtml());
   await reopened.waitForFunction(() => window.__downloads.length === 1);
   const [again] = await downloads(reopened);
-  const noTime = t => t.replace(/\\"_savedAt\\":\d+/, '');
+  // The save time, and the hash by which the file's policy lets its session's script run, which
+  // the time changes (the last of its script sources).
+  const noTime = t => t.replace(/\\"_savedAt\\":\d+/, '').replace(/ 'sha256-[^']*'(?=; style-src)/, '');
   sameText(noTime(again.text), noTime(files[0].text), 'saved from the reopened file');
   assert.deepEqual(reopened.errors, []);
 });

@@ -16,6 +16,7 @@ const { execFileSync } = require('node:child_process');
 const zlib = require('node:zlib');
 const { chromium } = require('playwright-core');
 const { startStaticServer } = require('../../tools/static-server');
+const { securityPolicy, scriptHash } = require('../../tools/security-policy');
 const { TIME_LIMIT } = require('../time-limit');
 
 const WWW = process.env.QUORVEL_WWW || path.resolve(__dirname, '../../www');
@@ -181,7 +182,9 @@ function setup(options = {}) {
       const own = ownPageFor(req);
       try { return own ? own() : null; } catch (e) { return null; }
     };
-    server = await startStaticServer(options.root || WWW, 0, { revalidate: true, page, forward: throughPageServer });
+    // The built page's policy goes with it as a header too, as the web edition serves it.
+    const policy = options.root ? null : securityPolicy(path.resolve(__dirname, '../../page')).header;
+    server = await startStaticServer(options.root || WWW, 0, { revalidate: true, page, forward: throughPageServer, policy });
     baseURL = `http://127.0.0.1:${server.address().port}`;
     refuser = net.createServer(socket => socket.destroy());
     await new Promise((resolve, reject) => { refuser.once('error', reject); refuser.listen(0, '127.0.0.1', resolve); });
@@ -477,8 +480,10 @@ function setup(options = {}) {
     if (opts.embed !== undefined) {
       const literal = JSON.stringify(opts.embed).replace(/</g, '\\u003c');
       const file = path.join(options.root || WWW, pagePath);
+      const empty = 'const _EMBEDDED_SESSION = null;', full = 'const _EMBEDDED_SESSION = ' + literal + ';';
+      // Its policy lets the declaration run as the page's saver has it (by its hash).
       pagePath = ownPage(pagePath, () => fs.readFileSync(file, 'utf8')
-        .replace('const _EMBEDDED_SESSION = null;', () => 'const _EMBEDDED_SESSION = ' + literal + ';'));
+        .replace(empty, () => full).replace(scriptHash(empty), () => scriptHash(full)));
     } else if (opts.html !== undefined) {
       pagePath = ownPage(pagePath, () => opts.html);
     }

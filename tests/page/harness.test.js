@@ -313,7 +313,8 @@ test('the next test finds the same page as it started, its own functions back', 
 test('a test whose page threw, or was left with what no reset undoes, hands the next a new load', async () => {
   const page = await filePage({ clock: true });
   const thrown = page.waitForEvent('pageerror');
-  await page.evaluate(() => { const s = document.createElement('script'); s.textContent = 'throw new Error("left over")'; document.head.append(s); });
+  // Thrown outside the evaluation, as nothing of the page catches it (an inline script would not run).
+  await page.evaluate(() => queueMicrotask(() => { throw new Error('left over'); }));
   await thrown;
   const loads = harness.filePageCounts.loads;
   const next = await freshSession(page);

@@ -452,3 +452,53 @@ test('an aim and a pattern a reply gives reach the imported microphones, wrapped
   assert.deepEqual(await kept(), want, 'sketch');
   assert.deepEqual(page.errors, []);
 });
+
+test('a reply that drips ends at the deadline of the whole reply, one that falls silent at the silence limit; Retry sends again and its reply lands', async () => {
+  const sketch = reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', sections: [],
+    mics: [{ ch: 1, name: 'Tree', x: 45, z: 55 }] });
+  const cases = [
+    // [the slow reply, bytes it drips (one every 30 s of the page's clock), when it ends, the message]
+    [{ drip: true, json: okReply('{}') }, 5, 180000, 'The reply was still arriving after 3 minutes — API may be busy. Try again, or reduce images.'],
+    [{ stallBody: true, json: okReply('{}') }, 0, 90000, 'Request timed out after 90 seconds — API may be busy. Try again, or reduce images.'],
+  ];
+  for (const [slow, drips, end, message] of cases) {
+    const page = await openWith([['a.jpg', 1]]);
+    // Each piece of the body the page has read.
+    await page.evaluate(() => {
+      window.__chunks = 0;
+      const decode = TextDecoder.prototype.decode;
+      TextDecoder.prototype.decode = function (bytes, opts) { if (opts && opts.stream) window.__chunks++; return decode.call(this, bytes, opts); };
+    });
+    model.push(slow);
+    await page.evaluate(() => { setVisionMode('sketch'); runAnalysis(); });
+    // The page's server hands the reply's head on with its first byte.
+    await standin.server.waitFor(1);
+    if (slow.stallBody) await page.waitForFunction(() => window.__chunks >= 1);
+    let at = 0;
+    for (let n = 1; n <= drips; n++) {
+      assert.equal(standin.server.drip(), 1);
+      await page.waitForFunction(k => window.__chunks >= k, n);
+      await page.clock.runFor(30000);
+      at += 30000;
+    }
+    await page.clock.runFor(end - at - 1);
+    assert.equal((await statusOf(page, 'sketch')).body.includes(message), false, message);
+    await page.clock.runFor(1);
+    await settle(page, t => document.getElementById('aiStatusText-' + t).textContent === 'Analysis failed', 'sketch');
+    const failed = await page.evaluate(() => ({
+      body: document.getElementById('aiStatusBody-sketch').textContent,
+      retry: [...document.querySelectorAll('#aiStatusBody-sketch button')].map(b => b.textContent),
+    }));
+    assert.ok(failed.body.includes(message), failed.body);
+    assert.deepEqual(failed.retry, ['Retry']);
+    assert.equal(model.bodies.length, 1);
+
+    // Retry sends the same request again, and its reply lands.
+    model.push(sketch);
+    await page.evaluate(() => document.querySelector('#aiStatusBody-sketch button').click());
+    await settle(page, t => /^(Found|Read)/.test(document.getElementById('aiStatusText-' + t).textContent), 'sketch');
+    assert.deepEqual(model.bodies, [model.bodies[0], model.bodies[0]]);
+    assert.deepEqual(await page.evaluate(() => detectedSketch.mics.map(m => m.name)), ['Tree']);
+    standin.server.reset();
+  }
+});

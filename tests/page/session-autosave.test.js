@@ -296,7 +296,8 @@ test('the notice of an uncaught error promises the autosave only while it works'
   for (const [blockStorage, want] of [[false, 'Something went wrong (boom); your plan is kept'],
     [true, 'Something went wrong (boom); your plan is kept on this page, but it is not being autosaved: ⬇ Save your work']]) {
     const page = await openPage({ clock: T0, blockStorage });
-    await page.addScriptTag({ content: 'throw new Error("boom")' }).catch(() => {});
+    // Thrown outside the evaluation, as nothing of the page catches it (an inline script would not run).
+    await page.evaluate(() => queueMicrotask(() => { throw new Error('boom'); }));
     const t = (await toasts(page)).filter(x => x.text.startsWith('Something went wrong') && x.text.includes('boom'));
     assert.equal(t.length, 1);
     assert.equal(t[0].text, want);

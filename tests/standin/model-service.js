@@ -1,7 +1,7 @@
 // A loopback stand-in of the model service and of the relay, for tests. It answers CORS
 // preflights, exposes "retry-after", records every request, and answers each request from a
 // queue of planned replies: any status and body, a stall before the response or in the middle of
-// the body, a body cut short, or a body of any size.
+// the body, a body cut short, a body that drips, or a body of any size.
 'use strict';
 const http = require('node:http');
 const { TIME_LIMIT } = require('../time-limit');
@@ -10,18 +10,20 @@ const okReply = (text) => ({ content: [{ type: 'text', text }], stop_reason: 'en
 
 /**
  * startStandin() → { url, requests, preflights, plan(...replies), planModels(...replies),
- *   waitFor(n), close() }
+ *   drip(), waitFor(n), close() }
  * A planned reply: { status = 200, headers = {}, json | body, stall, stallBody, cut, bytes }
  *   json       an object sent as JSON
  *   body       text sent as is
  *   stall      never answer (the connection stays open until the client gives up)
  *   stallBody  send the status, the headers and the first half of the body, then nothing more
  *   cut        send the status, a content-length of the whole body and half of it, then close
+ *   drip       send the status and the headers, then one byte of the body at each drip() of the
+ *              test (so that the page's stepped clock, never real time, sets the pace)
  *   bytes      send a body of that many bytes ("x" repeated) with its content-length
  *   chunked    with bytes: leave out the content-length (the size shows only while reading)
  */
 async function startStandin() {
-  const queue = [], modelsQueue = [], requests = [], waiters = [];
+  const queue = [], modelsQueue = [], requests = [], waiters = [], dripping = [];
   const sockets = new Set();
   let preflights = 0;
 
@@ -63,6 +65,12 @@ async function startStandin() {
     res.writeHead(status, headers);
     if (plan.stallBody) { res.write(buf.subarray(0, buf.length >> 1)); return; }
     if (plan.cut) { res.write(buf.subarray(0, buf.length >> 1), () => res.socket.destroy()); return; }
+    if (plan.drip) {
+      res.flushHeaders();
+      res.on('error', () => {});
+      dripping.push({ res, buf, at: 0 });
+      return;
+    }
     res.end(buf);
   }
 
@@ -96,8 +104,18 @@ async function startStandin() {
     get preflights() { return preflights; },
     plan(...replies) { queue.push(...replies); },
     // Forgets the planned replies and the recorded requests.
-    reset() { queue.length = 0; modelsQueue.length = 0; requests.length = 0; },
+    reset() { queue.length = 0; modelsQueue.length = 0; requests.length = 0; dripping.length = 0; },
     planModels(...replies) { modelsQueue.push(...replies); },
+    // Sends the next byte of every dripping body; the number of bodies it reached.
+    drip() {
+      let sent = 0;
+      for (const d of dripping) {
+        if (d.at >= d.buf.length || d.res.destroyed) continue;
+        d.res.write(d.buf.subarray(d.at, ++d.at));
+        sent++;
+      }
+      return sent;
+    },
     // Resolves once n requests have arrived; fails after the tests' time limit (not a pause).
     waitFor(n) {
       return new Promise((resolve, reject) => {

@@ -149,6 +149,52 @@ function _openExternalFailed(url) {
   });
 }
 
+// The one address the page itself is opening in a window or going to (openExternal); any other
+// off its origin is refused, so that a script that ran on the page cannot carry the plan away in
+// an address.
+let _leavingFor = null;
+
+// Whether the page may go to `address` or open it: its own origin, a blob of it, about:blank, or
+// the address openExternal is opening.
+function _mayGo(address) {
+  let to;
+  try {
+    to = new URL(address, location.href);
+  } catch (e) {
+    if (!(e instanceof TypeError)) throw e;   // no address: nothing to go to
+    return true;
+  }
+  if (_leavingFor !== null && to.href === new URL(_leavingFor).href) return true;
+  if (to.protocol === 'blob:' || to.href === 'about:blank') return true;
+  // A page file opened from disk is on a file: address, whose origin is opaque.
+  if (location.protocol === 'file:') return to.protocol === 'file:';
+  return to.origin === location.origin;
+}
+
+/**
+ * The page stays on its origin: window.open opens no address off it, and a navigation of the
+ * window elsewhere (a script setting the address, a link, a frame's script) is refused, but for
+ * the address openExternal is opening. A download to a blob or data address goes on.
+ */
+export function stayOnOrigin() {
+  const browserOpen = window.open;
+  // The browser's own function replaced, as a test may replace it in turn.
+  Object.defineProperty(window, 'open', {
+    configurable: true, writable: true,
+    value: function (address, ...rest) {
+      if (address != null && String(address) !== '' && !_mayGo(String(address))) return null;
+      return browserOpen.call(window, address, ...rest);
+    },
+  });
+  const nav = window.navigation;
+  if (!nav || typeof nav.addEventListener !== 'function') return;
+  nav.addEventListener('navigate', e => {
+    const u = e.destination.url;
+    if (!e.cancelable || e.hashChange || (e.downloadRequest !== null && /^(blob|data):/i.test(u))) return;
+    if (!_mayGo(u)) e.preventDefault();
+  });
+}
+
 export function openExternal(url) {
   const u = url == null ? '' : String(url);
   if (!u.startsWith('http://') && !u.startsWith('https://')) return false;
@@ -163,7 +209,8 @@ export function openExternal(url) {
     }
   }
   let win;
-  try { win = window.open(u, '_blank'); } catch (e) { win = null; }
+  _leavingFor = u;
+  try { win = window.open(u, '_blank'); } catch (e) { win = null; } finally { _leavingFor = null; }
   if (win) {
     try {
       win.opener = null;
@@ -174,5 +221,6 @@ export function openExternal(url) {
     return true;
   }
   if (nat) { _openExternalFailed(u); return false; }
-  try { location.href = u; return true; } catch (e) { return false; }
+  _leavingFor = u;
+  try { location.href = u; return true; } catch (e) { return false; } finally { _leavingFor = null; }
 }

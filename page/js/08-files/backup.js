@@ -156,7 +156,7 @@ async function _ownFile(path, what) {
 // script has characters beyond Latin-1 does not turn the session's megabytes into two-byte text
 // before they are encoded. Throws when this page has no declaration to carry it: a session is
 // never spliced into code.
-function _pageFileParts(root, sessionJson, doctypeName, script) {
+async function _pageFileParts(root, sessionJson, doctypeName, script) {
   const decl = _embedDeclaration(sessionJson);
   const pieces = [];
   if (script) {
@@ -176,6 +176,7 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
     const marker = _pieceMarker();
     s.textContent = _spliceAt(t, d.start, d.end, marker);
     pieces.push({ marker, part: decl });
+    await _letScriptRun(root, [t], [t.slice(0, d.start), decl, t.slice(d.end)]);
     break;
   }
   let html = _withoutDeviceSecrets('<!DOCTYPE ' + (doctypeName || 'html') + '>\n' + root.outerHTML);
@@ -199,6 +200,27 @@ function _pageFileParts(root, sessionJson, doctypeName, script) {
   }
   parts.push(html.slice(from));
   return parts;
+}
+
+// The security policy's source that lets an inline script of the text `pieces` join run.
+async function _scriptHash(pieces) {
+  if (!(window.crypto && crypto.subtle)) throw new PageNotCopied('this page cannot seal the file’s session (it is not a secure page)');
+  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(pieces).arrayBuffer()));
+  return '\'sha256-' + btoa(String.fromCharCode(...digest)) + '\'';
+}
+
+// The copy's policy lets the script whose text was `was` run as `now` instead: no inline script
+// runs in a page file but those its policy names by their hashes.
+async function _letScriptRun(root, was, now) {
+  const meta = root.querySelector('meta[http-equiv="Content-Security-Policy" i]');
+  if (!meta) return;
+  const policy = meta.getAttribute('content') || '';
+  const script = /(^|;)\s*script-src(?=[\s;]|$)([^;]*)/i.exec(policy);
+  if (!script || /'unsafe-inline'/i.test(script[2])) return;
+  const [old, fresh] = await Promise.all([_scriptHash(was), _scriptHash(now)]);
+  const sources = script[2].split(/\s+/).filter(x => x && x !== old && x !== fresh);
+  const at = script.index + script[1].length;
+  meta.setAttribute('content', policy.slice(0, at) + ' script-src ' + [...sources, fresh].join(' ') + policy.slice(at + script[0].length - script[1].length));
 }
 
 // The page file's record: the backup's, then the version and the save time.
@@ -267,7 +289,7 @@ export async function saveSessionHtml() {
     const root = _savedCopyRoot();
     const record = JSON.stringify(_pageFileRecord());
     await _inlineFontFaces(root);
-    parts = _pageFileParts(root, record, doctype, await _mainScriptPart(root));
+    parts = await _pageFileParts(root, record, doctype, await _mainScriptPart(root));
   } catch (e) {
     if (e instanceof PageNotCopied || e instanceof RangeError) {
       toast('Couldn’t build the app file: ' + String(e.message).slice(0, 80) + '. Use ⬇ Save → Data backup instead.', 'err', 7000);
