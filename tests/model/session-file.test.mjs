@@ -85,3 +85,19 @@ test('a session nested within the reader\'s depth is read, its deep members left
   assert.equal(parseSessionText(deep).mics[0].id, 'd');
   assert.equal(parseSessionText(H + JSON.stringify(deep) + ';').mics[0].id, 'd');
 });
+
+test('a page file\'s script hash where the engine has no digest: SHA-256 by the published vectors and at every block edge', async () => {
+  const { sha256 } = await import('../../page/js/model/bytes.js');
+  const { createHash } = await import('node:crypto');
+  const hex = b => Buffer.from(b).toString('hex');
+  const text = s => new TextEncoder().encode(s);
+  // FIPS 180-2, appendix B.
+  assert.equal(hex(sha256(text('abc'))), 'ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad');
+  assert.equal(hex(sha256(text('abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq'))),
+    '248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1');
+  assert.equal(hex(sha256(text(''))), 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855');
+  for (const n of [55, 56, 63, 64, 65, 119, 120, 100003]) {
+    const bytes = Uint8Array.from({ length: n }, (_, i) => (i * 7919 + 13) & 255);
+    assert.equal(hex(sha256(bytes)), createHash('sha256').update(bytes).digest('hex'), `${n} bytes`);
+  }
+});

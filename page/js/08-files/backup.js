@@ -10,6 +10,7 @@ import { sessionRecordOrdered } from '../01-session/session-record.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, mics } from '../01-session/state.js';
 import { EMBED_HEAD, findEmbedDecl } from '../model/session-file.js';
+import { sha256 } from '../model/bytes.js';
 import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
 
 // The members a data backup (and a page file) leads with, in the order the files have always kept
@@ -202,10 +203,11 @@ async function _pageFileParts(root, sessionJson, doctypeName, script) {
   return parts;
 }
 
-// The security policy's source that lets an inline script of the text `pieces` join run.
+// The security policy's source that lets an inline script of the text `pieces` join run. A page
+// that is not a secure one has no digest of the engine's, and takes the slower one of its own.
 async function _scriptHash(pieces) {
-  if (!(window.crypto && crypto.subtle)) throw new PageNotCopied('this page cannot seal the file’s session (it is not a secure page)');
-  const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await new Blob(pieces).arrayBuffer()));
+  const bytes = await new Blob(pieces).arrayBuffer();
+  const digest = window.crypto && crypto.subtle ? new Uint8Array(await crypto.subtle.digest('SHA-256', bytes)) : sha256(new Uint8Array(bytes));
   return '\'sha256-' + btoa(String.fromCharCode(...digest)) + '\'';
 }
 
