@@ -1,7 +1,7 @@
 // Session texts of 16 MB made to cost a reader far more than their size: a page file's declaration
 // opened again and again, a string that never ends, lists nested 16 million deep. None holds a
 // session. Shared by the page's hostile sessions (tests/page/session-hostile.test.js) and the
-// desktop program's (tests/e2e/hostile-files.test.js); each text is made when a way in reads it
+// desktop program's (tests/e2e/lib/hostile.js); each text is made when a way in reads it
 // (`session.raw`) and never kept.
 'use strict';
 

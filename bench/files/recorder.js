@@ -12,7 +12,10 @@
 // to a Blob, which encodes it), and so is the Ardour session's state file (for information).
 // Without a room (the same plan with no acoustics: no line of what is heard) the REAPER project
 // is set beside the CSV export, and its plan beside the CSV's channel table alone.
-// Goals: with a room the REAPER project within 3 × its plain writer; without one within 1.5 × the
+// The REAPER project and the Ardour archive with a room are also set beside the same export of the
+// session without its room: the same tracks written alike, without the line of what each hears.
+// Goals: with a room the REAPER project within 3 × its plain writer, and it and the Ardour archive
+// within 3 × the same export without the room; without one within 1.5 × the
 // CSV export; the Ardour archive within 5 × the CSV export. Shown for information: the REAPER
 // project beside the CSV export with a room, the track template, and the two halves of the REAPER
 // project: its plan (the tracks, their groups and notes with what each microphone hears, from the
@@ -95,6 +98,13 @@ function timeExports(page, keys, rounds, format) {
       for (const l of lines) text += l + '\n';
       handed = { name, blob: new Blob([text], { type: 'application/octet-stream' }) };
     };
+    const planOf = room => recordingPlan(room ? liveSession() : Object.assign({}, liveSession(), { room: null }),
+      Object.assign({ columns: shownColumns(), seating: liveHearingSeating().seating }, format));
+    const reaperOf = room => { handed = { name: '.RPP', blob: new Blob(reaperProjectParts(planOf(room), Date.now() / 1000)) }; };
+    const archiveOf = room => {
+      const state = ardourState(planOf(room));
+      handed = { name: '.zip', blob: new Blob(zipParts([{ name: 'Bench/' + state.name, parts: state.parts }], new Date())) };
+    };
     const ops = {
       csv: () => exportCSV(),
       // The CSV export's channel table alone, without its text.
@@ -108,9 +118,15 @@ function timeExports(page, keys, rounds, format) {
       // The plan with every track's notes (made when a writer first reads them), as the project writes it.
       plan: () => { handed = { name: '', blob: { size: _recordingPlan(format).tracks.reduce((n, t) => n + t.notes.length, 0) } }; },
       bytes: () => { handed = { name: '', blob: { size: reaperProjectParts(plan).reduce((n, p) => n + p.length, 0) } }; },
+      // The export of the live session and of the same session without its room: the same tracks
+      // without the line of what each hears, written alike.
+      reaperRoom: () => reaperOf(true),
+      reaperNoRoom: () => reaperOf(false),
+      ardourRoom: () => archiveOf(true),
+      ardourNoRoom: () => archiveOf(false),
     };
     const ends = { csv: '.csv', reaper: '.RPP', template: '.RTrackTemplate', ardour: '.zip', plan: '', bytes: '', table: '',
-      floor: '.RPP', ardourState: '.ardour', ardourFloor: '.ardour' };
+      floor: '.RPP', ardourState: '.ardour', ardourFloor: '.ardour', reaperRoom: '.RPP', reaperNoRoom: '.RPP', ardourRoom: '.zip', ardourNoRoom: '.zip' };
     // Each floor writes as many bytes as what it stands beside.
     const sizes = {};
     const times = Object.fromEntries(keys.map(k => [k, []]));
@@ -170,6 +186,8 @@ function ardourLoads(list) {
   const archive = await timeExports(page, ['csv', 'ardour'], ROUNDS, format);
   const floored = await timeExports(page, ['reaper', 'floor'], ROUNDS, format);
   const ardourFloored = await timeExports(page, ['ardourState', 'ardourFloor'], ROUNDS, format);
+  const heard = await timeExports(page, ['reaperRoom', 'reaperNoRoom'], ROUNDS, format);
+  const archiveHeard = await timeExports(page, ['ardourRoom', 'ardourNoRoom'], ROUNDS, format);
   const sizes = () => page.evaluate(() => {
     let zip = 0;
     downloadBlob = blob => { zip = blob.size; return Promise.resolve('saved'); };
@@ -196,6 +214,8 @@ function ardourLoads(list) {
     .concat(rowsOf(archive, [['CSV export', 'csv'], ['Ardour session (.zip)', 'ardour']], 'csv', true));
   const overFloor = rowsOf(floored, [['plain writer', 'floor'], ['REAPER project', 'reaper']], 'floor', true)
     .concat(rowsOf(ardourFloored, [['plain writer', 'ardourFloor'], ['Ardour state file', 'ardourState']], 'ardourFloor', true));
+  const overNoRoom = rowsOf(heard, [['without a room', 'reaperNoRoom'], ['REAPER project', 'reaperRoom']], 'reaperNoRoom', true)
+    .concat(rowsOf(archiveHeard, [['without a room', 'ardourNoRoom'], ['Ardour archive', 'ardourRoom']], 'ardourNoRoom', true));
   const noRoom = rowsOf(bare, [['CSV export', 'csv'], ['  CSV: its channel table', 'table'], ['REAPER project', 'reaper'],
     ['  REAPER: its plan', 'plan'], ['  REAPER: its bytes', 'bytes']]);
   const noRoomOwn = rowsOf(bareOwn, [['CSV export', 'csv'], ['REAPER project', 'reaper']], 'csv', true);
@@ -244,6 +264,7 @@ function ardourLoads(list) {
   table('', withRoom);
   table('in rounds of their own:', withRoomOwn);
   table('beside a plain writer of the same bytes, in rounds of their own:', overFloor, '× floor');
+  table('beside the same export without a room (no line of what each track hears), in rounds of their own:', overNoRoom, '× floor');
   console.log(`\nwithout a room: the CSV is ${mb(bareBytes.csv)}, the REAPER project ${mb(bareBytes.reaper)}`);
   table('', noRoom);
   console.log(`${'  its plan × the table'.padEnd(26)}${''.padStart(8)}   ${planOverTable.toFixed(2).padStart(6)}`);
@@ -267,6 +288,8 @@ function ardourLoads(list) {
   console.log('');
   const goals = new Goals();
   goals.check(`REAPER project at ${TRACKS} tracks with a room, × its plain writer`, overFloor[1][2], FLOOR_GOAL);
+  goals.check(`REAPER project at ${TRACKS} tracks with a room, × the same without its hearing lines`, overNoRoom[1][2], FLOOR_GOAL);
+  goals.check(`Ardour archive at ${TRACKS} tracks with a room, × the same without its hearing lines`, overNoRoom[3][2], FLOOR_GOAL);
   goals.check(`REAPER project at ${TRACKS} tracks without a room, × the CSV export`, noRoomOwn[1][2], GOAL);
   goals.check(`Ardour archive at ${TRACKS} tracks, × the CSV export`, withRoomOwn[3][2], ARCHIVE_GOAL);
   if (GROWTH) goals.check(`REAPER project, ${TRACKS / 10} → ${TRACKS} tracks (worst of the names)`, worst, GROWTH_GOAL, { digits: 1 });

@@ -88,3 +88,28 @@ test('four spots over a chorus of 80 are each timed and judged to the 20 singers
   assert.ok(onStage.players > 0 && !/offstage/i.test(onStage.label), onStage.label);
   assert.equal(hearingSeating(by).off.filter(Boolean).length, 8);
 });
+
+test('spots named alike share the chorus by who hears each singer best; the two of a pair and two that hear alike share nothing away', () => {
+  const base = mahler2().instruments.filter(p => p.section !== 'chorus');
+  const chorus = [];
+  for (let k = 0; k < 20; k++) chorus.push({ id: 'c' + k, label: 'S', section: 'chorus', x: -19 + k * 2, z: 41.5, ww: 2, wd: 2, riser: { h: 1, w: 4, d: 2, a: 0 } });
+  const spot = (id, x) => ({ id, ch: 20 + id.charCodeAt(0) % 20, name: 'Chorus', x, z: 43.75, height: 12, pattern: 'cardioid', tilt: 90 });
+  const counts = (mics, pairs = []) => {
+    const session = at96({ instruments: base.concat(chorus), sections: [CHORUS], mics: TREE.concat(mics), pairs });
+    return { rows: hearingTable(session, session.mics.slice(TREE.length)).map(r => r.count), delays: delays(session).slice(TREE.length).map(d => d.players) };
+  };
+  const alone = counts([spot('l', -8)]).rows[0];
+  const cases = [
+    // [what, spots, pairs, each spot's players]
+    ['left and right', [spot('l', -8), spot('r', 8)], [], [10, 10]],
+    ['left and right, a pair', [spot('l', -8), spot('r', 8)], [['l', 'r']], [alone, alone]],
+    ['two in one place: the first by id keeps the singers, the other is left its own', [spot('b', -8), spot('a', -8)], [], [alone, alone]],
+    ['three, the middle one between', [spot('l', -12), spot('m', 0), spot('r', 12)], [], null],
+  ];
+  for (const [what, mics, pairs, want] of cases) {
+    const got = counts(mics, pairs);
+    assert.deepEqual(got.delays, got.rows, what);
+    if (want) assert.deepEqual(got.rows, want, what);
+    else assert.ok(got.rows.every(n => n > 0 && n < alone) && got.rows.reduce((a, n) => a + n, 0) <= chorus.length, what + ': ' + got.rows);
+  }
+});

@@ -1074,65 +1074,100 @@ export function _seatingPlayers(s, mask) {
 // narrowed alike by their names and covering the same players share them: each player is the one of the spot that
 // hears it best (four spots over a chorus each take their quarter; the two of a pair are one
 // pickup and share none). Found once for a microphone, a seating and the spots beside it.
-const _spotTargetsOf = new WeakMap();
 export function _spotTarget(m, s, mics = null) {
   const claim = _spotClaim(m, s);
   if (claim.problem || !mics || !mics.length) return claim.target || claim;
-  const rivals = _spotRivals(s, mics).get(m) || [];
-  if (!rivals.length) return claim.target;
-  let mine = _spotTargetsOf.get(s);
-  if (!mine) { mine = new WeakMap(); _spotTargetsOf.set(s, mine); }
-  const sig = rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001');
-  const was = mine.get(m);
-  if (was && was.claim === claim && was.sig === sig) return was.target;
+  const spots = _spotRivals(s, mics), a = spots.byMic.get(m);
+  if (!a || !_hasRival(a)) return claim.target;
+  const was = a.targets.get(m);
+  if (was && was.claim === claim) return was.target;
   const mask = claim.mask.slice();
   let k = 0;
   for (let i = 0; i < s.n; i++) {
     if (!mask[i]) continue;
-    for (const r of rivals) {
-      const v = r.c.levels[i], own = claim.levels[i];
-      if (r.c.mask[i] && (v > own || (v === own && String(r.o.id) < String(m.id)))) { mask[i] = 0; break; }
+    // Each player's spots hear it best first: the first of them that is no pair of this one decides.
+    const own = claim.levels[i];
+    for (const b of a.group.markers[i] || []) {
+      if (b.o === m || _excluded(a, b)) continue;
+      const v = b.c.levels[i];
+      if (v > own || (v === own && String(b.o.id) < String(m.id))) mask[i] = 0;
+      break;
     }
     k += mask[i];
   }
   const target = k ? _targetOf(s, mask, claim.target.title, claim.offSide, claim.target.label) : claim.target;
   Object.assign(target, { by: claim.target.by, named: claim.target.named });
-  mine.set(m, { claim, sig, target });
+  a.targets.set(m, { claim, target });
   return target;
 }
 
-// Of each spot of `mics`, the spots that share its players ([{ o, c }]: the microphone and its
-// claim; only those that have any), found once for a seating and a list of microphones.
+// Whether spot `b` takes no players from spot `a` however well it hears them: the same
+// microphone, or the other of a declared pair.
+function _excluded(a, b) {
+  return b === a || b.o.id === a.o.id || a.paired.has(b.o.id);
+}
+
+// Whether a spot of _spotRivals shares any of its players with another spot of its group.
+function _hasRival(a) {
+  if (a.rival === null) {
+    a.rival = false;
+    const mask = a.c.mask;
+    for (let i = 0; i < mask.length && !a.rival; i++) {
+      if (mask[i]) for (const b of a.group.markers[i]) if (!_excluded(a, b)) { a.rival = true; break; }
+    }
+  }
+  return a.rival;
+}
+
+// The spots of `mics` narrowed alike, read once for a seating and a list of microphones (or the
+// same records in another list): `byMic`, each spot's { o, c, at, group, paired, rival, targets }
+// (the microphone, its claim, its place in the list, the ids it is paired with); a group's
+// `markers` hold, for each player, the spots that mark it, those that hear it best first, so that
+// who keeps a player is read from the few spots at its head rather than from every spot beside it.
 const _rivalsOf = new WeakMap();
 function _spotRivals(s, mics) {
   let bySeat = _rivalsOf.get(s);
-  if (!bySeat) { bySeat = new WeakMap(); _rivalsOf.set(s, bySeat); }
+  if (!bySeat) { bySeat = { lists: new WeakMap(), last: null }; _rivalsOf.set(s, bySeat); }
   // A frozen list is one reading's (a render's): read once; any other is read again when a record changed.
-  const was = bySeat.get(mics);
-  if (was && Object.isFrozen(mics)) return was.rivals;
+  const was = bySeat.lists.get(mics);
+  if (was && Object.isFrozen(mics)) return was;
   const sig = mics.map(o => (o ? o.id + '\u0000' + _micSig(o) : '')).join('\u0001');
-  if (was && was.sig === sig) return was.rivals;
+  if (was && was.sig === sig) return was;
+  const last = bySeat.last;
+  if (last && last.sig === sig) { bySeat.lists.set(mics, last); return last; }
   // Spots narrowed alike, by what narrowed them and their side.
   const groups = new Map();
-  for (const o of mics) {
-    if (!o || hearsOrchestra(o, s)) continue;
+  const byMic = new Map();
+  mics.forEach((o, at) => {
+    if (!o || hearsOrchestra(o, s)) return;
     const c = _spotClaim(o, s);
     // Spots named for no one keep the players of the chair each hears best.
-    if (c.problem || c.target.by !== 'name') continue;
+    if (c.problem || c.target.by !== 'name') return;
     const k = c.key + '\u0000' + c.offSide;
-    if (!groups.has(k)) groups.set(k, []);
-    groups.get(k).push({ o, c });
-  }
-  const rivals = new Map();
-  for (const list of groups.values()) {
-    if (list.length < 2) continue;
-    for (const a of list) {
-      const mine = list.filter(b => b !== a && b.o.id !== a.o.id && !_pairedWith(s, a.o, b.o) && _overlaps(a.c.mask, b.c.mask));
-      if (mine.length) rivals.set(a.o, mine);
+    if (!groups.has(k)) groups.set(k, { spots: [], markers: null });
+    groups.get(k).spots.push({ o, c, at, group: null, paired: null, rival: null, targets: new Map(), shared: null });
+  });
+  for (const g of groups.values()) {
+    if (g.spots.length < 2) continue;
+    const markers = new Array(s.n);
+    for (const a of g.spots) {
+      a.group = g;
+      a.paired = new Set();
+      for (const p of s.pairs) {
+        if (p[0] === a.o.id) a.paired.add(p[1]);
+        if (p[1] === a.o.id) a.paired.add(p[0]);
+      }
+      const mask = a.c.mask;
+      for (let i = 0; i < mask.length; i++) if (mask[i]) (markers[i] || (markers[i] = [])).push(a);
+      if (!byMic.has(a.o)) byMic.set(a.o, a);
     }
+    markers.forEach((list, i) => list.sort((a, b) => b.c.levels[i] - a.c.levels[i] || (String(a.o.id) < String(b.o.id) ? -1 : String(a.o.id) > String(b.o.id) ? 1 : 0)));
+    g.markers = markers;
   }
-  bySeat.set(mics, { sig, rivals });
-  return rivals;
+  const spots = { sig, byMic };
+  bySeat.lists.set(mics, spots);
+  bySeat.last = spots;
+  return spots;
 }
 
 /**
@@ -1140,19 +1175,14 @@ function _spotRivals(s, mics) {
  * spots of `mics` that share its players ('' for none). A list keeps a row while it stays.
  */
 export function spotSharedWith(m, s, mics) {
-  const rivals = _spotRivals(s, mics).get(m);
-  return rivals ? rivals.map(r => r.o.id + '\u0000' + _micSig(r.o)).join('\u0001') : '';
-}
-
-// Whether two masks mark a player in common.
-function _overlaps(a, b) {
-  for (let i = 0; i < a.length; i++) if (a[i] && b[i]) return true;
-  return false;
-}
-
-// Whether microphones `a` and `b` are a declared pair of the seating's session.
-function _pairedWith(s, a, b) {
-  return s.pairs.some(p => (p[0] === a.id && p[1] === b.id) || (p[0] === b.id && p[1] === a.id));
+  const a = _spotRivals(s, mics).byMic.get(m);
+  if (!a || !_hasRival(a)) return '';
+  if (a.shared === null) {
+    const with_ = new Set();
+    a.c.mask.forEach((v, i) => { if (v) for (const b of a.group.markers[i]) if (!_excluded(a, b)) with_.add(b); });
+    a.shared = [...with_].sort((x, y) => x.at - y.at).map(b => b.o.id + '\u0000' + _micSig(b.o)).join('\u0001');
+  }
+  return a.shared;
 }
 
 // What a spot's players are read from: its name, place, height, aim and pattern.
