@@ -9,7 +9,7 @@ import { liveHearingSeating } from '../01-session/live.js';
 import { INSTRUMENTS, sectionEntry } from '../01-session/sections.js';
 import { editingId, mics, selectedId } from '../01-session/state.js';
 import { pickStaleText, playersForText } from '../model/cover.js';
-import { spotPlayers } from '../model/hearing.js';
+import { spotPlayers, spotSharedWith } from '../model/hearing.js';
 import { escHtml } from '../model/text.js';
 import { micById } from './state.js';
 
@@ -20,6 +20,19 @@ import { micById } from './state.js';
  */
 export function micPlayersView(m) {
   const { seating: s } = liveHearingSeating();
+  // Kept while the record, the seating and the spots that share its players stay: a list of
+  // thousands of cards reads each seating once.
+  let mine = _views.get(s);
+  if (!mine) { mine = new WeakMap(); _views.set(s, mine); }
+  const shared = spotSharedWith(m, s, mics), was = mine.get(m);
+  if (was && was.shared === shared) return was.view;
+  const view = _viewOf(m, s);
+  mine.set(m, { shared, view });
+  return view;
+}
+const _views = new WeakMap();
+
+function _viewOf(m, s) {
   const t = spotPlayers(m, s, mics);
   if (t.orchestra) return { text: 'For the whole orchestra', picked: false, stale: '', problem: '', ids: [], orchestra: true };
   const stale = pickStaleText(t.pick);
