@@ -3,6 +3,7 @@
 // stage (pick mode: a press on a chair takes it in or out) or from the form's list of chairs.
 // Each change of a pick is one edit of the microphone's `players`.
 
+import { toast } from '../00-base/toasts.js';
 import { commitEdit } from '../01-session/commit.js';
 import { editMicEdit } from '../01-session/edits.js';
 import { liveHearingSeating } from '../01-session/live.js';
@@ -127,6 +128,7 @@ export function togglePickedSection(key) {
 export function startPickPlayers() {
   if (!editingId || !micById(editingId)) return;
   pickingFor = pickingFor === editingId ? null : editingId;
+  if (pickingFor) toast('Click chairs on the stage to take them in or out of its players; Enter or Escape when done.', 'info', 5000);
   renderMicPlayers();
 }
 
