@@ -106,7 +106,11 @@ test('players picked from the form\'s list by the keyboard; Escape ends picking 
   await page.keyboard.press('Space');
   assert.equal(await pick(), null, 'none picked is no pick');
   assert.match(await form(), /found from where it stands/);
-  assert.equal(await ev(() => undoStack.length), 3);
+  // A part's box (the chairs labelled "A") takes the altos in beside the players found.
+  await page.focus('#f_players_list input[data-label="A"]');
+  await page.keyboard.press('Space');
+  assert.deepEqual(await pick(), ['cS0', 'cS1', 'cA0', 'cA1', 'cA2', 'cA3']);
+  assert.equal(await ev(() => undoStack.length), 4);
   await page.click('#btnPickPlayers');
   await page.keyboard.press('Escape');
   assert.equal(await ev(() => [pickingFor, editingId, document.getElementById('editForm').style.display].join()), ',sp,block');

@@ -114,11 +114,14 @@ function _inSeatingOrder(ids) {
   return out.concat([...want]);
 }
 
-/** The players of a section (`key`) of the form's list all taken in, or all out when all were in. */
-export function togglePickedSection(key) {
+/**
+ * The players of a section (`key`) of the form's list, or of its chairs labelled `label`, all taken
+ * in, or all out when all were in; one edit.
+ */
+export function togglePickedSection(key, label) {
   const m = micById(editingId);
   if (!m) return;
-  const ids = _pickBase(m), own = INSTRUMENTS.filter(c => c.section === key).map(c => c.id);
+  const ids = _pickBase(m), own = INSTRUMENTS.filter(c => c.section === key && (label === undefined || c.label === label)).map(c => c.id);
   const all = own.every(id => ids.includes(id));
   const next = all ? ids.filter(id => !own.includes(id)) : ids.concat(own.filter(id => !ids.includes(id)));
   _setPick(m.id, _inSeatingOrder(next));
@@ -165,10 +168,14 @@ export function renderMicPlayers() {
   if (foundBtn) foundBtn.disabled = !Array.isArray(m.players);
   const list = document.getElementById('f_players_list');
   if (!list) return;
+  const html = v.orchestra ? '' : _chairListHtml(new Set(Array.isArray(m.players) ? m.players : v.ids));
+  if (list._html === html) return;
   // The box that had the focus keeps it when the list is made again.
-  const had = list.contains(document.activeElement) ? document.activeElement.getAttribute('data-change') + ':' + document.activeElement.getAttribute('data-arg') : null;
-  list.innerHTML = v.orchestra ? '' : _chairListHtml(new Set(Array.isArray(m.players) ? m.players : v.ids));
-  if (had) for (const el of list.querySelectorAll('input')) if (el.getAttribute('data-change') + ':' + el.getAttribute('data-arg') === had) el.focus();
+  const boxKey = el => el.getAttribute('data-change') + ':' + el.getAttribute('data-arg') + ':' + el.getAttribute('data-label');
+  const had = list.contains(document.activeElement) ? boxKey(document.activeElement) : null;
+  list.innerHTML = html;
+  list._html = html;
+  if (had) for (const el of list.querySelectorAll('input')) if (boxKey(el) === had) el.focus();
 }
 
 // The chairs by section, each a box ticked when it is among `ids`; a section's own box takes them all.
@@ -183,9 +190,23 @@ function _chairListHtml(ids) {
     const label = sectionEntry(key).label || key, n = chairs.filter(c => ids.has(c.id)).length;
     h.push('<fieldset class="players-section"><legend><label><input type="checkbox" data-change="pickSection" data-arg="' + escHtml(key) + '"' +
       (n === chairs.length ? ' checked' : '') + '> ' + escHtml(label) + ' <span class="lbl-hint">' + n + ' of ' + chairs.length + '</span></label></legend>');
+    // Chairs that share a label (a part: "S", "Vln I") follow a box of their own that takes them all.
+    const byLabel = new Map();
     for (const c of chairs) {
-      h.push('<label class="players-chair"><input type="checkbox" data-change="pickChair" data-arg="' + escHtml(c.id) + '"' + (ids.has(c.id) ? ' checked' : '') + '> ' +
-        escHtml(c.label) + (c.offstage ? ' (offstage)' : '') + '</label>');
+      if (!byLabel.has(c.label)) byLabel.set(c.label, []);
+      byLabel.get(c.label).push(c);
+    }
+    for (const [name, part] of byLabel) {
+      if (part.length > 1 && byLabel.size > 1) {
+        const k = part.filter(c => ids.has(c.id)).length;
+        h.push('<div class="players-part"><label><input type="checkbox" data-change="pickSection" data-arg="' + escHtml(key) + '" data-label="' + escHtml(name) + '"' +
+          (k === part.length ? ' checked' : '') + '> <b>' + escHtml(name) + '</b> <span class="lbl-hint">' + k + ' of ' + part.length + '</span></label> ');
+      }
+      for (const c of part) {
+        h.push('<label class="players-chair"><input type="checkbox" data-change="pickChair" data-arg="' + escHtml(c.id) + '"' + (ids.has(c.id) ? ' checked' : '') + '> ' +
+          escHtml(c.label) + (c.offstage ? ' (offstage)' : '') + '</label>');
+      }
+      if (part.length > 1 && byLabel.size > 1) h.push('</div>');
     }
     h.push('</fieldset>');
   }

@@ -408,7 +408,7 @@ export const COMMANDS = Object.freeze({
   pickChair: el => togglePickedPlayer(el.dataset.arg, editingId),
   pickPlayers: startPickPlayers,
   foundPlayers,
-  pickSection: el => togglePickedSection(el.dataset.arg),
+  pickSection: el => togglePickedSection(el.dataset.arg, el.dataset.label),
   pickDynamic: el => pickDynamic(el.value),
   pickPassage: el => pickPassage(el.value),
   pickPassageDynamic: el => pickPassageDynamic(el.value),
