@@ -6,6 +6,7 @@ import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { commitEdit, undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
 import { micPatternSource, standName } from '../model/catalogue.js';
@@ -160,12 +161,13 @@ export function renderMicList() {
     const rows = _rowMarkup(list, _rowContext(ref));
     const pairs = _micPairTexts();
     let players = null;
+    const seating = liveHearingSeating().seating;
     const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id), players); };
     const html = new Array(kept.length), keys = new Array(kept.length);
     for (let i = 0; i < kept.length; i++) {
       const m = kept[i];
       const pair = pairs.get(m.id);
-      players = micPlayersView(m);
+      players = micPlayersView(m, seating);
       html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, (pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair) + '|' + micSharedWith(m, ref) +
         '|' + micPlayersKey(players), make);
       keys[i] = m.id;

@@ -17,10 +17,10 @@ import { micById } from './state.js';
 /**
  * What microphone `m` is for in the live session: { text ("For 20 of 80 Chorus (S, A)"), picked
  * (the user's pick, else found from where it stands), stale (what became of a pick, '' while it
- * holds), problem, ids (the chairs' ids, in the seating's order), orchestra }.
+ * holds), problem, ids (the chairs' ids, in the seating's order), orchestra }. `s`: the live
+ * seating, when the caller has read it already.
  */
-export function micPlayersView(m) {
-  const { seating: s } = liveHearingSeating();
+export function micPlayersView(m, s = liveHearingSeating().seating) {
   // Kept while the record, the seating and the spots that share its players stay: a list of
   // thousands of cards reads each seating once.
   let mine = _views.get(s);
