@@ -121,9 +121,10 @@ function _inSeatingOrder(ids) {
 export function togglePickedSection(key, label) {
   const m = micById(editingId);
   if (!m) return;
-  const ids = _pickBase(m), own = INSTRUMENTS.filter(c => c.section === key && (label === undefined || c.label === label)).map(c => c.id);
-  const all = own.every(id => ids.includes(id));
-  const next = all ? ids.filter(id => !own.includes(id)) : ids.concat(own.filter(id => !ids.includes(id)));
+  const ids = _pickBase(m), has = new Set(ids);
+  const own = new Set(INSTRUMENTS.filter(c => c.section === key && (label === undefined || c.label === label)).map(c => c.id));
+  const all = [...own].every(id => has.has(id));
+  const next = all ? ids.filter(id => !own.has(id)) : ids.concat([...own].filter(id => !has.has(id)));
   _setPick(m.id, _inSeatingOrder(next));
 }
 
