@@ -179,6 +179,13 @@
     openExternal: openExternal
   };
   if (host.webview && typeof host.webview.print === 'function') window.QuorvelNative.print = print;
+  // The session the program keeps in its data folder, beyond what the engine's local storage
+  // takes: the text kept when this document started (null when none), and keepSession(text),
+  // which replaces it (null removes it) and settles once the folder holds it, or with why not.
+  if (host.app && typeof host.app.keepSession === 'function') {
+    window.QuorvelNative.keptSession = typeof host.app.keptSession === 'string' ? host.app.keptSession : null;
+    window.QuorvelNative.keepSession = function (text) { return host.app.keepSession(text === null ? null : String(text)); };
+  }
   // Hosts from before folder writes have no writeFolder.
   if (typeof host.fs.writeFolder === 'function') window.QuorvelNative.saveFolder = saveFolder;
 

@@ -1,15 +1,16 @@
 // Runs while the page loads, after every definition above: restore the session (or start the
 // sample set-up), then wire the page once the document is ready.
 
-import { afterLoad, embeddedSessionText } from './00-base/env.js';
+import { afterLoad, askBeforeLeaving, embeddedSessionText } from './00-base/env.js';
 import { guarded, reportFault } from './00-base/faults.js';
 import { watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart, toScreen } from './00-base/screen.js';
 import { askPersist, hostStorage, tabIdFromDevice, deviceStorage } from './00-base/store.js';
 import { toastLeave, toastShowing, toast } from './00-base/toasts.js';
-import { setSessionWasRestored, watchHostStorage, watchOtherTabs, wireAutosave } from './01-session/autosave.js';
+import { sessionNotKept, setSessionWasRestored, watchHostStorage, watchOtherTabs, wireAutosave } from './01-session/autosave.js';
 import { restoreAutosave } from './01-session/restore.js';
 import { startSampleSession } from './01-session/sample.js';
+import { AUTOSAVE_KEY } from './01-session/versions.js';
 import { createSessionStore } from './01-session/session-store.js';
 import { viewOnly } from './01-session/state.js';
 import { limitMicForm, wireForm } from './02-mics/form.js';
@@ -154,7 +155,7 @@ Object.assign(window, { menuCommand, unsavedWork, saveUnsavedWork, menuItemState
 // The page's session store, before anything reads the session: the device's storage, the page's
 // timer and screen.
 createSessionStore({
-  storage: deviceStorage(),
+  storage: deviceStorage(AUTOSAVE_KEY),
   camera: () => toScreen('camera'),
   report: reportFault,
   tabId: tabIdFromDevice,
@@ -164,6 +165,8 @@ createSessionStore({
 }).putInPlace();
 _wireFolders();
 _wireScreen();
+// After the autosave's own listener, which writes what is pending as the page goes.
+askBeforeLeaving(sessionNotKept);
 listenForCommands();
 
 (function _restoreOrSample() {

@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { openHost, launchHost, sessionBus, tempHome, HOST_BINARY, findWindows, visibleWindows, sideBySide, sessionFile } = require('./lib/host');
+const { openHost, launchHost, homeOnBus, tempHome, HOST_BINARY, findWindows, visibleWindows, sideBySide, sessionFile } = require('./lib/host');
 
 
 const ON_SCREEN = `return document.getElementById('sessionName').value === arguments[0] &&
@@ -16,12 +16,7 @@ const ON_SCREEN = `return document.getElementById('sessionName').value === argum
 const side = sideBySide();
 
 side.test('files given to the program open in its one window', async (t) => {
-  const bus = await sessionBus();
-  t.after(() => bus.stop());
-  const home = tempHome();
-  const docs = path.join(home, 'Documents');
-  fs.mkdirSync(docs);
-  const env = { DBUS_SESSION_BUS_ADDRESS: bus.address };
+  const { home, docs, env } = await homeOnBus(t);
   const first = sessionFile(path.join(docs, 'first hall.json'), 'First Hall', 'Tree L');
   const second = sessionFile(path.join(docs, 'second.json'), 'Second Hall', 'Harp spot');
   fs.writeFileSync(path.join(docs, 'sibling.json'), '{}');

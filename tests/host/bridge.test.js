@@ -280,6 +280,7 @@ test('the page reaches every operation of the host\'s table, and no other', asyn
     onStorageChange: (n) => n.onStorageChange(() => {}),
     openExternal: (n) => n.openExternal('https://quorvel.app/'),
     print: (n) => n.print('mic-plot'),
+    keepSession: (n) => n.keepSession('{}'),
   };
   assert.deepEqual(Object.keys(native).filter((k) => typeof native[k] === 'function').sort(), Object.keys(uses).sort());
   for (const use of Object.values(uses)) await use(native);

@@ -37,6 +37,12 @@ public:
         return true;
     }
     void print_page(PrintDocument document) override { printed.push_back(document); }
+    std::string keep_session(const std::optional<std::string>& text) override {
+        kept.push_back(text ? *text : "(dropped)");
+        return keep_answer;
+    }
+    std::vector<std::string> kept;
+    std::string keep_answer;
     void deliver_event(const std::string& webview, int handler, const std::string& json) override {
         delivered.push_back(webview + "#" + std::to_string(handler) + " " + json);
     }
@@ -134,6 +140,24 @@ TEST_F(ChannelTest, EveryGrantedOperationIsCarriedOut) {
         EXPECT_NE(r.error, key + " is not offered by this host") << key;
         EXPECT_NE(r.error, key + " not allowed") << key;
     }
+}
+
+// The session kept in the data folder: text or a drop, within the program's bound on a session;
+// the folder's refusal is the page's answer.
+TEST_F(ChannelTest, TheSessionKeptIsTextWithinTheBound) {
+    EXPECT_TRUE(call("session|keep", obj({{"text", Json("{\"mics\":[]}")}})).ok);
+    EXPECT_TRUE(call("session|keep", obj({{"drop", Json(true)}})).ok);
+    for (Json args : {Json::object(), obj({{"text", Json(5)}}), obj({{"drop", Json(false)}}), obj({{"text", Json()}})})
+        EXPECT_EQ(call("session|keep", args).error, "no session to keep: text, or drop, is expected") << args.dump();
+    // As the page sends it: the invoke key ahead of the arguments.
+    const std::string over(size_t(kMaxReadBytes) + 1, 'x');
+    CallResult big = CallResult::failure("no reply");
+    channel_->handle("{\"cmd\":\"session|keep\",\"key\":" + Json(builder_.invoke_key()).dump() + ",\"args\":{\"text\":\"" + over + "\"}}",
+                     CallOrigin{"main", "main", "quorvel://localhost/", 0}, [&](CallResult r) { big = std::move(r); });
+    EXPECT_EQ(big.error, "the session is too large to keep: " + std::to_string(over.size()) + " bytes, at most " + std::to_string(kMaxReadBytes));
+    EXPECT_EQ(platform_.kept, (std::vector<std::string>{"{\"mics\":[]}", "(dropped)"}));
+    platform_.keep_answer = "cannot write session.json: No space left on device";
+    EXPECT_EQ(call("session|keep", obj({{"text", Json("{}")}})).error, platform_.keep_answer);
 }
 
 TEST_F(ChannelTest, RefusedCallsNeverReachAHandler) {

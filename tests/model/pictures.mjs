@@ -37,6 +37,11 @@ export const svg = body => bytes(ascii('<?xml version="1.0"?>\n<svg xmlns="http:
 export const levels = (fan, n, copy, group = (i, body) => '<g id="l' + i + '">' + body + '</g>') =>
   '<defs><rect id="l0" width="1" height="1"/>' + Array.from({ length: n }, (_, i) => group(i + 1, copy(i).repeat(fan))).join('') + '</defs>' + copy(n);
 export const fanOut = (fan, n, href = 'href') => svg(levels(fan, n, i => '<use ' + href + '="#l' + i + '"/>'));
+const pattern = (i, body) => '<pattern id="l' + i + '" width="1" height="1">' + body + '</pattern>';
+// Patterns nine deep, ten a level, each level's rectangles filled by a rule of the style sheet.
+const sheetLevels = rule => svg('<style>' + Array.from({ length: 10 }, (_, i) => rule(i)).join('\n') + '</style>' +
+  levels(10, 9, i => '<rect class="c' + i + '" width="1" height="1"/>', pattern));
+const nested = (deep, shapes) => 'its patterns fill one another ' + deep + ' deep: it draws about ' + shapes + ' shapes; drawings of up to 20,000 can be read';
 const utf16le = s => bytes(0xFF, 0xFE, Array.from(s, c => [c.charCodeAt(0) & 255, c.charCodeAt(0) >> 8]));
 
 // What a refusal says of a drawing that fans out, or that does not read as XML (and where).
@@ -56,8 +61,17 @@ export function hostileDrawings() {
       levels(10, 6, i => '<s:use q:href="#l' + i + '"/>', (i, b) => '<s:g id="l' + i + '">' + b + '</s:g>') + '</s:svg>'), FANS],
     ['written-every-way.svg', 'image/svg+xml', svg(levels(10, 6, i => ['<use href=" #l' + i + '&#10;"/>', '<use xlink:href=\'#%6C' + i + '\'/>',
       '<use\nhref = "&#x23;&#x6C;' + i + '" />'][i % 3])), FANS],
-    ['patterns.svg', 'image/svg+xml', svg(levels(10, 6, i => '<rect width="1" height="1" fill="url(#l' + i + ')"/>',
-      (i, b) => '<pattern id="l' + i + '" width="1" height="1">' + b + '</pattern>')), FANS],
+    ['patterns.svg', 'image/svg+xml', svg(levels(10, 6, i => '<rect width="1" height="1" fill="url(#l' + i + ')"/>', pattern)), nested(6, '4,700,000')],
+    // Patterns nine deep, ten a level, reached by a style sheet's rule written every way CSS allows.
+    ['class-rules.svg', 'image/svg+xml', sheetLevels(i => '.c' + i + '{fill:url(#l' + i + ')}'), nested(9, '4,700,000,000')],
+    ['css-escapes.svg', 'image/svg+xml', sheetLevels(i => '.c' + i + (i % 2 ? '{fill:u\\72 l(#l' : '{fill:url(\\23 l') + i + ')}'), nested(9, '4,700,000,000')],
+    ['custom-properties.svg', 'image/svg+xml', sheetLevels(i => 'svg{--l' + i + ':url(#l' + i + ')} .c' + i + '{fill:var(--w,var(--l' + i + '))}'),
+      nested(9, '4,700,000,000')],
+    ['inherited.svg', 'image/svg+xml', svg(levels(10, 6, i => '<g fill="url(#l' + i + ')"><rect width="1" height="1"/></g>', pattern)), nested(6, '7,000,000')],
+    ['filters.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="3000pt" height="2250pt"><filter id="f"><feGaussianBlur stdDeviation="40"/>' +
+      '<feMorphology radius="60"/></filter><rect width="100%" height="100%" style="filter: url(#f)"/></svg>'),
+      'its filters work over about 4,700 megapixels (each filter over the area it is drawn on, once a step, more for a wide blur or morphology); ' +
+      'filters over up to 1,000 megapixels can be read'],
     ['markers.svg', 'image/svg+xml', svg('<defs><rect id="r" width="1" height="1"/><marker id="m">' + '<use href="#r"/>'.repeat(100) +
       '</marker></defs><path style="marker-mid: url(\'#m\')" d="M0 0' + ' L1 1'.repeat(500) + '"/>'), FANS],
     ['style-sheet.svg', 'image/svg+xml', svg('<style><![CDATA[ rect { fill: url(#p) } ]]></style><defs><pattern id="p">' +
@@ -76,6 +90,29 @@ export function hostileDrawings() {
 }
 
 /**
+ * Drawings as drawing programs write them, which every way a picture comes in takes: 500 shapes
+ * styled by classes with gradients (one through a custom property), a hatch pattern on 100 shapes,
+ * a moderate blur on ten groups, a drawing of 4,000 × 3,000 with a blurred shadow:
+ * [file name, type, bytes].
+ */
+export function honestDrawings() {
+  const text = s => bytes(ascii(s));
+  return [
+    ['classes.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600">' +
+      '<style>:root { --edge: url(#h) } .st0 { fill: url(#g); stroke: var(--edge) } .st1 { fill: url("#g") }</style>' +
+      '<linearGradient id="g"><stop offset="0"/><stop offset="1"/></linearGradient><radialGradient id="h" href="#g"/>' +
+      '<g class="st1">' + '<path class="st0" d="M0 0 L9 9 L9 0 Z"/>'.repeat(500) + '</g></svg>')],
+    ['hatch.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600"><pattern id="hatch" width="8" height="8" patternUnits="userSpaceOnUse">' +
+      '<path d="M0 0 L8 8" stroke="#000"/>'.repeat(4) + '</pattern><g fill="url(#hatch)">' + '<rect width="5" height="5"/>'.repeat(100) + '</g></svg>')],
+    ['blur.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="1600" height="1200"><filter id="soft"><feGaussianBlur stdDeviation="4"/>' +
+      '<feOffset dx="2" dy="2"/></filter>' + '<g filter="url(#soft)"><circle r="40"/></g>'.repeat(10) + '</svg>')],
+    ['large.svg', 'image/svg+xml', text('<svg xmlns="http://www.w3.org/2000/svg" width="4000" height="3000" viewBox="0 0 400 300">' +
+      '<defs><filter id="shadow"><feDropShadow dx="1" dy="1" stdDeviation="3"/></filter></defs><rect width="400" height="300" fill="#eee"/>' +
+      '<text x="10" y="20" style="filter: url(#shadow)">Stage</text></svg>')],
+  ];
+}
+
+/**
  * The hostile pictures every way a picture comes in refuses before a decoder sees it:
  * [file name, type, bytes, what the refusal says of it after 'Couldn’t use "NAME": ', and whether
  * it is refused for its pixels (the limit follows) or as a drawing].
@@ -89,6 +126,8 @@ export function hostilePictures() {
     ['frames.webp', 'image/webp', webp(1, 1, [[0, 0, 16384, 16384]]), big, 'pixels'],
     ['logo.png', 'image/png', png(16384, 16384), big, 'pixels'],
     ['fan-out.svg', 'image/svg+xml', fanOut(10, 6), FANS, 'svg'],
+    ['huge.svg', 'image/svg+xml', bytes(ascii('<svg xmlns="http://www.w3.org/2000/svg" width="20000" height="20000"><filter id="f"><feGaussianBlur stdDeviation="9"/>' +
+      '<feMorphology radius="9"/></filter><rect width="20000" height="20000" filter="url(#f)"/></svg>')), 'it is 20,000 × 20,000 pixels (400 megapixels)', 'pixels'],
   ].concat(hostileDrawings().map(d => d.concat('svg')));
 }
 

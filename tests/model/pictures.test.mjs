@@ -4,11 +4,13 @@
 // decoder would turn into gigabytes.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { FANS, ascii, bytes, fanOut, gif, hostileDrawings, ico, jpeg, png, svg, webp } from './pictures.mjs';
+import { FANS, ascii, bytes, fanOut, gif, honestDrawings, hostileDrawings, ico, jpeg, levels, png, svg, webp } from './pictures.mjs';
 import {
   LOGO_MAX_PIXELS, PICTURE_MAX_PIXELS, SVG_LIMITS, isSvgHead, pictureRefusalText, _pictureVerdict,
 } from '../../page/js/model/pictures.js';
 import { readXml } from '../../page/js/model/xml.js';
+
+const svgSized = attrs => bytes(ascii('<svg xmlns="http://www.w3.org/2000/svg" ' + attrs + '><rect width="10" height="10"/></svg>'));
 
 test('what each picture will cost, read before it is decoded', () => {
   const big = { pixels: { w: 16384, h: 16384 } };
@@ -29,6 +31,8 @@ test('what each picture will cost, read before it is decoded', () => {
     ['an icon holding a PNG of 16,384²', ico(16384, 16384), PICTURE_MAX_PIXELS, big],
     ['a drawing whose <use> copies fan out to 10⁶ rectangles', fanOut(10, 6), PICTURE_MAX_PIXELS, { svg: FANS }],
     ['a drawing whose xlink:href copies fan out to 10⁵', fanOut(10, 5, 'xlink:href'), PICTURE_MAX_PIXELS, { svg: FANS }],
+    ['a drawing whose ids and hrefs are written twice, under another prefix after them', svg('<g xmlns:q="urn:q">' + levels(10, 6,
+      i => '<use href="#l' + i + '" q:href="#none"/>', (i, b) => '<g id="l' + i + '" q:id="z' + i + '">' + b + '</g>') + '</g>'), PICTURE_MAX_PIXELS, { svg: FANS }],
     ['a drawing of copies nested 13 deep (12 levels and the one that draws them)', fanOut(1, 12), LOGO_MAX_PIXELS,
       { svg: 'its copies (<use>) go 13 deep inside one another; up to 8 can be read' }],
     ['a drawing of a few copies', fanOut(3, 3), LOGO_MAX_PIXELS, null],
@@ -40,6 +44,16 @@ test('what each picture will cost, read before it is decoded', () => {
     ['a drawing that declares entities', bytes(ascii('<?xml version="1.0"?><!DOCTYPE svg [<!ENTITY a "aaaa">]><svg>&a;</svg>')), LOGO_MAX_PIXELS,
       { svg: 'it does not read as a drawing: its document type declares entities or markup of its own (line 1)' }],
     ['a drawing of 2 MB', svg('<!--' + 'x'.repeat(2e6) + '-->'), PICTURE_MAX_PIXELS, { svg: 'it is a drawing of 1,954 KB; drawings of up to 1,024 KB can be read' }],
+    // A drawing by its own size, in any unit: width and height, else its view box.
+    ['a drawing of 200 × 150 inches', svgSized('width="200in" height="150in"'), PICTURE_MAX_PIXELS, { pixels: { w: 19200, h: 14400 } }],
+    ['a drawing of 20,000² by its view box alone', svgSized('viewBox="0 0 20000 20000"'), PICTURE_MAX_PIXELS, { pixels: { w: 20000, h: 20000 } }],
+    ['a drawing 16,000 wide whose height follows its view box', svgSized('width="16000" viewBox="0 0 4 3"'), PICTURE_MAX_PIXELS, { pixels: { w: 16000, h: 12000 } }],
+    ['a drawing of 3,000 × 2,250 points as a logo', svgSized('width="3000pt" height="2250pt"'), LOGO_MAX_PIXELS, null],
+    ['a drawing of 5,000 × 5,000 as a logo', svgSized('width="5000" height="5000"'), LOGO_MAX_PIXELS, { pixels: { w: 5000, h: 5000 } }],
+    ['a drawing whose style sheet makes it 20,000²', svgSized('width="100" height="100"><style>svg { width: 20000px; height: 20000px }</style'), PICTURE_MAX_PIXELS,
+      { pixels: { w: 20000, h: 20000 } }],
+    ['a drawing whose size is a calculation', svgSized('width="calc(20000px)" height="100"'), PICTURE_MAX_PIXELS, { svg: 'its size is a calculation, which is not read' }],
+    ['a drawing of 100% with a small view box', svgSized('width="100%" height="100%" viewBox="0 0 800 600"'), LOGO_MAX_PIXELS, null],
     ['a picture cut short after its header', gif(1, 1, [[0, 0, 16384, 16384]]).subarray(0, 13), PICTURE_MAX_PIXELS, null],
     ['no picture', bytes(ascii('%PDF-1.7')), PICTURE_MAX_PIXELS, null],
   ];
@@ -81,6 +95,7 @@ test('drawings as drawing programs write them are taken', () => {
     ['text in Latin-1', '<?xml version="1.0" encoding="ISO-8859-1"?><svg xmlns="http://www.w3.org/2000/svg"><text>\xE9t\xE9</text></svg>'],
   ];
   for (const [what, text] of cases) assert.equal(_pictureVerdict(bytes(ascii(text)), LOGO_MAX_PIXELS), null, what);
+  for (const [name, , file] of honestDrawings()) assert.equal(_pictureVerdict(file, LOGO_MAX_PIXELS, { name }), null, name);
 });
 
 test('the XML reader takes well-formed text only', () => {
@@ -127,4 +142,37 @@ test('a GIF of a million empty blocks is walked within the limit', () => {
   const t0 = performance.now();
   assert.equal(_pictureVerdict(file, PICTURE_MAX_PIXELS), null);
   assert.ok(performance.now() - t0 < 20000);
+});
+
+test('styles made to cost their reader are read within bounds or refused', () => {
+  const doc = (style, body = '<rect width="1" height="1"/>') => bytes(ascii('<svg xmlns="http://www.w3.org/2000/svg"' + style + '>' + body + '</svg>'));
+  // Each names the one before it, the last written first.
+  const chain = n => ' style="fill: var(--v' + n + ');' + Array.from({ length: n }, (_, i) => '--v' + (n - i) + ': var(--v' + (n - i - 1) + ')').join(';') + '; --v0: url(#p)"';
+  // Each custom property names the one before it twice: expanded, 2^40 addresses; as sets, a few.
+  const doubling = ' style="--d0: url(#a) url(#b);' + Array.from({ length: 40 }, (_, i) => '--d' + (i + 1) + ': var(--d' + i + ') var(--d' + i + ')').join(';') + '; fill: var(--d40)"';
+  const sheet = rules => '<style>' + rules + '</style>';
+  // [what, the drawing, the verdict]
+  const cases = [
+    ['custom properties 60 deep', doc(chain(60)), null],
+    ['custom properties 100 deep', doc(chain(100)), { svg: 'its custom properties refer to one another more than 64 deep' }],
+    ['custom properties that double 40 times', doc(doubling), null],
+    ['a sheet that brings in another', doc('', sheet('@import url(x.css); rect { fill: red }')), { svg: 'its style sheet brings in another (@import)' }],
+    ['groups nested 40 deep', doc('', sheet('@media all {'.repeat(40) + 'rect { fill: url(#p) }' + '}'.repeat(40))),
+      { svg: 'its style sheet nests its rules more than 32 deep' }],
+    ['2,000 rules over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => 'g g rect' + ':not(.c)'.repeat(i % 2) + ' { fill: red }').join('')) +
+      '<g>'.repeat(10) + '<rect/>'.repeat(4990) + '</g>'.repeat(10)),
+    { svg: 'its style sheet of 2,000 rules would take more than 2 million steps to apply to its 5,002 elements' }],
+    ['2,000 rules of a class each over 5,000 elements', doc('', sheet(Array.from({ length: 2000 }, (_, i) => '.c' + i + ' { fill: url(#g) }').join('')) +
+      '<linearGradient id="g"/>' + Array.from({ length: 5000 }, (_, i) => '<rect class="c' + (i % 2000) + '"/>').join('')), null],
+    ['200,000 declarations in one style', doc(' style="' + 'a:b;'.repeat(200000) + '"'), null],
+    ['a blur of CSS on 500 shapes of a drawing of 4,000 × 3,000', doc(' width="4000" height="3000"', '<rect style="filter: blur(20px) drop-shadow(1px 1px 9px)"/>'.repeat(500)),
+      { svg: 'its filters work over about 420,000 megapixels (each filter over the area it is drawn on, once a step, more for a wide blur or morphology); ' +
+        'filters over up to 1,000 megapixels can be read' }],
+    // Read as reaching every element, a pattern's own shapes too: a pattern so reached fills itself.
+    ['patterns reached by keyframes and a nested rule', bytes(ascii(new TextDecoder().decode(svg('<style>@keyframes k { to { fill: url(#l2) } } svg { .x { fill: url(#l1) } }</style>' +
+      levels(150, 2, () => '<rect width="1" height="1"/>', (i, b) => '<pattern id="l' + i + '">' + b + '</pattern>') + '<rect/>')))),
+    { svg: 'it draws itself: a copy, pattern or marker in it refers to what holds it' }],
+    ['a picture behind a custom property', doc(' style="--i: url(data:image/png;base64,AAAA); fill: var(--i)"'), { svg: 'it holds a picture or a page of its own' }],
+  ];
+  for (const [what, file, want] of cases) assert.deepEqual(_pictureVerdict(file, PICTURE_MAX_PIXELS), want, what);
 });

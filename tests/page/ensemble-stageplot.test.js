@@ -691,3 +691,26 @@ test('the list signs places left of the stage and marks a part beyond an edge', 
   assert.doesNotMatch(rows['Vla'], /⚠/, rows['Vla']);
   assert.deepEqual(page.errors, []);
 });
+
+// The notices of a chorus the stage has no room for, over those of a seating it cannot hold, stand
+// clear of "＋ Add one": a press where it stands adds the harpsichord.
+test('the notices of a chorus leave "＋ Add one" to the next press', async () => {
+  for (const viewport of [{ width: 1920, height: 1080 }, { width: 1280, height: 800 }]) {
+    const page = await openPage({ viewport, clock: true });
+    await page.evaluate(() => {
+      commitEdit(changeUnits('m'));
+      commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 }));
+      applyEnsembleTemplate('american');
+      switchTab('stageplot');
+    });
+    await addCustom(page, 'Chorus', 60, '__custom__', 'Chorus', '#aa5599');
+    const shown = await page.$$eval('#toast-container .toast', els => els.map(e => e.textContent));
+    assert.equal(shown.length, 2, JSON.stringify(shown));
+    assert.match(shown[1], /^✕No room on the 14\.00 × 10\.00 m stage for 60 new Chorus: nothing added yet\./);
+    await page.selectOption('#addInstSelect', 'Hpsd|keyboard');
+    const b = await page.locator('#addInstPanel button').boundingBox();
+    await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+    assert.equal(await page.evaluate(() => INSTRUMENTS.filter(c => c.label === 'Hpsd').length), 1, viewport.width + ' × ' + viewport.height);
+    assert.deepEqual(page.errors, []);
+  }
+});

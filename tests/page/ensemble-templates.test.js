@@ -290,6 +290,8 @@ test('a seating applied to a stage too small for it names the chairs off it and 
       ' of 89 chairs stand off the ' + size + ' stage: .*Vln I \\d+ of 15.*\\. Nothing was moved\\.$'), notice.text);
     await page.click('#toast-container button >> text=Fit it to the stage');
     assert.equal(await offStage(), 0, units + ': fitted');
+    assert.equal(await page.evaluate(() => crowdedPairs(INSTRUMENTS.map(c => ({ x: c.x, z: c.z, r: chairReach(c, INST_SECTIONS) }))).length), 0,
+      units + ': no two chairs nearer than their footprints');
     const steps = await page.evaluate(() => undoStack.length);
     await page.evaluate(() => undo());
     assert.equal(await offStage(), off, units + ': Undo puts the published places back');
@@ -297,6 +299,36 @@ test('a seating applied to a stage too small for it names the chairs off it and 
     await page.click('#toast-container button >> text=/^Make the stage/');
     assert.equal(await offStage(), 0, units + ': the stage holds it');
     assert.equal(await page.evaluate(() => undoStack.length), steps + 1);
+  }
+  // A stage that cannot hold the players even at their footprints says which parts, and offers only the larger stage.
+  for (const [units, w, d, size] of [['m', 6 / 0.3048, 5 / 0.3048, '17.50 × 12.50 m'], ['ft', 20, 16, '57 × 40 ft']]) {
+    await page.evaluate(([units, w, d]) => { commitEdit(changeUnits(units)); commitEdit(changeStage({ w, d })); document.getElementById('toast-container').innerHTML = ''; }, [units, w, d]);
+    await page.evaluate(() => applyEnsembleTemplate('american'));
+    const [notice] = await toasts(page);
+    assert.match(notice.text, /Nothing was moved\. It cannot hold them even at their footprints: \d+ chairs would stand nearer a neighbour than their footprints allow \(.*Vln I /, units + ': ' + notice.text);
+    assert.deepEqual(await page.$$eval('#toast-container button', bs => bs.map(b => b.textContent).filter(t => /stage/.test(t))), ['Make the stage ' + size], units);
+  }
+  assert.deepEqual(page.errors, []);
+});
+
+// Every way a whole seating comes in (a template, the Stage Plot's reset, a layout read from a
+// photo, a generated seating) says the chairs off a stage too small for it and fits them by one path.
+test('every seating put in place on a stage too small for it names the chairs off it, and fits by footprints', async () => {
+  const page = await open();
+  const wide = 'Array.from({ length: 12 }, (_, i) => ({ id: "p" + i, label: i < 8 ? "Vln I" : "Db", section: "strings", x: -40 + i * 6, z: 12 }))';
+  const ways = [
+    ['the reset', '() => resetOrchestraLayout()', /^Layout reset to default — 20 of 89 chairs stand off/],
+    ['a photo layout', '() => { setDetectedLayout(' + wide + '); importDetectedLayout(); }', /^12 instruments imported — 4 of 12 chairs stand off the 14\.00 × 10\.00 m stage: Vln I 3 of 8, Db 1 of 4\. Nothing was moved\.$/],
+    ['a generated seating', '() => applyEnsembleTemplate("philly")', /^Seating applied: Symphony — Antiphonal .* stand off the 14\.00 × 10\.00 m stage: /],
+  ];
+  for (const [way, run, said] of ways) {
+    await page.evaluate(() => { commitEdit(changeUnits('m')); commitEdit(changeStage({ w: 14 / 0.3048, d: 10 / 0.3048 })); document.getElementById('toast-container').innerHTML = ''; });
+    await page.evaluate(fn => eval(fn)(), run);
+    const [notice] = await toasts(page);
+    assert.match(notice.text, said, way);
+    await page.click('#toast-container button >> text=Fit it to the stage');
+    assert.deepEqual(await page.evaluate(() => [chairsOffStage(INSTRUMENTS, STAGE).length,
+      crowdedPairs(INSTRUMENTS.map(c => ({ x: c.x, z: c.z, r: chairReach(c, INST_SECTIONS) }))).length]), [0, 0], way);
   }
   assert.deepEqual(page.errors, []);
 });

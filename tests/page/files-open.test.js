@@ -84,6 +84,20 @@ test('in a browser a spreadsheet table picked in ⬆ Load goes to the table impo
   assert.equal(await page.evaluate(() => document.querySelectorAll('body > input[type=file]').length), 0);
 });
 
+test('a document of another kind picked in ⬆ Load is refused with the kinds that open, not read as a damaged workbook', async () => {
+  const page = await held();
+  const before = await state(page);
+  const { zipped } = require('./sheet-claims');
+  const files = [['Brief.docx', zipped([['[Content_Types].xml', '<Types/>'], ['word/document.xml', '<w:document/>']])], ['notes.txt', 'Tree at 3.2 m']];
+  for (const [name, bytes] of files) {
+    await pickFile(page, name, bytes);
+    await page.waitForFunction(n => window.__toasts.some(t => t.text.includes(n)), name);
+  }
+  assert.deepEqual((await allToasts(page)).map(t => [t.kind, t.text]), files.map(([name]) => ['err', 'Could not open ' + name
+    + ': Quorvel opens a Quorvel session (.json, .html), an input list (.csv, .tsv, .tab) or a workbook (.xlsx, .xlsm, .xlsb, .xls, .ods). Your current plot is unchanged.']));
+  assert.deepEqual(await state(page), before);
+});
+
 test('a reader that fails part-way leaves the plot and the earlier versions untouched', async () => {
   const page = await held();
   const before = await state(page);

@@ -7,7 +7,7 @@ const { setup } = require('./harness');
 
 const { openPage, filePage } = setup();
 
-test('toasts stack at the bottom right, or at the top left while a dialog is open, in their colours', async () => {
+test('toasts stack at the bottom right of the stage, clear of the side panel, or at the top left while a dialog is open, in their colours', async () => {
   const page = await filePage({ clock: true });
   const stack = () => page.evaluate(() => {
     document.getElementById('toast-container').innerHTML = '';
@@ -22,7 +22,7 @@ test('toasts stack at the bottom right, or at the top left while a dialog is ope
     };
   });
   const calm = await stack();
-  assert.deepEqual(calm.box.slice(2), [24, 24]);
+  assert.deepEqual(calm.box.slice(2), [await page.evaluate(() => document.querySelector('.panel').getBoundingClientRect().width) + 24, 24]);
   assert.equal(calm.newestLowest, true);
   // ok green, err red, info blue; a kind without a rule keeps the plain look.
   assert.deepEqual(calm.colours, ['rgb(142, 201, 126)', 'rgb(201, 126, 126)', 'rgb(126, 184, 201)', 'rgb(184, 180, 172)']);

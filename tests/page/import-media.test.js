@@ -187,6 +187,19 @@ test('a picture that would cost more than 120 megapixels to decode is refused be
   assert.deepEqual(page.errors, []);
 });
 
+test('drawings as drawing programs write them join: styled by classes, a pattern, blurs, 4,000 × 3,000', async () => {
+  const page = await openDialog();
+  await trackDecoders(page);
+  const { honestDrawings } = await import('../model/pictures.mjs');
+  const drawings = honestDrawings();
+  await drop(page, drawings.map(([name, type, bytes]) => [name, type, Buffer.from(bytes).toString('base64')]));
+  await page.waitForFunction(n => mediaItems.filter(m => m.frames.length).length === n || window.__toasts.some(t => t.kind === 'err'), drawings.length);
+  assert.deepEqual((await allToasts(page)).filter(t => t.kind === 'err'), []);
+  assert.deepEqual(await page.evaluate(() => mediaItems.map(m => [m.name, m.frames.length]).sort()), drawings.map(([name]) => [name, 1]).sort());
+  assert.deepEqual(await page.evaluate(() => window.__decoded.sort()), drawings.map(([name]) => name).sort());
+  assert.deepEqual(page.errors, []);
+});
+
 test('a HEIC photo, also one named as a JPEG, is converted and joins under its own name', async () => {
   const page = await openDialog();
   await page.setInputFiles('#mediaFileInput', [fixture('photo.heic')]);

@@ -170,6 +170,28 @@ test('a full storage: the session is saved whole or the user is told, in a notic
   assert.equal(await page.evaluate(() => autosaveWorking()), true);
 });
 
+test('a session past the storage\'s room is named as unsaved, and the tab asks before it closes until a write works', async () => {
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(1e9) });
+  // What a cancelled closing looks like to the page: its before-unload event, prevented or not.
+  const leavingAsks = () => page.evaluate(() => { const ev = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(ev); return ev.defaultPrevented; });
+  assert.deepEqual([await page.evaluate(() => unsavedWork()), await leavingAsks()], ['', false]);
+  await page.evaluate(() => { window.__limit = 100; });
+  await page.fill('#sessionName', 'Mahler 8');   // typed: the tab has been used, and may ask
+  await page.clock.runFor(800);
+  const named = /^“Mahler 8” \(1 mic, 1 player\) is not saved on this device \(storage is full\), and closing loses it\. Save it to a file to keep it\.$/;
+  assert.match(await page.evaluate(() => unsavedWork()), named);
+  const asked = new Promise(resolve => page.once('dialog', d => { resolve(d.type()); d.dismiss(); }));
+  await page.close({ runBeforeUnload: true });
+  assert.equal(await asked, 'beforeunload');
+  assert.equal(page.isClosed(), false, 'the tab stays');
+  // Room again: the session is written, and closing asks nothing.
+  await page.evaluate(() => { window.__limit = 1e9; });
+  await page.fill('#sessionName', 'Mahler 9');
+  await page.clock.runFor(800);
+  assert.deepEqual([await page.evaluate(() => unsavedWork()), await leavingAsks()], ['', false]);
+  assert.equal(JSON.parse(await stored(page)).session, 'Mahler 9');
+});
+
 test('a filling storage gives up the earlier versions, oldest first, before the session: after a reload every edit is there or a notice said it was not', async () => {
   // Three earlier versions of 30,000 characters in a storage of 150,000; each edit adds a
   // microphone with 2,000 characters of notes, until the session alone passes the quota.

@@ -281,3 +281,47 @@ test('opening a large file or link and printing a large plot show a notice that 
   await page.waitForFunction(() => window.__printed.length === 1);
   assert.deepEqual(await page.evaluate(() => window.__printed), ['input-list']);
 });
+
+// The desktop program as the page's bridge gives it: the session it keeps in its data folder
+// (`kept`, a text or null), and its keepSession, which records the name of each session handed
+// over (null for a removal) and refuses with window.__keepFails while that is set.
+const keptByProgram = kept => `(() => { window.__kept = []; window.__keepFails = null;
+  window.QuorvelNative = { platform: 'linux', storage: 'device', storageMemoryOnly: false, keptSession: ${JSON.stringify(kept)},
+    keepSession(text) { window.__kept.push(text === null ? null : JSON.parse(text).session);
+      return window.__keepFails ? Promise.reject(window.__keepFails) : Promise.resolve(); } }; })();`;
+
+test('the desktop program keeps the session local storage has no room for, and what it could not keep is named', async () => {
+  const local = sessionText('Local', 2, { _savedAt: T0 - 120000 });
+  // At the start the newer of the two is read.
+  for (const [kept, shown] of [[sessionText('Kept', 3, { _savedAt: T0 - 60000 }), { name: 'Kept', n: 3 }],
+    [sessionText('Kept', 3, { _savedAt: T0 - 180000 }), { name: 'Local', n: 2 }]]) {
+    const page = await openPage({ clock: T0, storage: { quorvel_autosave: local }, init: quota(1e9) + keptByProgram(kept) });
+    assert.deepEqual(await onScreen(page), shown, shown.name);
+  }
+  const page = await openPage({ clock: T0, init: quota(1e9) + keptByProgram(null) });
+  const rename = async name => {
+    await page.evaluate(name => renameSession(name), name);
+    await page.clock.runFor(800);
+  };
+  const unsaved = () => page.evaluate(() => Promise.resolve(unsavedWork()));
+  await page.evaluate(() => { window.__limit = 100; });
+  await rename('Big');
+  assert.equal(await unsaved(), '');
+  assert.deepEqual(await page.evaluate(() => [window.__kept, localStorage.getItem('quorvel_autosave'), JSON.parse(deviceStore.get('quorvel_autosave')).session]),
+    [['Big'], null, 'Big']);
+
+  await page.evaluate(() => { window.__keepFails = 'cannot write session.json: No space left on device'; });
+  await rename('Bigger');
+  assert.match(await unsaved(), /^“Bigger” \(9 mics, 89 players\) is not saved on this device \(cannot write session\.json: No space left on device\), and closing loses it/);
+  assert.ok((await toasts(page)).some(t => t.kind === 'err' && t.text.startsWith('Quorvel could not save in its data folder (cannot write session.json: No space left on device): “Bigger”')));
+  // Save in the question before closing writes it again.
+  await page.evaluate(() => { window.__keepFails = null; });
+  assert.equal(await page.evaluate(() => Promise.resolve(saveUnsavedWork())), 'saved');
+  assert.deepEqual(await page.evaluate(() => window.__kept), ['Big', 'Bigger', 'Bigger']);
+
+  // Room in local storage again: the program's copy is removed.
+  await page.evaluate(() => { window.__limit = 1e9; });
+  await rename('Small');
+  assert.deepEqual(await page.evaluate(() => [window.__kept.at(-1), JSON.parse(localStorage.getItem('quorvel_autosave')).session]), [null, 'Small']);
+  assert.equal(await unsaved(), '');
+});

@@ -34,7 +34,7 @@ const FIXTURE = {
   dynamic: 'mf',
   units: 'm',
   offstage: { lossDb: 25, door: { x: 40, z: 30 } },   // on the right wall of the 80 × 52.5 ft stage
-  passages: [{ name: 'Adagio', dynamic: 'pp', plays: ['strings', 'Timp'] }, { name: 'Tutti', dynamic: 'ff', plays: [] }],
+  passages: [{ name: 'Adagio', dynamic: 'pp', plays: ['strings', 'Timp'], chairs: ['p4'] }, { name: 'Tutti', dynamic: 'ff', plays: [] }],
   passage: 'Adagio',
   delay: { ref: ['m1'], tempC: 24 },
   format: { rate: 96000, bits: 32 },

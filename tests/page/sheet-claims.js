@@ -213,4 +213,4 @@ function binarySheets() {
   ];
 }
 
-module.exports = { ods, madeSheet, xlsxRows, claimedSheets, binarySheets };
+module.exports = { ods, madeSheet, xlsxRows, claimedSheets, binarySheets, zipped };

@@ -195,3 +195,63 @@ test('the sample rate is set on an empty plan', async () => {
   assert.deepEqual(await page.evaluate(() => [String(FORMAT.rate), undoStack.length]), [other, 1]);
   assert.deepEqual(page.errors, []);
 });
+
+// The first Tab stop is the skip links, seen when focused, each taking the focus to its target: a
+// plan made by the keyboard alone through them (a microphone added, named, its height set, deleted
+// from its focused card, the deletion undone).
+test('the skip links reach the stage, the Mic List and the open form', async () => {
+  // A page just loaded, its welcome not shown yet: nothing has had the focus.
+  const page = await openPage({ clock: true });
+  await putSession(page, { units: 'm', mics: [] });
+  const skip = where => '.skip-link[data-arg="' + where + '"]';
+  const shown = sel => page.$eval(sel, el => {
+    const r = el.getBoundingClientRect();
+    return r.width > 0 && r.top >= 0 && r.bottom <= innerHeight && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === el;
+  });
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'button:Skip to the stage', 'the first Tab stop');
+  assert.equal(await shown(skip('stage')), true, 'seen while focused');
+  assert.equal(await page.$eval(skip('form'), el => el.getClientRects().length), 0, 'no form to skip to while it is closed');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'stage3d');
+  // Out of sight once the focus has left them.
+  assert.equal(await shown(skip('stage')), false);
+
+  await tabTo(page, '#btnAddMicHdr', true);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => mics.length), 1);
+  // The form opened from the stage, then reached again by its skip link from the top of the page.
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'f_name');
+  await tabTo(page, skip('form'), true);
+  assert.equal(await shown(skip('form')), true);
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('#editForm input')), true, 'the form\u2019s first field');
+  await tabTo(page, '#f_name');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Main L');
+  await tabTo(page, '#f_height');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('3.5');
+  await page.keyboard.press('Enter');
+  const made = await page.evaluate(() => mics.map(m => [m.name, Math.round(m.height * 0.3048 * 1e6) / 1e6]));
+  assert.deepEqual(made, [['Main L', 3.5]]);
+
+  // The Mic List's card by its skip link; Delete on it, then undo.
+  await tabTo(page, skip('list'), true);
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'listitem:CH 1 Main L');
+  await page.keyboard.press('Delete');
+  assert.equal(await page.evaluate(() => mics.length), 0);
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await page.evaluate(() => mics.map(m => [m.name, Math.round(m.height * 0.3048 * 1e6) / 1e6])), made);
+  // An empty list takes the focus itself.
+  await tabTo(page, skip('list'), true);
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Delete');
+  assert.equal(await page.evaluate(() => mics.length), 0);
+  await tabTo(page, skip('list'), true);
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'micList');
+  assert.deepEqual(page.errors, []);
+});

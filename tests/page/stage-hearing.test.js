@@ -317,6 +317,109 @@ test('passages in Settings: one added, who plays typed; the spill table and the 
   assert.doesNotMatch(r.undone[3].join(' '), /not play/);
 });
 
+// "Fl 1-4", a flute and a piccolo sharing one label, beside an oboe; a woodwind spot over them.
+const SHARED_LABEL = {
+  room: { volume: 15000, rt60: 2 },
+  mics: [{ id: 'ww', name: 'Woodwind', x: -1, z: 17, height: 6, pattern: 'cardioid', aim: 0 }],
+  instruments: [
+    { id: 'fl', label: 'Fl 1-4', section: 'woodwind', instrument: 'flute', x: -2, z: 20 },
+    { id: 'picc', label: 'Fl 1-4', section: 'woodwind', instrument: 'piccolo', x: 0, z: 20 },
+    { id: 'ob', label: 'Ob 1', section: 'woodwind', x: 4, z: 20 },
+  ],
+};
+
+test('a passage plays one chair of a shared label, ticked in Settings; each tick one undo step, kept in the saved session; the spill table names the passage', async () => {
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, SHARED_LABEL);
+  const r = await page.evaluate(() => {
+    openSettings();
+    const list = () => document.getElementById('settingsPassageChairs');
+    const tick = (command, value, on) => {
+      const el = list().querySelector('input[data-change="' + command + '"][value="' + value + '"]');
+      el.checked = on;
+      el.dispatchEvent(new Event('change', { bubbles: true }));
+    };
+    // Each row as it reads, the ticks marked: [x] on, [-] some of the label's chairs, [ ] off.
+    const rows = () => Array.from(list().children, row => Array.from(row.childNodes, n => (n.nodeType === 3 ? n.textContent
+      : (n.querySelector('input').indeterminate ? '[-]' : n.querySelector('input').checked ? '[x]' : '[ ]') + n.textContent)).join(''));
+    const state = () => ({ passage: JSON.parse(JSON.stringify(PASSAGES[0])), rows: rows(), hint: document.getElementById('settingsPassageHint').textContent,
+      heading: document.querySelector('#spillTable h3').textContent, spot: document.querySelector('#spillTable tbody td.num').title });
+    const out = { tutti: document.querySelector('#spillTable h3').textContent };
+    addPassage();
+    renamePassage('Bird calls');
+    const depth = undoStack.length;
+    out.everyone = state();
+    tick('tickPassageChair', 'picc', true);
+    out.picc = state();
+    tick('tickPassageChair', 'fl', true);
+    out.both = state();
+    tick('tickPassageChair', 'fl', false);
+    out.steps = undoStack.length - depth;
+    undo();
+    out.undone = state();
+    redo();
+    out.redone = state();
+    tick('tickPassageLabel', 'Fl 1-4', false);
+    out.labelOff = state();
+    undo();
+    // The session as it is saved, read back into the page.
+    applySessionRecord(readLiveSessionRecord(JSON.parse(currentSessionJson())));
+    _syncAcousticsUI();
+    out.reread = state();
+    closeSettings();
+    return out;
+  });
+  assert.equal(r.tutti, 'What each mic hears at ff');
+  assert.deepEqual(r.everyone.rows, ['[ ]Fl 1-4: [ ]flute, [ ]piccolo', '[ ]Ob 1'], 'no one named: everyone plays');
+  assert.equal(r.everyone.hint, 'Everyone plays');
+  assert.deepEqual(r.picc.passage, { name: 'Bird calls', dynamic: 'ff', plays: [], chairs: ['picc'] });
+  assert.deepEqual(r.picc.rows, ['[-]Fl 1-4: [ ]flute, [x]piccolo', '[ ]Ob 1']);
+  assert.equal(r.picc.hint, '1 of 3 players play');
+  assert.equal(r.picc.heading, 'What each mic hears in “Bird calls” at ff');
+  assert.match(r.picc.spot, /^Woodwinds, 1 of 3 players, against the reverberation of the 1 playing in “Bird calls” at ff$/);
+  // Both chairs ticked are the label whole, as an older file names it.
+  assert.deepEqual(r.both.passage, { name: 'Bird calls', dynamic: 'ff', plays: ['Fl 1-4'] });
+  assert.deepEqual(r.both.rows, ['[x]Fl 1-4: [x]flute, [x]piccolo', '[ ]Ob 1']);
+  assert.equal(r.steps, 3, 'one undo step a tick');
+  assert.deepEqual(r.undone.passage, r.both.passage);
+  assert.deepEqual(r.redone.passage, r.picc.passage);
+  assert.deepEqual(r.redone.rows, r.picc.rows);
+  assert.deepEqual(r.labelOff.passage, { name: 'Bird calls', dynamic: 'ff', plays: [] });
+  assert.deepEqual([r.reread.passage, r.reread.rows, r.reread.hint, r.reread.heading], [r.picc.passage, r.picc.rows, r.picc.hint, r.picc.heading]);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a passage of offstage players: the main rows name them, the outrigger\'s card is timed to them through the door; back with everyone', async () => {
+  const session = {
+    room: { volume: 15000, rt60: 2 }, offstage: { lossDb: 15, door: { x: -33, z: 40 } },
+    mics: [{ id: 'tc', ch: 1, name: 'Tree C', x: 0, z: -3, height: 11, pattern: 'omni' }, { id: 'ol', ch: 2, name: 'Outrigger L', x: -20, z: 6, height: 10, pattern: 'omni' }],
+    instruments: SHARED_LABEL.instruments.concat([{ id: 'ot', label: 'Offstage Tp', section: 'brass', x: -45, z: 22 }]),
+    passages: [{ name: 'Der große Appell', dynamic: 'ff', plays: ['Offstage Tp'] }],
+  };
+  await page.evaluate(s => { applySessionData(s); switchTab('mics'); }, session);
+  const r = await page.evaluate(() => {
+    const read = () => ({
+      heading: document.querySelector('#spillTable h3').textContent,
+      // By name: the table's sort is the one an earlier test left.
+      targets: Array.from(document.querySelectorAll('#spillTable tbody tr'), tr => tr.cells[0].textContent + ': ' + tr.cells[1].textContent).sort(),
+      card: document.querySelector('.mic-card[data-mic-id="ol"] .mic-delay').textContent,
+    });
+    const out = { everyone: read() };
+    pickPassage('Der große Appell');
+    out.band = read();
+    undo();
+    out.undone = read();
+    return out;
+  });
+  assert.deepEqual(r.everyone.targets, ['Outrigger L: orchestra', 'Tree C: orchestra']);
+  assert.match(r.everyone.card, /timed to the orchestra, 3 players$/);
+  assert.equal(r.band.heading, 'What each mic hears in “Der große Appell” at ff');
+  assert.deepEqual(r.band.targets, ['Outrigger L: offstage trumpets', 'Tree C: offstage trumpets']);
+  assert.match(r.band.card, /timed to Offstage trumpets, 1 player$/);
+  assert.notEqual(r.band.card, r.everyone.card);
+  assert.deepEqual(r.undone, r.everyone);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
 test('the spill table after edits: only the rows that changed are written, in the order it is sorted by', async () => {
   await page.evaluate(s => { applySessionData(s); switchTab('mics'); sortSpillTable('mic'); sortSpillTable('dr'); }, SPOTS_IN_ROOM);
   const r = await page.evaluate(() => {

@@ -44,6 +44,19 @@ export function whenLeaving(fn) {
 }
 
 /**
+ * Has the browser ask before the page closes while `loses()` names work that closing would lose.
+ * The desktop program asks itself, in words of its own.
+ */
+export function askBeforeLeaving(loses) {
+  if (native()) return;
+  window.addEventListener('beforeunload', ev => {
+    if (!loses()) return;
+    ev.preventDefault();
+    ev.returnValue = '';
+  });
+}
+
+/**
  * Runs `fn` once the page's load event has fired (at once when it has): work the user sees
  * nothing of while the page starts (the stage's frames, the offline cache), so that the start
  * ends without it.

@@ -27,7 +27,7 @@ export async function _pictureFileVerdict(file, maxPixels) {
   const head = await read(0, 65536);
   // A drawing by its name or type is drawn as one by the engine, whatever its first bytes say.
   if (namedDrawing(file) || isSvgHead(head)) {
-    return svgVerdict(file.size > SVG_LIMITS.bytes ? null : new Uint8Array(await file.arrayBuffer()), file.size);
+    return svgVerdict(file.size > SVG_LIMITS.bytes ? null : new Uint8Array(await file.arrayBuffer()), file.size, maxPixels);
   }
   const steps = pictureSizeSteps(head.subarray(0, 32), file.size);
   for (let r = steps.next(); ;) {

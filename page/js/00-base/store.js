@@ -17,8 +17,12 @@ function _storage() {
   return _storeBackend;
 }
 
-/** The device's storage as the page finds it: local storage where the engine allows it, else a map for the page's life. */
-export function deviceStorage() {
+/**
+ * The device's storage as the page finds it: local storage where the engine allows it, else a map
+ * for the page's life. In the desktop program the session (under `sessionKey`) that local storage
+ * has no room for is kept by the program in its data folder.
+ */
+export function deviceStorage(sessionKey) {
   const nat = native();
   // The desktop program keeps nothing (its storage lasts until exit), or there is no window.
   if ((nat && nat.storage === 'memory') || typeof window === 'undefined') return _memoryStorage();
@@ -28,17 +32,96 @@ export function deviceStorage() {
     // storage, which would hide the stored session; each real write handles its own failure.
     const ls = window.localStorage;
     void ls.length;
-    return {
+    const local = {
       persistent: !(nat && nat.storageMemoryOnly),
       get(k) { return ls.getItem(k); },
       set(k, v) { ls.setItem(k, String(v)); },
       del(k) { ls.removeItem(k); },
     };
+    return sessionKey && nat && typeof nat.keepSession === 'function' ? _keptByHost(local, nat, sessionKey) : local;
   } catch (e) {
     // The engine refuses local storage (SecurityError), or gives none (null: a TypeError).
     if (e && (e.name === 'SecurityError' || e instanceof TypeError)) return _memoryStorage();
     throw e;
   }
+}
+
+// The engine keeps 5 MB of local storage a site, far less than a session the program opens: a
+// session that local storage refuses for want of room goes to the program, which keeps it in its
+// data folder, and the copy held here answers reads. Once local storage takes the session again,
+// the program's copy is removed; where both are found at the start, the newer is read. The
+// program's writes run one at a time, the newest waiting; `kept()` gives, while one runs, a
+// promise of why the last did not reach the folder (null when it did).
+function _keptByHost(local, nat, key) {
+  let hostHolds = typeof nat.keptSession === 'string';
+  let held = hostHolds && _savedAtOf(nat.keptSession) > _savedAtOf(local.get(key)) ? nat.keptSession : null;
+  let running = null, next, settle = null;
+  function send(text) {
+    next = text;
+    if (running) return;
+    running = new Promise(resolve => { settle = resolve; });
+    pump();
+  }
+  function pump() {
+    const text = next;
+    next = undefined;
+    Promise.resolve().then(() => nat.keepSession(text))
+      // A copy that could not be removed is older than the one local storage holds: not a loss.
+      .then(() => { hostHolds = text !== null; return null; }, e => (text === null ? null : _reasonText(e)))
+      .then(why => {
+        if (next !== undefined) return pump();
+        const done = settle;
+        running = null;
+        settle = null;
+        done(why);
+        return undefined;
+      });
+  }
+  return {
+    get persistent() { return local.persistent; },
+    set persistent(v) { local.persistent = v; },
+    get(k) { return k === key && held !== null ? held : local.get(k); },
+    set(k, v) {
+      if (k !== key) return local.set(k, v);
+      try {
+        local.set(k, v);
+        held = null;
+        if (hostHolds) send(null);
+        return undefined;
+      } catch (e) {
+        if (!(e && e.name === 'QuotaExceededError')) throw e;
+      }
+      // The older session local storage holds would be read at the next start beside it.
+      local.del(k);
+      held = String(v);
+      send(held);
+      return undefined;
+    },
+    del(k) {
+      if (k === key && (held !== null || hostHolds)) send(null);
+      if (k === key) held = null;
+      local.del(k);
+    },
+    kept: () => running,
+  };
+}
+
+// The save time of a stored session's text: 0 when it has none or is no JSON, -1 with no text.
+function _savedAtOf(text) {
+  if (typeof text !== 'string') return -1;
+  try {
+    const v = JSON.parse(text);
+    return v && typeof v._savedAt === 'number' ? v._savedAt : 0;
+  } catch (e) {
+    if (e instanceof SyntaxError) return 0;
+    throw e;
+  }
+}
+
+// The program rejects with its reason as text, or an Error.
+function _reasonText(e) {
+  const text = e && typeof e === 'object' ? e.message : e;
+  return String(text || 'no reason given').slice(0, 300);
 }
 
 // A storage that lives as long as the page: what stands in where the engine keeps nothing.
@@ -64,6 +147,16 @@ export const deviceStore = {
   get(k) { return _storage().get(k); },
   set(k, v) { _storage().set(k, v); },
   del(k) { _storage().del(k); },
+  /**
+   * While a write has not yet reached the device (the desktop program keeping the session in its
+   * data folder), a promise of why the last write did not (null when it did); else null.
+   */
+  kept() {
+    const s = _storage();
+    return typeof s.kept === 'function' ? s.kept() : null;
+  },
+  /** Whether writes may reach the device later than they return (see kept). */
+  get keepsLater() { return typeof _storage().kept === 'function'; },
   /**
    * Writes as set does, and answers whether the device kept it: false where it refuses (storage
    * full or closed), and the value then lasts only as long as the page holds it. Any other error

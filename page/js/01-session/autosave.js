@@ -63,26 +63,86 @@ export function autosaveNow() {
     return;
   }
   _wroteAutosave(full);
-  _autosaveSaved(removed);
+  const keeping = deviceStore.kept();
+  if (keeping) _awaitKept(keeping, removed);
+  else _autosaveSaved(removed);
   if (!deviceStore.persistent) _warnMemoryStore();
+}
+
+// The session's write that has not reached the device yet (the desktop program keeping it in
+// its data folder): a promise that settles once it is told as saved or not. A later write's wait
+// takes over from an earlier one's.
+let _keepWaiting = null;
+
+function _awaitKept(keeping, removed) {
+  const { inPlace, report } = services();
+  const waiting = keeping.then(why => inPlace(() => {
+    if (_keepWaiting !== waiting) return;
+    _keepWaiting = null;
+    try {
+      if (why === null) _autosaveSaved(removed);
+      else _autosaveUnsaved(why);
+    } catch (e) {
+      report('saving the session on this device', e);
+    }
+  }));
+  _keepWaiting = waiting;
+}
+
+/**
+ * Where writes reach the device later than they return: a pending write made now, and a promise
+ * that settles once it is told as saved or not; else null.
+ */
+export function sessionBeingKept() {
+  if (!deviceStore.keepsLater) return null;
+  flushAutosave();
+  return _keepWaiting;
+}
+
+/** Writes the session now when a write is pending or the last one failed (a Save asked for). */
+export function keepSessionNow() {
+  if (viewOnly || (!_autosaveTimer && !_autosaveFailed)) return;
+  cancelAutosave();
+  _saveTelling();
+}
+
+/**
+ * What of the session the device does not hold, as a sentence for the question before closing;
+ * empty when it holds it all (or a write still under way has not said).
+ */
+export function sessionNotKept() {
+  if (viewOnly || !_autosaveFailed) return '';
+  return _sessionWords() + ' is not saved on this device (' + (_unsavedWhy || 'storage is full') + '), and closing loses it. Save it to a file to keep it.';
+}
+
+// The session as the notices name it: “NAME” (3 mics, 12 players), or This session (…).
+function _sessionWords() {
+  return (SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (') + plural(mics.length, 'mic') + ', ' +
+    plural(INSTRUMENTS.length, 'player') + ')';
 }
 
 // The notice that this session is not saved (while it is on screen), and whether the last write
 // failed. Each failed write brings the notice back when it has gone; a write that succeeds says so.
 let _unsavedNotice = null;
+let _unsavedWhy = '';   // why the device did not take the last write: the desktop program's reason, or '' (storage full)
 
-function _autosaveUnsaved() {
+// `why`: the desktop program's reason for not keeping the session in its data folder.
+function _autosaveUnsaved(why) {
   _autosaveFailed = true;
+  _unsavedWhy = why || '';
   if (_unsavedNotice && services().screen('noticeShowing', _unsavedNotice)) return;
-  const name = SESSION_NAME ? '“' + SESSION_NAME.slice(0, 60) + '” (' : 'This session (';
-  _unsavedNotice = _tell('Storage is full: ' + name + plural(mics.length, 'mic') + ', ' + plural(INSTRUMENTS.length, 'player') +
-    ') is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
+  _unsavedNotice = _tell(why
+    ? 'Quorvel could not save in its data folder (' + why + '): ' + _sessionWords() +
+      ' is not saved on this device, and what you change now is lost when Quorvel closes. Save it to a file to keep it.'
+    : 'Storage is full: ' + _sessionWords() +
+      ' is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
   'err', 0, { label: 'Save to a file', onClick: () => services().screen('saveFile') });
 }
 
 function _autosaveSaved(removed) {
   if (_autosaveFailed) {
     _autosaveFailed = false;
+    _unsavedWhy = '';
     if (_unsavedNotice) services().screen('noticeGone', _unsavedNotice);
     _unsavedNotice = null;
     _tell('Autosave works again: this session is saved on this device.', 'ok', 4000);
@@ -328,6 +388,7 @@ function _saveTelling() {
     autosaveNow();
   } catch (e) {
     _autosaveFailed = true;
+    _unsavedWhy = 'it could not be written: ' + String(e && e.message || e).slice(0, 200);
     services().report('saving the session on this device', e);
   }
 }
@@ -340,18 +401,18 @@ export const autosaveSlot = {
   take: () => ({
     timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: sessionWasRestored, unsavedNotice: _unsavedNotice,
     known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
-    otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
+    otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs, unsavedWhy: _unsavedWhy, keepWaiting: _keepWaiting,
   }),
   put: v => {
     ({
       timer: _autosaveTimer, failed: _autosaveFailed, memoryWarned: _memoryStoreWarned, restored: sessionWasRestored, unsavedNotice: _unsavedNotice,
       known: _autosaveKnown, own: _autosaveOwn, tabId: _tabIdText, writes: _writeCount, ownKeptTold: _ownKeptTold, ownStuckWarned: _ownStuckWarned,
-      otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs,
+      otherTab: _otherTabText, otherTabStuckWarned: _otherTabStuckWarned, keptForTabs: _keptForTabs, unsavedWhy: _unsavedWhy, keepWaiting: _keepWaiting,
     } = v);
   },
   fresh: () => ({
     timer: null, failed: false, memoryWarned: false, restored: false, unsavedNotice: null, known: null, own: null, tabId: '', writes: 0,
-    ownKeptTold: false, ownStuckWarned: false, otherTab: null, otherTabStuckWarned: false, keptForTabs: new Map(),
+    ownKeptTold: false, ownStuckWarned: false, otherTab: null, otherTabStuckWarned: false, keptForTabs: new Map(), unsavedWhy: '', keepWaiting: null,
   }),
 };
 

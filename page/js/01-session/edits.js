@@ -47,7 +47,7 @@ export function changeUnits(units) {
 /**
  * The hall's acoustics, the sections' balance, the dynamic the orchestra plays at, how offstage
  * players are heard and the passages: each of `room` ({ volume, rt60 } or null), `balance`,
- * `dynamic` ('pp', 'mf' or 'ff'), `offstage` ({ lossDb, door }, a member it leaves out kept as it is), `passages` ([{ name, dynamic, plays }])
+ * `dynamic` ('pp', 'mf' or 'ff'), `offstage` ({ lossDb, door }, a member it leaves out kept as it is), `passages` ([{ name, dynamic, plays, chairs? }])
  * and `passage` (the chosen one's name) sanitised, undefined keeping it as it is. Entry
  * "acoustics" named `label`; null when none changes.
  */

@@ -88,6 +88,8 @@ export function createSessionStore(opts = {}) {
     embeddedSession: opts.embeddedSession || _none,
     hostStorage: opts.hostStorage || _none,
     loadOtherTab: () => store.run(loadOtherTabSave),
+    // Work that comes back later (a write the device answers in its own time) runs with this store in place.
+    inPlace: fn => store.run(fn),
   };
   const store = {
     _held: null,

@@ -46,7 +46,7 @@ export let ROOM = null;                // the hall as the hearing model reads it
 export let BALANCE = _frozen({});               // each section's level moved by hand, dB: { sectionKey: dB } (see _sanitizeBalance)
 export let DYNAMIC = 'ff';             // the dynamic the hearing model's orchestra plays at: 'pp', 'mf' or 'ff'
 export let OFFSTAGE = DEFAULT_OFFSTAGE;   // how offstage players are heard: { lossDb, door } (see _sanitizeOffstage)
-export let PASSAGES = _frozen([]);   // the passages recorded: [{ name, dynamic, plays }] (see _sanitizePassages)
+export let PASSAGES = _frozen([]);   // the passages recorded: [{ name, dynamic, plays, chairs? }] (see sanitizePassages)
 export let PASSAGE = '';               // the passage the hearing reads, by name; '' for everyone at DYNAMIC
 export let SESSION_NAME = '';          // the session's name as the user typed it; '' when unnamed
 

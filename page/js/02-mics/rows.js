@@ -10,7 +10,7 @@
 // and go before them. Returns what the container remembers: {keys, html, nodes[, blocks]}.
 import { useMetric } from '../00-base/units.js';
 import { seatingStamp } from '../01-session/live.js';
-import { DELAY, FORMAT, OFFSTAGE, PAIRS, STAGE, VENUE, getStageW } from '../01-session/state.js';
+import { DELAY, FORMAT, OFFSTAGE, PAIRS, PASSAGE, PASSAGES, STAGE, VENUE, getStageW } from '../01-session/state.js';
 
 export function _patchRows(container, keys, html, blocks) {
   const memo = container._rowMemo;
@@ -320,10 +320,12 @@ export function _keptRowHtml(rows, m, fields, extra, make) {
 }
 
 // What the delays read besides each microphone's record, as one text: the reference, the
-// seating's reading, the pairs, and the offstage door and the stage its path is read against. The lists keep a row's markup while it stays the same
-// (_rowContext).
+// seating's reading, the pairs, the offstage door and the stage its path is read against, and the
+// passage (whose players a main or a spot over a shared label is timed to). The lists keep a row's
+// markup while it stays the same (_rowContext).
 function _delayContext(ref) {
-  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' + JSON.stringify([PAIRS, OFFSTAGE.door, STAGE]);
+  return ref.x + ',' + ref.y + ',' + ref.z + ',' + ref.ids.join(' ') + '|' + seatingStamp() + '|' +
+    JSON.stringify([PAIRS, OFFSTAGE.door, STAGE, PASSAGES.find(p => p.name === PASSAGE) || null]);
 }
 
 // What every row of the lists reads beyond its record, as one text (see _rowMarkup).

@@ -1,4 +1,5 @@
-// The spill table of the Mic List tab: with the hall's acoustics set, each microphone's target,
+// The spill table of the Mic List tab: with the hall's acoustics set, in the passage chosen (its
+// heading says which, and at what dynamic), each microphone's target,
 // the direct to reverberant of its target, its loudest neighbour and what that means, sortable by
 // any column (a second click on a heading turns the order round).
 
@@ -12,7 +13,7 @@ import { liveHearingSeating, liveSession } from '../01-session/live.js';
 import { PAIRS, ROOM, editingId, mics } from '../01-session/state.js';
 import { micPattern } from '../model/catalogue.js';
 import { fitNullToNeighbour } from '../model/hearing-fit.js';
-import { dbText, hearingTable, nullAngle, roomProblem, unreadText } from '../model/hearing.js';
+import { dbText, hearingTable, nullAngle, passageWhenText, roomProblem, unreadText } from '../model/hearing.js';
 import { wrapDegrees } from '../model/patterns.js';
 import { escHtml } from '../model/text.js';
 import { _signedDeg } from './pair-card.js';
@@ -129,11 +130,11 @@ function _spillHeadHtml() {
   }).join('');
 }
 
-// The box's heading, table and heading row, written again only when what they show changed; gives
-// the table's body, which keeps its rows.
-function _spillFrame(box) {
+// The box's heading (naming the passage and dynamic the figures are for, `pass`), table and
+// heading row, written again only when what they show changed; gives the table's body, which keeps its rows.
+function _spillFrame(box, pass) {
   const problem = roomProblem(ROOM);
-  const top = '<h3>What each mic hears</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '');
+  const top = '<h3>What each mic hears' + escHtml(passageWhenText(pass)) + '</h3>' + (problem ? '<p class="spill-problem">' + escHtml(problem) + '</p>' : '');
   const head = _spillHeadHtml();
   let body = box.querySelector('table.spill > tbody');
   if (!body || top !== _spillShown.top) {
@@ -158,8 +159,8 @@ export function renderSpillTable() {
   if (!box) return;
   box.hidden = !ROOM || !mics.length;
   if (box.hidden) { box.innerHTML = ''; _spillShown = { top: '', head: '' }; _spillLast = null; return; }
-  const body = _spillFrame(box);
   const live = liveHearingSeating();
+  const body = _spillFrame(box, live.seating.passage);
   const store = _rowMarkup(body, _spillContext(live));
   let made = null;
   const make = m => {

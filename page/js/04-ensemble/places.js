@@ -11,6 +11,7 @@ import { snapTo } from '../03-stage/camera.js';
 import { footprintOf } from '../model/footprints.js';
 import { readPart } from '../model/hearing.js';
 import { RECORD_RANGES } from '../model/records.js';
+import { chairReach } from '../model/seating-fit.js';
 import { PODIUM_Z, sectionIn } from '../model/sections.js';
 import { FT_M } from '../model/units.js';
 import { num } from '../model/values.js';
@@ -30,10 +31,9 @@ const _CHORUS_ROWS = Object.freeze({ size: 1.8, pitch: 2, depth: 3, step: 8 / 12
 // The conductor's podium, kept free of new chairs: its centre (ft) and how far it reaches from it.
 const _PODIUM = Object.freeze({ x: 0, z: PODIUM_Z, r: 1.5 });
 
-// How far a chair reaches from its centre (ft): half the larger side of the footprint it is drawn with.
+// How far a chair reaches from its centre (ft), by the footprint it is drawn with.
 function _chairReach(c) {
-  const f = drawnChairSize(c);
-  return Math.max(f.ww, f.wd) / 2;
+  return chairReach(c, INST_SECTIONS);
 }
 
 // The circles a footprint of ww × wd ft at (x, z), turned by `facing` (radians, as chairCorners
@@ -388,53 +388,4 @@ export function newChairPlaces(chairs, label, section, n, stage, metric = false)
     pool.placed(placed); pool.around(placed); pool.joined(placed); join(placed);
   }
   return out;
-}
-
-/**
- * The chairs whose centres stand off the stage (w × d ft), by part: [{ label, off, of }] in the
- * seating's order, `of` the part's chairs in all. Empty when every chair stands on it.
- */
-export function chairsOffStage(chairs, stage) {
-  const parts = new Map();
-  for (const c of chairs) {
-    const label = String(c.label || c.section || 'chair');
-    const p = parts.get(label) || { label, off: 0, of: 0 };
-    p.of++;
-    const x = num(c.x), z = num(c.z);
-    if (Math.abs(x) > stage.w / 2 || z < 0 || z > stage.d) p.off++;
-    parts.set(label, p);
-  }
-  return [...parts.values()].filter(p => p.off > 0);
-}
-
-/**
- * How the seating comes onto the stage (w × d ft), each chair's footprint on it: `moves` draw it
- * in across and in depth toward the front centre ({ kind, id, x, z }, to the half foot), `scale`
- * says by how much ({ x, z }), `close` counts the chairs that come nearer a neighbour than their
- * footprints allow and stood clear of it before; `stage` is the stage that holds it as it stands.
- */
-export function seatingFit(chairs, stage) {
-  let sx = 1, sz = 1, w = stage.w, d = stage.d;
-  for (const c of chairs) {
-    const x = Math.abs(num(c.x)), z = num(c.z), r = _chairReach(c);
-    if (x + r > stage.w / 2 && x > 0) sx = Math.min(sx, Math.max(0, stage.w / 2 - r) / x);
-    if (z + r > stage.d && z > 0) sz = Math.min(sz, Math.max(0, stage.d - r) / z);
-    w = Math.max(w, Math.ceil(2 * (x + r)));
-    d = Math.max(d, Math.ceil(z + r));
-  }
-  const moves = [];
-  const at = chairs.map(c => {
-    const x = snapTo(num(c.x) * sx, 0.5), z = snapTo(num(c.z) * sz, 0.5);
-    if (x !== num(c.x) || z !== num(c.z)) moves.push({ kind: 'inst', id: c.id, x, z });
-    return { x, z, r: _chairReach(c) };
-  });
-  const near = new Set();
-  for (let i = 0; i < chairs.length; i++) {
-    for (let j = i + 1; j < chairs.length; j++) {
-      const a = at[i], b = at[j], need = a.r + b.r;
-      const was = Math.hypot(num(chairs[i].x) - num(chairs[j].x), num(chairs[i].z) - num(chairs[j].z));
-      if (Math.hypot(a.x - b.x, a.z - b.z) < need && was >= need) { near.add(i); near.add(j); }
-    }
-  }
-  return { moves, scale: { x: sx, z: sz }, close: near.size, stage: { w, d } };
 }

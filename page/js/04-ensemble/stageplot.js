@@ -19,13 +19,14 @@ import { draw } from '../03-stage/view.js';
 import { offstageSaid, playerUnread, unreadText } from '../model/hearing.js';
 import { INSTRUMENT_POWER } from '../model/instruments.js';
 import { RECORD_RANGES, SECTIONS_MAX, recordCopy, customSections, safeId } from '../model/records.js';
+import { chairsOffStage, fitSeating } from '../model/seating-fit.js';
 import { BUILTIN_SECTION_KEYS } from '../model/sections.js';
 import { SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { FT_M, lengthFigureText, unitWord } from '../model/units.js';
 import { plural, randChars, figureNote, num, typedFigure } from '../model/values.js';
 import { _instrumentOptionsHtml, syncChairForm } from './chair-form.js';
-import { chairsOffStage, newChairPlaces, _placeOnStage, seatingFit } from './places.js';
+import { newChairPlaces, _placeOnStage } from './places.js';
 
 const _spClearConfirm = twoPress(3000, '⚠ Confirm?');   // clearing the stage plot
 
@@ -63,34 +64,47 @@ function _stageSizeText(stage) {
   return lengthFigureText(stage.w, useMetric) + ' × ' + lengthFigureText(stage.d, useMetric) + ' ' + unitWord(useMetric);
 }
 
+// Parts as a notice names them: "Vln I 4 of 15", "Perc all 5", "Timp".
+function _partsText(parts) {
+  return parts.map(p => (p.label + ' ' + (p.n === p.of ? (p.of === 1 ? '' : 'all ' + p.of) : p.n + ' of ' + p.of)).trim()).join(', ');
+}
+
 /**
  * A seating just put in place (`head`: the notice of it) that the stage cannot hold says which
- * chairs stand off it, by part, and offers to draw it in or to make the stage larger; nothing
- * moves unasked. False when every chair stands on the stage (`head` is then the caller's to say).
+ * chairs stand off it, by part, and offers to draw it in (spaced to the players' footprints) or to
+ * make the stage larger; where even their footprints do not fit it says which parts, and offers
+ * only the larger stage. Nothing moves unasked. False when every chair stands on the stage (`head`
+ * is then the caller's to say).
  */
 export function tellSeatingOffStage(head) {
   const stage = { w: getStageW(), d: getStageD() };
   const off = chairsOffStage(INSTRUMENTS, stage);
   if (!off.length) return false;
-  const n = off.reduce((s, p) => s + p.off, 0);
-  const fit = seatingFit(INSTRUMENTS, stage);
-  const parts = off.map(p => p.label + ' ' + (p.off === p.of ? (p.of === 1 ? '' : 'all ' + p.of) : p.off + ' of ' + p.of)).map(t => t.trim());
-  const actions = [{ label: 'Fit it to the stage', onClick: () => _fitSeating(stage) }];
+  const n = off.reduce((s, p) => s + p.n, 0);
+  const fit = fitSeating(INSTRUMENTS, stage, INST_SECTIONS, useMetric);
+  const actions = fit.crowded.length ? [] : [{ label: 'Fit it to the stage', onClick: () => _fitSeating(stage) }];
   if (fit.stage.w <= RECORD_RANGES.stage[1] && fit.stage.d <= RECORD_RANGES.stage[1]) {
     actions.push({ label: 'Make the stage ' + _stageSizeText(fit.stage), onClick: () => _growStage(fit.stage) });
   }
+  const crowded = fit.crowded.length ? ' It cannot hold them even at their footprints: ' + plural(fit.crowded.reduce((s, p) => s + p.n, 0), 'chair') +
+    ' would stand nearer a neighbour than their footprints allow (' + _partsText(fit.crowded) + ').' : '';
   toast(head + ' — ' + n + ' of ' + plural(INSTRUMENTS.length, 'chair') + ' stand off the ' + _stageSizeText(stage) +
-    ' stage: ' + parts.join(', ') + '. Nothing was moved.', 'info', 0, actions);
+    ' stage: ' + _partsText(off) + '. Nothing was moved.' + crowded, 'info', 0, actions);
   return true;
 }
 
-// The seating drawn in toward the front centre until every chair stands on the stage, as one step.
+// The seating drawn in and spaced to the players' footprints, as one step; where the stage can
+// no longer hold it (the seating or the stage changed since the offer), said and nothing moved.
 function _fitSeating(stage) {
-  const fit = seatingFit(INSTRUMENTS, stage);
+  const fit = fitSeating(INSTRUMENTS, stage, INST_SECTIONS, useMetric);
+  if (fit.crowded.length) {
+    toast('The ' + _stageSizeText(stage) + ' stage cannot hold the seating at its players\u2019 footprints (' + _partsText(fit.crowded) +
+      '): nothing was moved.', 'err', 8000);
+    return;
+  }
   moveItems(fit.moves, { seating: true });
-  const by = v => '×' + (Math.round(v * 100) / 100);
-  toast('Seating drawn in to fit the ' + _stageSizeText(stage) + ' stage (across ' + by(fit.scale.x) + ', in depth ' + by(fit.scale.z) + ')' +
-    (fit.close ? '; ' + plural(fit.close, 'chair') + ' now nearer a neighbour than their players\u2019 footprints allow' : '') + '.', fit.close ? 'info' : 'ok', 6000);
+  toast('Seating drawn in to fit the ' + _stageSizeText(stage) + ' stage: ' + plural(fit.moves.length, 'chair') +
+    ' moved, each on the stage and clear of its neighbours\u2019 footprints.', 'ok', 6000);
 }
 
 function _growStage(size) {

@@ -6,7 +6,7 @@
 import { escHtml } from '../model/text.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { FT_M, volumeText } from '../model/units.js';
-import { dbText, hearingSeating, acousticCentre, hearingTable, roomCriticalDistance, roomProblem, unreadText } from '../model/hearing.js';
+import { dbText, hearingSeating, acousticCentre, hearingTable, passageWhenText, roomCriticalDistance, roomProblem, unreadText } from '../model/hearing.js';
 import { ROOM } from '../01-session/state.js';
 import { _PRINT_GREY, _PRINT_INK, _PRINT_SANS, _asciiMarkup, oneDecimal, _printText } from './common.js';
 import { _facesOf, _textExtent, _textWidth } from './metrics.js';
@@ -117,7 +117,7 @@ export function _hearingRowShapes(h, width) {
 export function _hearingTableHtml(h, rows) {
   if (!h || !rows.length) return '';
   // The passage the figures are for: they change with the players and the dynamic.
-  const when = (h.passage.name ? ' in \u201c' + h.passage.name + '\u201d' : '') + ' at ' + h.passage.dynamic;
+  const when = passageWhenText(h.passage);
   return _asciiMarkup('<div class="plot-hearing"><div class="plot-hearing-title">What each mic hears' + escHtml(when) + ' &nbsp;·&nbsp; hall ' +
     escHtml(volumeText(h.room.volume, useMetric) + ', ' + h.room.rt60 + ' s') +
     ' &nbsp;·&nbsp; critical distance ' + escHtml(ftIn(h.dc, { primes: true })) + ' (ring on the plan) &nbsp;·&nbsp; a spot’s D/R: its players against the whole ensemble’s reverberation</div>' +

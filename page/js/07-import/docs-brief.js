@@ -12,6 +12,7 @@ import { ENSEMBLE_TEMPLATES } from '../04-ensemble/templates.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_BRIEF } from '../06-ai/schemas.js';
 import { showAnalysing, showDone, showError } from '../06-ai/status.js';
+import { largestInstrumentation, readInstrumentation } from '../model/instrumentation.js';
 import { SESSION_CAPS, readNote } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { isObj, hasOwn, plural, num } from '../model/values.js';
@@ -19,6 +20,7 @@ import { _BRIEF_MIN, briefChanged, _briefRunning, _briefText, _setBriefRunning }
 import { _docBuildSession, _finiteOrNaN } from './docs-draft.js';
 import { _chairPart } from './docs-names.js';
 import { _docText } from './docs-normalise.js';
+import { _partsChairs } from './docs-scan.js';
 import { _commitDraft, _draftLayout, _draftMicCopy, _finishDraftCommit, _renderDocPreview } from './docs-review.js';
 import { _entries, parseJsonRobust } from './reader.js';
 import { _ctxStage } from './state.js';
@@ -125,13 +127,37 @@ function _briefList(reply) {
   };
 }
 
-// Builds the draft with the chosen template's seating in place of the live one, so that the spots
-// land on the new seating; the live session is only read.
-function _briefBuild(reply, ensemble) {
+// The instrumentations the brief writes, one a line: [{ line, reading }].
+function _briefWorks(brief) {
+  return _docText(brief).split('\n').slice(0, 200).map((text, k) => ({ line: k + 1, reading: readInstrumentation(text) })).filter(w => w.reading);
+}
+
+// The seating of the orchestra the brief's instrumentations name (the most each part needs), what
+// the draft says of it, and the guessed string counts it asks about.
+function _briefOrchestra(works) {
+  const parts = largestInstrumentation(works.map(w => w.reading));
+  const seating = _partsChairs(parts, { w: getStageW(), d: getStageD() });
+  const notes = ['Seated from the instrumentation in the brief: ' + parts.map(p => p.players + ' ' + p.label + (p.guessed ? ' ≈' : '')).join(', ')
+    + ', ' + plural(seating.length, 'player') + '.'];
+  for (const w of works) for (const u of w.reading.unread) notes.push('Could not read “' + u.text + '” in the ' + u.where + ' (line ' + w.line + ' of the brief): no chairs for it.');
+  const guessed = parts.filter(p => p.guessed);
+  const asks = guessed.length ? [{ key: 'strings', confirmed: false, text: 'The strings are named without their counts: seated as '
+    + guessed.map(p => p.players + ' ' + p.label).join(', ') + ', a guess (marked ≈).' }] : [];
+  return { seating, notes, asks };
+}
+
+// Builds the draft with the chosen template's seating (or the orchestra the brief's instrumentation
+// names) in place of the live one, so that the spots land on the new seating; the live session is
+// only read.
+function _briefBuild(reply, ensemble, works = []) {
   const list = _briefList(reply);
   const venue = reply.venue === 'studio' ? 'studio' : 'hall';
   let draft;
-  if (ensemble) {
+  const orchestra = works.length ? _briefOrchestra(works) : null;
+  if (orchestra) {
+    draft = _docBuildSession(list, null, { venue, keepStand: true, seating: orchestra.seating });
+    draft.instruments = orchestra.seating.map(c => Object.assign({}, c));
+  } else if (ensemble) {
     const seating = ENSEMBLE_TEMPLATES[ensemble].gen();
     draft = _docBuildSession(list, null, { venue, keepStand: true, seating });
     draft.instruments = seating.map(c => Object.assign({}, c));
@@ -139,6 +165,8 @@ function _briefBuild(reply, ensemble) {
     draft = _docBuildSession(list, null, { venue, keepStand: true });
   }
   draft.notes = Array.isArray(reply.notes) ? reply.notes.filter(n => typeof n === 'string').slice(0, 6).map(n => n.slice(0, 240)) : [];
+  if (orchestra) draft.notes = orchestra.notes.concat(draft.notes);
+  draft.asks = orchestra ? orchestra.asks : [];
   draft.session = '';
   return draft;
 }
@@ -166,8 +194,11 @@ export async function analyseFromBrief() {
       throw new Error('The draft came back empty — try a fuller description (ensemble, hall, mains).');
     }
     const box = document.getElementById('briefSeating');
-    const ensemble = _BRIEF_ENSEMBLES.includes(reply.ensemble) && box && box.checked ? reply.ensemble : null;
-    const built = _briefBuild(reply, ensemble);
+    const seat = !!(box && box.checked);
+    // An instrumentation written in the brief seats its players, in place of a template.
+    const works = seat ? _briefWorks(brief) : [];
+    const ensemble = !works.length && _BRIEF_ENSEMBLES.includes(reply.ensemble) && seat ? reply.ensemble : null;
+    const built = _briefBuild(reply, ensemble, works);
     if (run !== _briefRun) return;
     const summary = _docText(reply.summary).slice(0, 300);
     briefResult = { built, ensemble, summary };
@@ -176,10 +207,10 @@ export async function analyseFromBrief() {
     if (area && summary) {
       area.insertAdjacentHTML('afterbegin', '<div class="brief-summary" style="font-size:11px;color:var(--text2);line-height:1.5;margin-bottom:8px">' + escHtml(summary) + '</div>');
     }
-    const btn = document.getElementById('btnImport-brief');
-    if (btn) btn.disabled = false;
+    if (area && built.asks.length) area.insertAdjacentHTML('afterbegin', built.asks.map(_briefAskHtml).join(''));
+    _syncBriefImport();
     const u = built.unplaced.length;
-    showDone(plural(built.mics.length, 'channel') + ' drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : ''),
+    showDone(plural(built.mics.length, 'channel') + ' drafted' + (ensemble ? ' · ' + _briefTemplateName(ensemble) : works.length ? ' · ' + plural(built.instruments.length, 'player') + ' from the instrumentation' : ''),
       (u ? plural(u, 'mic') + (u === 1 ? ' goes' : ' go') + ' in a row at the front for you to place. ' : '')
       + 'Review below, then Use this draft — drag anything afterwards.', 'brief');
   } catch (err) {
@@ -190,13 +221,35 @@ export async function analyseFromBrief() {
   }
 }
 
+// A guess of the brief's draft to confirm before it is imported.
+function _briefAskHtml(a) {
+  return '<label class="table-ask" style="display:block;font-size:10.5px;color:var(--muted);margin-bottom:6px"><input type="checkbox" data-change="confirmBriefAsk" data-ask="'
+    + escHtml(a.key) + '"> ' + escHtml(a.text) + ' Import as read</label>';
+}
+
+// Whether a guess of the brief's draft is not confirmed yet.
+const _briefUnconfirmed = () => (briefResult.built.asks || []).some(a => !a.confirmed);
+
+// The brief's Import waits for each guess of its draft to be confirmed.
+function _syncBriefImport() {
+  const btn = document.getElementById('btnImport-brief');
+  if (btn) btn.disabled = !briefResult || _briefUnconfirmed();
+}
+
+/** Confirms (true) or takes back a guess of the brief's draft. */
+export function confirmBriefAsk(key, on) {
+  if (!briefResult) return;
+  for (const a of briefResult.built.asks || []) if (a.key === key) a.confirmed = !!on;
+  _syncBriefImport();
+}
+
 function _briefMode() {
   const el = document.querySelector('input[name="briefMode"]:checked');
   return el ? el.value : 'replace';
 }
 
 export function importBriefResults() {
-  if (!briefResult) return;
+  if (!briefResult || _briefUnconfirmed()) return;
   const draft = briefResult.built;
   if (_briefMode() !== 'add' || !mics.length) { _commitDraft(draft); return; }
   const h = Math.max(0, ...mics.map(m => num(m.ch, 0) || 0));

@@ -83,9 +83,11 @@ export function _enableDocImport(draft) {
   const btn = document.getElementById('btnImport-docs');
   if (!btn) return null;
   const layout = (draft.instruments || []).length > 0 || (draft.panels || []).length > 0;
-  btn.textContent = layout ? '⬇ Import Full Session (Mics + Layout)' : '⬇ Import Channels (Replace the Mics, Keep the Seating)';
+  // An orchestra's instrumentation alone brings players and leaves the microphones.
+  const players = !(draft.mics || []).length;
+  btn.textContent = players ? '⬇ Import the Seating (Keep the Mics)' : layout ? '⬇ Import Full Session (Mics + Layout)' : '⬇ Import Channels (Replace the Mics, Keep the Seating)';
   // A value the reading did not take from a cell is confirmed before it is imported.
-  btn.disabled = (draft.asks || []).some(a => !a.confirmed);
+  btn.disabled = (draft.asks || []).some(a => !a.confirmed) || (players && !layout);
   return btn;
 }
 

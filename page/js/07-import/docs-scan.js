@@ -8,6 +8,7 @@ import { newChairPlaces } from '../04-ensemble/places.js';
 import { RECORD_RANGES, guessedMembers, micMember } from '../model/records.js';
 import { SESSION_CAPS } from '../model/session-record.js';
 import { textOf } from '../model/text.js';
+import { DESK_WORDS, INSTRUMENTATION_MOST, largestInstrumentation, readInstrumentation } from '../model/instrumentation.js';
 import { FT_M, lengthText } from '../model/units.js';
 import { hasOwn, plural } from '../model/values.js';
 import { _docBuildSession, _docClampMicXZ, _docKeptRow } from './docs-draft.js';
@@ -153,6 +154,45 @@ export function _parseTable(text, maxRows = Infinity) {
 
 const _PLAIN_NUM = /^\d+(?:\.\d+)?$/;
 
+// The words a column of works and their instrumentations is headed with.
+const _WORK_HEADS = new Set(['work', 'works', 'piece', 'pieces', 'title', 'composer', 'programme', 'program', 'instrumentation', 'orchestration', 'scoring',
+  'werk', 'werke', 'stück', 'titel', 'komponist', 'programm', 'besetzung', 'orchesterbesetzung', 'œuvre', 'oeuvre', 'œuvres', 'titre', 'compositeur',
+  'effectif', 'effectifs', 'nomenclature', 'opera', 'brano', 'titolo', 'compositore', 'programma', 'organico', 'strumentazione', 'orchestra']);
+
+// Of each row, the instrumentation one of its cells writes, { at, reading, work } (`work` the
+// row's other cells: the piece it is for), else null; a row of the words a column of works is
+// headed with, above the first work, is its header and null too, but never a channel (true).
+function _instrumentationRows(rows) {
+  const out = rows.map((row, at) => {
+    for (let c = 0; c < row.length; c++) {
+      const reading = readInstrumentation(_docText(row[c]));
+      if (!reading) continue;
+      const work = row.filter((v, i) => i !== c).map(v => _docText(v).trim()).filter(Boolean).join(' · ').slice(0, _NAME_MOST);
+      return { at, reading, work };
+    }
+    // A line written with commas, split into cells by a comma-separated file.
+    const cells = row.map(v => _docText(v).trim()).filter(Boolean);
+    const joined = cells.join(', ');
+    const reading = cells.length > 1 && joined.length <= INSTRUMENTATION_MOST ? readInstrumentation(joined) : null;
+    return reading ? { at, reading, work: '' } : null;
+  });
+  // A row of one text just above a work without a name is the work's title.
+  for (let at = 1; at < out.length; at++) {
+    const title = rows[at - 1].map(v => _docText(v).trim()).filter(Boolean);
+    if (out[at] && !out[at].work && !out[at - 1] && title.length === 1 && !/^\d/.test(title[0])) {
+      out[at].work = title[0].slice(0, _NAME_MOST);
+      out[at - 1] = true;
+    }
+  }
+  const firstWork = out.findIndex(Boolean);
+  if (firstWork > 0) {
+    const heads = rows.slice(0, firstWork).map(r => r.map(v => _docText(v).trim().toLowerCase().replace(/[.:]$/, '')).filter(Boolean));
+    const at = heads.findLastIndex(h => h.length && h.every(w => _WORK_HEADS.has(w)));
+    if (at >= 0) out[at] = true;
+  }
+  return out;
+}
+
 // The number at the start of a cell (sign and decimal part, a decimal comma too), else null.
 function _tableLeadNum(cell) {
   const m = /^[-+]?(?:\d+(?:[.,]\d+)?|[.,]\d+)/.exec(_docText(cell).trim());
@@ -174,12 +214,8 @@ function _wholeCount(text) {
   if (!m) return null;
   // A count of desks ("8 Pulte", "6 desks") seats two players a desk.
   const word = t.slice(m[0].length).trim().split(/[\s.,;]+/)[0];
-  return Number(m[1]) * (_DESK_WORDS.includes(word) ? 2 : 1);
+  return Number(m[1]) * (DESK_WORDS.includes(word) ? 2 : 1);
 }
-
-// The words for a string desk of two players, in the header languages.
-const _DESK_WORDS = ['desk', 'desks', 'pult', 'pulte', 'pupitre', 'pupitres', 'leggio', 'leggii', 'atril', 'atriles', 'lessenaar', 'lessenaars',
-  'pulpet', 'pulpety', 'pultů', 'pulty', 'pultok'];
 
 // The words a cell says yes or no with, in the header's languages (a phantom column, "Mic?").
 const _YES = ['yes', 'y', 'on', 'x', '\u2713', 'ja', 'j', 'oui', 'si', 'sì', 'sí', 'true', '1', '+48', '+48v', '+48 v', '48v', '48 v', '48', 'p48', 'phantom',
@@ -322,6 +358,11 @@ export function _tableToList(rows, options = {}) {
     inputs: [],
     refused: [],
   };
+  // The rows that write an orchestra's instrumentation are read as its players, not as channels;
+  // a concert of several works is seated for the most each part needs.
+  const works = _instrumentationRows(kept);
+  reading.works = works.filter(w => w && w !== true).map(w => Object.assign(w, { line: lineOf(w.at) }));
+  if (reading.works.length) reading.parts = largestInstrumentation(reading.works.map(w => w.reading));
   let map = null, header = null, data = kept, first = 0, named = [];
   const at = options.header !== undefined ? options.header : _findHeaderRow(kept);
   if (at >= 0 && at < kept.length) {
@@ -373,6 +414,12 @@ export function _tableToList(rows, options = {}) {
     });
   }
   const cell = (row, key) => (hasOwn(map, key) ? _docText(row[map[key]]).trim() : '');
+  // A row with a channel of its own is a channel, whatever its notes list ("Fl, Ob, Cl – Hn").
+  if (header && hasOwn(map, 'ch')) {
+    works.forEach((w, k) => { if (w && k > at && _tableChannels(cell(kept[k], 'ch'), 1)) works[k] = null; });
+    reading.works = reading.works.filter(w => works[w.at]);
+    reading.parts = reading.works.length ? largestInstrumentation(reading.works.map(w => w.reading)) : [];
+  }
   // A column whose header names its unit ("Height (ft)", "Höhe (cm)", "Depth Onstage (m)", as the
   // channel-list export writes them) holds lengths in that unit; a header in a language whose
   // lists are written in metres ("Höhe", "Hauteur") holds metres when it names none.
@@ -404,6 +451,7 @@ export function _tableToList(rows, options = {}) {
   const notesOf = reading.columns.filter(c => !c.key && c.head);
   let lastCh = 0;
   data.forEach((row, k) => {
+    if (works[first + k]) return;
     const line = lineOf(first + k);
     const source = cell(row, 'source'), mic = cell(row, 'mic');
     if (!source && !mic) return;
@@ -516,9 +564,11 @@ export function _tableEmptyText(label) {
  */
 export function _tableRowsDraft(rows, emptyMessage, options = {}) {
   const reading = _tableToList(rows, options);
-  if (!reading.list.channels.length) return { error: emptyMessage };
+  // An instrumentation without channels is a draft of players alone.
+  const works = reading.works.length > 0;
+  if (!reading.list.channels.length && !works) return { error: emptyMessage };
   const draft = _docBuildSession(reading.list, null, { keepStand: true });
-  if (!draft.mics.length) return { error: 'No channel rows found in that table.' };
+  if (!draft.mics.length && !works) return { error: 'No channel rows found in that table.' };
 
   // Draft microphones follow the kept entries one for one, so each row keeps its own position.
   const keptIdx = [];
@@ -622,6 +672,14 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
   for (const b of reading.based) {
     notes.push('"' + b.text + '" on ' + word + ' ' + b.line + ' read as channels ' + b.chans.join(' and ') + ', the next after the channels above.');
   }
+  for (const w of reading.works) {
+    const where = word + ' ' + w.line + (w.work ? ', ' + w.work : '');
+    const players = w.reading.parts.reduce((n, p) => n + p.players, 0);
+    notes.push('Instrumentation read (' + where + '): ' + w.reading.parts.map(p => p.players + ' ' + p.label + (p.guessed ? ' ≈' : '')).join(', ')
+      + ', ' + plural(players, 'player') + '.');
+    for (const u of w.reading.unread) notes.push('Could not read “' + u.text + '” in the ' + u.where + ' (' + where + '): no chairs for it.');
+  }
+  if (reading.works.length > 1) notes.push('Seated for the ' + reading.works.length + ' works together: each part with the most players any of them needs.');
   if (reading.unmiked.length) notes.push(plural(reading.unmiked.length, 'part') + ' without a microphone (its "Mic?" says no): ' + reading.unmiked.join(', ') + '.');
   for (const r of reading.refused) notes.push(r.name + ' (' + word + ' ' + r.line + '): ' + r.what + '.');
   draft.asks = _tableAsks(draft.mics, reading, bare);
@@ -634,6 +692,7 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
     columns: reading.columns,
     units: reading.units,
     parts: reading.parts,
+    works: reading.works.length,
     clashes,
   };
 }
@@ -642,7 +701,12 @@ function _tableRowNotes(draft, reading, keptIdx, word, notes) {
 // from a cell, as { key, text }; Import waits until each is confirmed.
 function _tableAsks(list, reading, bare) {
   const asks = [];
-  if (reading.header < 0) {
+  const guessed = reading.parts.filter(p => p.guessed);
+  if (guessed.length) {
+    asks.push({ key: 'strings', text: 'The strings are named without their counts: seated as ' + guessed.map(p => p.players + ' ' + p.label).join(', ')
+      + ', a guess (marked ≈).' });
+  }
+  if (reading.header < 0 && list.length) {
     asks.push({ key: 'columns', text: 'No header row was found: the columns are read by their place. Choose the header row or each column’s field above, or confirm the columns as they are read.' });
   }
   const count = key => list.filter(m => guessedMembers(m).includes(key)).length;
@@ -672,7 +736,7 @@ export function _partsSeated(parts) {
 export function _partsChairs(parts, stage) {
   const chairs = [];
   parts.forEach((p, i) => {
-    const section = _sketchSectionKey(_sectionPartOf(_docText(p.label).toLowerCase().trim()) || p.label);
+    const section = p.section || _sketchSectionKey(_sectionPartOf(_docText(p.label).toLowerCase().trim()) || p.label);
     const n = Math.min(_PART_MOST_PLAYERS, p.players, SESSION_CAPS.instruments - chairs.length);
     if (n <= 0) return;
     const places = newChairPlaces(chairs, p.label, section, n, stage);

@@ -14,7 +14,7 @@ import { liveChannelTable } from '../02-mics/input-table.js';
 import { cleanName, cutUnits } from '../model/text.js';
 import { _docText } from './docs-normalise.js';
 import { _TABLE_MAX_ROWS, _tableCell, _tableToList } from './docs-scan.js';
-import { _fileHead } from './file-kinds.js';
+import { _fileHead, openedKindOf } from './file-kinds.js';
 
 export const _SHEET_LIMITS = {
   fileBytes: 16 * 1024 * 1024,       // the file as chosen
@@ -26,14 +26,13 @@ export const _SHEET_LIMITS = {
   copies: 100000,                    // cells an OpenDocument sheet's repeats copy, in the rows read
   timeMs: 60000,                     // the worker's whole run
 };
-const _SHEET_EXT = /\.(xlsx|xlsm|xlsb|xls|ods)$/i;
 const _SHEET_TYPE = /spreadsheetml|ms-excel|opendocument\.spreadsheet/i;
 const _XLSX_TYPE = 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 /** A workbook by its name or type. */
 export function isSheetName(file) {
   if (!file) return false;
-  return _SHEET_EXT.test(_docText(file.name)) || _SHEET_TYPE.test(_docText(file.type));
+  return openedKindOf(_docText(file.name)) === 'sheet' || _SHEET_TYPE.test(_docText(file.type));
 }
 
 /** A workbook by its first bytes: a zip (.xlsx, .xlsm, .ods) or a compound file (.xls). */
@@ -46,6 +45,8 @@ export function isSheetHead(bytes) {
 /** Resolves true when a file is a workbook, by its name, its type or its first bytes. */
 export async function isSheetFile(file) {
   if (isSheetName(file)) return true;
+  // A zip named as a document of another kind (a .docx, a .pptx) is that document, not a workbook.
+  if (openedKindOf(_docText(file && file.name)) === null) return false;
   try {
     return isSheetHead(await _fileHead(file, 8));
   } catch (e) {

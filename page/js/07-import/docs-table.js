@@ -18,6 +18,7 @@ import { _SINGLE_BYTE, _tableTextOf } from './docs-encoding.js';
 import { _headerEntry } from './docs-headers.js';
 import { _SHEET_LIMITS, _firstTableSheet, isSheetFile, isSheetName, _readWorkbook, _sheetFailureText, _sheetTableRows } from './docs-sheets.js';
 import { _syncDocParseBtn } from './docs-slots.js';
+import { openedKindOf } from './file-kinds.js';
 import { _errorText } from './runs.js';
 
 // A table by its name or type: a text table, or a workbook (read by docs-sheets.js).
@@ -25,7 +26,7 @@ export function isTableFile(file) {
   if (!file) return false;
   const name = _docText(file.name).toLowerCase();
   const type = _docText(file.type).toLowerCase();
-  return /\.(csv|tsv|tab)$/.test(name) || type.includes('text/csv') || type.includes('text/tab-separated-values') || isSheetName(file);
+  return openedKindOf(name) === 'list' || type.includes('text/csv') || type.includes('text/tab-separated-values') || isSheetName(file);
 }
 
 export function _clearDocPreview(message) {
@@ -90,12 +91,15 @@ function _readTableInReview() {
   return _importTableDraft(draft, t.label);
 }
 
+// Whether the review seats the players: as chosen, else where the table writes an instrumentation.
+const _seated = (table, options) => (options.seat !== undefined ? options.seat : table.works > 0);
+
 // What the choices of the review make of a table's draft: the plan's units, the players seated.
 function _tableDraftChoices(draft, options) {
   const table = draft.table;
   if (table.units === 'm' && UNITS !== 'm') draft.planUnits = options.units || 'm';
   for (const a of draft.asks || []) a.confirmed = !!(options.confirmed && options.confirmed[a.key]);
-  if (options.seat && table.parts.length) draft.instruments = _partsChairs(table.parts, { w: getStageW(), d: getStageD() });
+  if (_seated(table, options) && table.parts.length) draft.instruments = _partsChairs(table.parts, { w: getStageW(), d: getStageD() });
 }
 
 function _importTableDraft(draft, label) {
@@ -110,7 +114,8 @@ function _importTableDraft(draft, label) {
     if (res) res.insertAdjacentHTML('afterbegin', _sheetChoiceHtml(_tableInReview && _tableInReview.book) + _tableChoiceHtml(draft));
     btn = _enableDocImport(draft);
   } catch (e) { _tableFailed(label, e); return false; }
-  showDone(plural(draft.mics.length, 'channel') + ' from ' + (label || 'your spreadsheet'),
+  const players = draft.table.parts.reduce((n, p) => n + p.players, 0);
+  showDone((draft.mics.length || !players ? plural(draft.mics.length, 'channel') : plural(players, 'player')) + ' from ' + (label || 'your spreadsheet'),
     'No AI used: free and works offline. Review below, then Import; everything stays editable.', 'docs');
   _syncDocParseBtn();
   if (btn) btn.scrollIntoView({ block: 'nearest' });
@@ -180,8 +185,10 @@ function _tableChoiceHtml(draft) {
   }
   if (table.parts.length) {
     const { listed, seated } = _partsSeated(table.parts);
-    parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (t.options.seat ? ' checked' : '') + '> Seat the players: '
+    const guessed = table.parts.filter(p => p.guessed).map(p => p.label);
+    parts.push('<label class="table-seat"><input type="checkbox" id="tableSeatPlayers" data-change="seatTablePlayers"' + (_seated(table, t.options) ? ' checked' : '') + '> Seat the players: '
       + escHtml(_count(seated) + ' chair' + (seated === 1 ? '' : 's') + ' for ' + plural(table.parts.length, 'part') + ', in place of the seating'
+      + (guessed.length ? ' (' + guessed.join(', ') + ' ≈ guessed)' : '')
       + (seated < listed ? ' (' + _count(listed) + ' players listed: ' + _count(seated) + ' seated, ' + _count(listed - seated) + ' not; at most '
         + _PART_MOST_PLAYERS + ' a part and ' + _count(SESSION_CAPS.instruments) + ' in all)' : '')) + '</label>');
   }

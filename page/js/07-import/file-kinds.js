@@ -10,6 +10,29 @@
 
 import { ascii, isSvgHead, namedDrawing, startsWith, svgKind } from '../model/pictures.js';
 
+// The kinds of file the program opens (⬆ Load, File ▸ Open, a file given to the desktop program,
+// a drop), by the endings of their names, as the refusal of any other names them.
+export const OPENED_FILES = Object.freeze([
+  Object.freeze({ kind: 'session', what: 'a Quorvel session', ends: Object.freeze(['json', 'html']) }),
+  Object.freeze({ kind: 'list', what: 'an input list', ends: Object.freeze(['csv', 'tsv', 'tab']) }),
+  Object.freeze({ kind: 'sheet', what: 'a workbook', ends: Object.freeze(['xlsx', 'xlsm', 'xlsb', 'xls', 'ods']) }),
+]);
+
+/** The kind a file's name says it is, of OPENED_FILES; '' for a name without an ending, null for an ending of none of them. */
+export function openedKindOf(name) {
+  const m = /\.([^./\\\s]{1,12})$/.exec(String(name || ''));
+  if (!m) return '';
+  const end = m[1].toLowerCase();
+  const row = OPENED_FILES.find(r => r.ends.includes(end));
+  return row ? row.kind : null;
+}
+
+/** What the program opens, as a refusal names it: "a Quorvel session (.json, .html), … or a workbook (…)". */
+export function openedFilesText() {
+  const each = OPENED_FILES.map(r => r.what + ' (' + r.ends.map(e => '.' + e).join(', ') + ')');
+  return each.slice(0, -1).join(', ') + ' or ' + each[each.length - 1];
+}
+
 const _IMG_EXT = /\.(jpg|jpeg|png|gif|webp|heic|heif|bmp|tif|tiff|avif|svg)$/i;
 const _VID_EXT = /\.(mp4|mov|m4v|webm|mkv|avi|3gp|hevc)$/i;
 const _HEIC_BRANDS = ['heic', 'heix', 'hevc', 'hevx', 'heim', 'heis', 'mif1', 'msf1'];

@@ -8,6 +8,7 @@ import { INSTRUMENTS, INST_SECTIONS } from '../01-session/sections.js';
 import { readLiveSessionRecord } from '../01-session/session-record.js';
 import { mics, setMultiSelection, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { tellSeatingOffStage } from '../04-ensemble/stageplot.js';
 import { footprintOf } from '../model/footprints.js';
 import { sanitizeInst } from '../model/records.js';
 import { readNote } from '../model/session-record.js';
@@ -77,7 +78,9 @@ export function importDetectedLayout() {
   const entry = changeSeating('AI seating import', _importedChairs(rec.instruments));
   _dropChairSelection();
   _commitImport(entry, { seating: true, resetPoint: true });
-  _importToast(plural(INSTRUMENTS.length, 'instrument') + ' imported', rec);
+  // Players the stage cannot hold are named, and offered the fit or a larger stage.
+  const head = plural(INSTRUMENTS.length, 'instrument') + ' imported';
+  if (!tellSeatingOffStage(head + readNote(rec))) _importToast(head, rec);
 }
 
 function _sketchChannelOrder(m) { return typeof m.ch === 'number' && Number.isFinite(m.ch) ? m.ch : 999; }

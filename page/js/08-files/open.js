@@ -13,6 +13,7 @@ import { AUTOSAVE_KEY, parseJson, snapshotBeforeReplace } from '../01-session/ve
 import { MIC_FORM_UNSAVED, micFormUnsaved } from '../02-mics/form.js';
 import { isSheetFile, isSheetHead, isSheetName } from '../07-import/docs-sheets.js';
 import { importSheetBytes, isTableFile, importTableFile } from '../07-import/docs-table.js';
+import { openedFilesText, openedKindOf } from '../07-import/file-kinds.js';
 import { NotASession, parseSessionText } from '../model/session-file.js';
 import { readNote, sessionHasContent } from '../model/session-record.js';
 import { plural } from '../model/values.js';
@@ -131,8 +132,14 @@ export async function _openNativeAnswer(pending) {
     return;
   }
   if (!answer) return;
+  const kind = openedKindOf(answer.name);
+  // A document of another kind (a .docx, a .pdf) is named with the kinds that open.
+  if (kind === null && answer.bytes instanceof Uint8Array && (isSheetHead(answer.bytes) || _isPdfHead(answer.bytes))) {
+    toast(_notOpenedText(answer.name), 'err', 10000);
+    return;
+  }
   // A workbook (by its name or its first bytes) goes to the table import's review.
-  if (answer.bytes instanceof Uint8Array && (isSheetName({ name: answer.name }) || isSheetHead(answer.bytes))) {
+  if (answer.bytes instanceof Uint8Array && (isSheetName({ name: answer.name }) || (kind !== null && isSheetHead(answer.bytes)))) {
     toScreen('welcomeWaived');
     const b = answer.bytes;
     await importSheetBytes(b.byteOffset === 0 && b.byteLength === b.buffer.byteLength ? b.buffer : b.slice().buffer, answer.name);
@@ -146,8 +153,17 @@ export async function _openNativeAnswer(pending) {
     return;
   }
   if (typeof answer.text !== 'string') return;
-  await _openFileText(answer.text, 'Could not load that file: no Quorvel session in it — your current plot is unchanged.', 6000, answer.name);
+  await _openFileText(answer.text, kind === null ? _notOpenedText(answer.name) : 'Could not load that file: no Quorvel session in it — your current plot is unchanged.',
+    kind === null ? 10000 : 6000, answer.name);
 }
+
+// The refusal of a file of a kind the program does not open, with the kinds it does.
+function _notOpenedText(name) {
+  return 'Could not open ' + name + ': Quorvel opens ' + openedFilesText() + '. Your current plot is unchanged.';
+}
+
+// A PDF by its first bytes.
+const _isPdfHead = bytes => bytes.length >= 5 && String.fromCharCode(...bytes.subarray(0, 5)) === '%PDF-';
 
 // Files given to the desktop program open once the page has restored its own session.
 export function watchOpenedFiles() {
@@ -192,7 +208,8 @@ async function _openGivenFile(file) {
     toast('Could not read ' + (file.name || 'that file') + ' — your current plot is unchanged.', 'err', 6000);
     return;
   }
-  await _openFileText(text, 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000, file.name);
+  await _openFileText(text, openedKindOf(file.name) === null ? _notOpenedText(file.name)
+    : 'Could not load ' + (file.name || 'that file') + ': no Quorvel session in it. Load a Quorvel .json backup or a saved App file (.html); your current plot is unchanged.', 7000, file.name);
 }
 
 function _loadSessionFromInput() {

@@ -75,6 +75,7 @@ import { tryDemoMode } from '../06-ai/status.js';
 import { keepTypedApiKey } from '../06-ai/wiring.js';
 import { runAnalysis } from '../07-import/analyse.js';
 import { briefAdd, briefChanged } from '../07-import/brief-field.js';
+import { confirmBriefAsk } from '../07-import/docs-brief.js';
 import { closePhotoModal, openPhotoModal, openPhotoModalForLayout, setVisionMode } from '../07-import/dialog.js';
 import { loadDocFile } from '../07-import/docs-attach.js';
 import { analyseFromDocuments } from '../07-import/docs-reading.js';
@@ -93,12 +94,12 @@ import { loadSession } from '../08-files/open.js';
 import { closeRecordingDialog, confirmRecordingDialog, exportArdourSession, exportReaperProject, exportReaperTemplate, openRecordingDialog } from '../08-files/recorder-save.js';
 import { closeSharedView, keepSharedCopy, shareViewLink } from '../08-files/share.js';
 import { hasChannel } from '../model/records.js';
-import { renameSession } from './frame.js';
+import { renameSession, skipTo } from './frame.js';
 import { closeHistory, openHistory, restoreHistory, saveRecoveredCopy } from './history.js';
 import { closeInstallCoach, closeInstallPanel, installNow, openInstallPanel, showInstallCoach } from './install.js';
 import { _cancelStageMode, _isTypingTarget, _topDialog, closeShortcuts, openShortcuts, toggleShortcuts } from './keys.js';
 import { dismissOnboarding } from './onboarding.js';
-import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, typePassagePlays, typeRoom, typeStage } from './settings.js';
+import { addPassage, closeSettings, openSettings, pickDynamic, pickPassage, pickPassageDynamic, pickRoomQ, pickRoomType, pickVolumeUnit, removePassage, renamePassage, saveSettings, setOffstageDoor, setOffstageLoss, setPlanUnits, setSectionLevel, tickPassageChair, tickPassageLabel, typePassagePlays, typeRoom, typeStage } from './settings.js';
 import { canOpenFromStage, micCardKey, openFromStage, openMicCard, printOpenTab, switchTab, tabKey } from './tabs.js';
 import { onInstSectionChange, onStandChange, randomInstColor, toggleLegend, toggleToolbar } from './toolbar.js';
 
@@ -335,6 +336,7 @@ export const COMMANDS = Object.freeze({
   chooseTableUnits: el => chooseTableUnits(el.value),
   seatTablePlayers: el => seatTablePlayers(el.checked),
   confirmTableAsk: el => confirmTableAsk(el.dataset.ask, el.checked),
+  confirmBriefAsk: el => confirmBriefAsk(el.dataset.ask, el.checked),
   chooseTableEncoding: el => chooseTableEncoding(el.value),
   clearAllMics,
   clearDocFile: el => clearDocFile(el.dataset.arg),
@@ -428,6 +430,7 @@ export const COMMANDS = Object.freeze({
   removePassage,
   renamePassage: el => renamePassage(el.value),
   renameSession: el => renameSession(el.value),
+  skipTo: el => skipTo(el.dataset.arg),
   replaceMicTemplate: el => applyMicTemplate(el.dataset.arg, 'replace'),
   resetCamera,
   resetOrchestraLayout,
@@ -476,6 +479,8 @@ export const COMMANDS = Object.freeze({
   toggleToolbar,
   tryDemoMode: el => tryDemoMode(el.dataset.arg),
   turnEditingMic: el => turnEditingMic(Number(el.dataset.arg)),
+  tickPassageChair: el => tickPassageChair(el.value, el.checked),
+  tickPassageLabel: el => tickPassageLabel(el.value, el.checked),
   typePassagePlays: el => typePassagePlays(el.value),
   typeRoom,
   typeStage,

@@ -1,10 +1,11 @@
-// Behaviour of the page frame: the session-name field.
+// Behaviour of the page frame: the session-name field and the skip links.
 
 import { native } from '../00-base/env.js';
-import { flushAutosave, liveSessionName } from '../01-session/autosave.js';
+import { flushAutosave, keepSessionNow, liveSessionName, sessionBeingKept, sessionNotKept } from '../01-session/autosave.js';
 import { commitEdit } from '../01-session/commit.js';
 import { changeName } from '../01-session/edits.js';
 import { MIC_FORM_UNSAVED, micFormUnsaved, saveMic } from '../02-mics/form.js';
+import { switchTab } from './tabs.js';
 
 // The entry of the name being typed in the header's field, recorded at its first keystroke since
 // the field took the focus: what is typed after it joins it while it is the newest entry.
@@ -34,18 +35,29 @@ export function wireSessionName() {
   el.addEventListener('blur', () => { clickedIn = false; _nameRun = null; });
 }
 
-// What closing the desktop program would lose, as a sentence for its question; empty when
-// nothing (the session itself is autosaved).
+// What closing would lose, as a sentence for the question before closing; empty when nothing.
+// Where the session's write reaches the device later (the desktop program's data folder), a
+// pending write is made now and the answer is a promise of the sentence once it has landed.
 export function unsavedWork() {
-  return micFormUnsaved() ? MIC_FORM_UNSAVED + ' Closing loses them; the rest of the session is kept.' : '';
+  const waiting = sessionBeingKept();
+  return waiting ? waiting.then(_unsavedNow) : _unsavedNow();
+}
+
+function _unsavedNow() {
+  const session = sessionNotKept();
+  if (!micFormUnsaved()) return session;
+  return MIC_FORM_UNSAVED + (session ? ' ' + session : ' Closing loses them; the rest of the session is kept.');
 }
 
 // Saves what unsavedWork() names, for the desktop program's Save in its question before closing,
-// and writes the session at once: 'saved' when nothing is left unsaved, else '' (the page says why).
+// and writes the session at once (again, when the last write failed): 'saved' when nothing is
+// left unsaved, else '' (the page says why); a promise of it where the write lands later.
 export function saveUnsavedWork() {
   if (micFormUnsaved()) saveMic();
   flushAutosave();
-  return unsavedWork() ? '' : 'saved';
+  keepSessionNow();
+  const left = unsavedWork();
+  return typeof left === 'string' ? (left ? '' : 'saved') : left.then(t => (t ? '' : 'saved'));
 }
 
 // In the desktop program the page's title, which the window shows, names the session:
@@ -57,4 +69,26 @@ export function _syncWindowTitle() {
   const name = liveSessionName().trim();
   const title = name ? name + ' \u2014 Quorvel' : _pageTitle;
   if (document.title !== title) document.title = title;
+}
+
+/**
+ * A skip link's target takes the focus: 'stage' the stage; 'form' the microphone form's first
+ * field, while the form is open; else the Mic List's first card (the list itself when it has none).
+ */
+export function skipTo(where) {
+  if (where === 'stage') {
+    const stage = document.getElementById('stage3d');
+    if (stage) stage.focus();
+    return;
+  }
+  switchTab('mics');
+  const form = document.getElementById('editForm');
+  const field = where === 'form' && form && form.style.display !== 'none' ? form.querySelector('input, select, textarea') : null;
+  if (field) { field.focus(); return; }
+  const list = document.getElementById('micList');
+  if (!list) return;
+  const card = list.querySelector('.mic-card');
+  if (card) { card.focus(); return; }
+  list.tabIndex = -1;
+  list.focus();
 }

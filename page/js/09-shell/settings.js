@@ -11,16 +11,16 @@ import { keepDeviceUnits, fieldLength, formatHeightDisp, ftIn, lengthRule, useMe
 import { commitEdit } from '../01-session/commit.js';
 import { changeAcoustics, changeName, changeStage, changeUnits } from '../01-session/edits.js';
 import { INSTRUMENTS, INST_SECTIONS, sectionEntry } from '../01-session/sections.js';
-import { liveHearingSeating } from '../01-session/live.js';
+import { liveHearingSeating, liveSession } from '../01-session/live.js';
 import { BALANCE, DYNAMIC, OFFSTAGE, PASSAGE, PASSAGES, ROOM, SESSION_NAME, STAGE, VENUE, getStageD, getStageW } from '../01-session/state.js';
 import { applyMetricUI } from '../02-mics/form.js';
 import { syncBrandUI } from '../05-print/brand.js';
 import { storeApiKey, syncAiModeUI, getApiKey } from '../06-ai/access.js';
 import { openPhotoModal } from '../07-import/dialog.js';
 import { showCtxStage, visionMode } from '../07-import/state.js';
-import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, balanceOf, offstageDoor, roomCriticalDistance, roomQ, stageEdgePoint } from '../model/hearing.js';
+import { BALANCE_RANGE, OFFSTAGE_LOSS_RANGE, ORCHESTRA_Q, ROOM_QS, ROOM_RANGES, ROOM_TYPES, balanceOf, offstageDoor, passageChairs, roomCriticalDistance, roomQ, stageEdgePoint } from '../model/hearing.js';
 import { sanitizeDynamic } from '../model/instruments.js';
-import { PASSAGES_MAX, RECORD_RANGES } from '../model/records.js';
+import { PASSAGES_MAX, RECORD_RANGES, passageOfEveryone, passageWithChair, passageWithLabel } from '../model/records.js';
 import { escHtml } from '../model/text.js';
 import { FT_M, M3_FT3, volumeFigure, volumeText } from '../model/units.js';
 import { inRange, figureNote, typedFigure } from '../model/values.js';
@@ -284,8 +284,29 @@ function _syncPassages() {
   if (plays) plays.value = chosen.plays.join(', ');
   if (hint) {
     const seating = liveHearingSeating().seating;
-    hint.textContent = chosen.plays.length ? seating.playing + ' of ' + seating.n + ' players play' : 'Everyone plays';
+    hint.textContent = passageOfEveryone(chosen) ? 'Everyone plays' : seating.playing + ' of ' + seating.n + ' players play';
   }
+  const list = document.getElementById('settingsPassageChairs');
+  if (list) {
+    list.innerHTML = _passageChairsHtml(chosen);
+    for (const el of list.querySelectorAll('input[data-some]')) el.indeterminate = true;
+  }
+}
+
+// The chairs of the chosen passage by label, each label one tick and, where it has more than one
+// chair, a tick for each ("Fl 1-4: flute, piccolo"); a chair its section or instrument makes play
+// is ticked and left as the words above say.
+function _passageChairsHtml(chosen) {
+  const byWordSaid = ' title="Plays as its section or instrument, named above"';
+  const tick = (command, value, on, some, byWord, text) => '<label class="settings-chair"' + (byWord ? byWordSaid : '') + '>' +
+    '<input type="checkbox"' + command + ' value="' + escHtml(value) + '"' + (on ? ' checked' : '') + (some ? ' data-some="1"' : '') + (byWord ? ' disabled' : '') + '>' +
+    escHtml(text) + '</label>';
+  return passageChairs(liveSession(), chosen).map(g => {
+    const on = g.chairs.filter(c => c.how).length, word = g.chairs.every(c => c.how === 'word');
+    const head = tick(' data-change="tickPassageLabel"', g.label, on === g.chairs.length, on > 0 && on < g.chairs.length, word, g.label || 'No label');
+    const own = g.chairs.length > 1 ? ': ' + g.chairs.map(c => tick(' data-change="tickPassageChair"', c.id, !!c.how, false, c.how === 'word', c.one)).join(', ') : '';
+    return '<div class="settings-chair-row">' + head + own + '</div>';
+  }).join('');
 }
 
 // One edit of the passages: the list `list` with `chosen` the passage the hearing reads.
@@ -342,6 +363,29 @@ export function pickPassageDynamic(dynamic) {
 export function typePassagePlays(text) {
   const plays = String(text == null ? '' : text).split(/[,;\n]/).map(w => w.trim()).filter(Boolean);
   _chosenPassageEdit({ plays }, 'who plays in ' + PASSAGE);
+}
+
+// The label `label` of the seating and its chairs' ids.
+function _labelChairs(label) {
+  const named = label.trim().toLowerCase();
+  return INSTRUMENTS.filter(p => (typeof p.label === 'string' ? p.label.trim().toLowerCase() : '') === named).map(p => p.id);
+}
+
+/** Every chair of a label made to play in the chosen passage, or none of them (the label's tick): one undoable edit. */
+export function tickPassageLabel(label, on) {
+  const chosen = PASSAGES.find(p => p.name === PASSAGE);
+  if (!chosen) { _syncAcousticsUI(); return; }
+  const { plays, chairs } = passageWithLabel(chosen, label, _labelChairs(label), on);
+  _chosenPassageEdit({ plays, chairs }, (label || 'unlabelled chairs') + (on ? ' play' : ' silent') + ' in ' + PASSAGE);
+}
+
+/** One chair of a label made to play in the chosen passage, or not (its own tick), the label's others as they were: one undoable edit. */
+export function tickPassageChair(id, on) {
+  const chosen = PASSAGES.find(p => p.name === PASSAGE), chair = INSTRUMENTS.find(p => p.id === id);
+  if (!chosen || !chair) { _syncAcousticsUI(); return; }
+  const label = typeof chair.label === 'string' ? chair.label.trim() : '';
+  const { plays, chairs } = passageWithChair(chosen, label, _labelChairs(label), id, on);
+  _chosenPassageEdit({ plays, chairs }, 'a chair of ' + (label || 'no label') + (on ? ' plays' : ' silent') + ' in ' + PASSAGE);
 }
 
 /**

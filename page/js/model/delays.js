@@ -21,7 +21,7 @@
 // Whatever shows many delays finds the reference once (delayRefPoint) and passes it to
 // micDelayOf for each microphone: the seating is read once for a reference.
 
-import { hearingSeating, _heardLeadSum, _heardPathFt, _micOffstage, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
+import { hearingSeating, _heardLeadSum, _heardPathFt, _micOffstage, _orchestraReading, _seatingPlayers, _spotTarget, hearsOrchestra } from './hearing.js';
 import { channelOf, formatOf } from './records.js';
 import { _ROLE_RES, _roleWords } from './section-words.js';
 import { num } from './values.js';
@@ -141,12 +141,14 @@ function _delaySources(ref) {
 // (the mean over its players; see the head of this file), with their title ("orchestra",
 // "oboe" …), how the cards name them ("Orchestra", "Violone") and how many they are:
 // { lead, of, label, players }, or null when it has no players. The orchestra is the players on
-// the stage: offstage players are timed only by the microphones that are theirs.
+// the stage: offstage players are timed only by the microphones that are theirs, and by the mains
+// in a passage where only they play (through the door).
 function _delayLead(mic, ref) {
   const { s, toRef } = _delaySources(ref);
   if (!s.n) return null;
-  let mask = null, of = 'orchestra', label = 'Orchestra', offSide = false;
-  if (!hearsOrchestra(mic, s)) {
+  let mask = null, of, label, offSide = false;
+  if (hearsOrchestra(mic, s)) ({ title: of, label } = _orchestraReading(s));
+  else {
     const t = _spotTarget(mic, s, ref.mics);
     if (t.problem) return null;
     mask = t.mask;

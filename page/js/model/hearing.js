@@ -17,7 +17,7 @@ import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
 import { beyondStage, coveredBy, pickedPlayers, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
-import { RECORD_RANGES, SECTIONS_MAX, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
+import { RECORD_RANGES, SECTIONS_MAX, passageOfEveryone, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
 import { BUILTIN_SECTION_KEYS, sectionIn, playerFacing, sectionTableOf } from './sections.js';
 import { inRange, isObj, hasOwn, plural, num } from './values.js';
@@ -485,7 +485,8 @@ export function hearingSeating(session) {
   const list = (session && session.instruments) || [];
   const table = sectionTableOf(session), balance = (session && session.balance) || {};
   const passage = passageOf(session), venue = session && session.venue, dynamic = passage.dynamic;
-  const playing = passage.plays.length ? new Set(passage.plays.map(w => w.toLowerCase())) : null;
+  const playing = passageOfEveryone(passage) ? null : new Set(passage.plays.map(w => w.toLowerCase()));
+  const chairs = new Set(passage.chairs || []);
   const lossDb = sanitizeOffstage(session && session.offstage).lossDb;
   const stage = sanitizeStage(session && session.stage), door = offstageDoor(session);
   const n = list.length;
@@ -512,7 +513,7 @@ export function hearingSeating(session) {
     out.x[i] = src.x; out.z[i] = src.z; out.y[i] = src.y;
     out.ax[i] = axis[0]; out.ay[i] = axis[1]; out.az[i] = axis[2]; out.q[i] = _DIR_TABLES[family].q; out.qAt[i] = _DIR_AT[family];
     out.labels[i] = pl && typeof pl.label === 'string' ? pl.label.trim() : '';
-    const plays = !playing || _playsIn(playing, section, inst, out.labels[i], sectionIn(table, section).label);
+    const plays = !playing || (pl && chairs.has(pl.id)) || _playsIn(playing, section, inst, out.labels[i], sectionIn(table, section).label);
     out.w[i] = plays ? _levelWatts(soundPowerLevel(power, dynamic)) * Math.pow(10, balanceOf(balance, section) / 10) : 0;
     out.off[i] = off ? 1 : 0;
     out.part[i] = key;
@@ -612,8 +613,9 @@ export function _heardCentre(s, pick, x, z, offSide) {
 
 /**
  * The passage the hearing of a session record reads: the one of its `passages` that `passage`
- * names, else everyone at the session's dynamic (name ''). { name, dynamic, plays }, `plays` the
- * section keys, instrument keys or players' labels that play (empty: everyone).
+ * names, else everyone at the session's dynamic (name ''). { name, dynamic, plays, chairs? }, `plays` the
+ * section keys, instrument keys or players' labels that play, `chairs` the ids of single chairs
+ * that play besides (both empty: everyone).
  */
 export function passageOf(session) {
   const list = sanitizePassages(session && session.passages);
@@ -621,11 +623,48 @@ export function passageOf(session) {
   return list.find(p => p.name === name) || { name: '', dynamic: sanitizeDynamic(session && session.dynamic), plays: [] };
 }
 
+/** " in “Finale” at ff" (" at mf" for everyone at the session's dynamic): the passage (passageOf) a line of figures is for. */
+export function passageWhenText(pass) {
+  return (pass.name ? ' in \u201c' + pass.name + '\u201d' : '') + ' at ' + pass.dynamic;
+}
+
 // Whether a player plays in a passage whose players are `playing` (lower-case words): its
 // section's key or label, its instrument's key or its own label is among them.
 function _playsIn(playing, section, inst, label, sectionLabel) {
-  return playing.has(section) || (inst && playing.has(inst.key)) || (label !== '' && playing.has(label.toLowerCase())) ||
-    (typeof sectionLabel === 'string' && playing.has(sectionLabel.toLowerCase()));
+  return _playsByWord(playing, section, inst, sectionLabel) || (label !== '' && playing.has(label.toLowerCase()));
+}
+
+// Whether a passage's words name a player's section or instrument (not its label).
+function _playsByWord(playing, section, inst, sectionLabel) {
+  return playing.has(section) || (inst && playing.has(inst.key)) || (typeof sectionLabel === 'string' && playing.has(sectionLabel.toLowerCase()));
+}
+
+/**
+ * The chairs of a session record's players by label, as the passage `p` (one of its passages)
+ * names them: [{ label, chairs: [{ id, one, how }] }] in the seating's order, `one` the chair's
+ * instrument ("piccolo"; numbered where a label has two of one), `how` what makes it play: 'word'
+ * (its section or instrument is named), 'label', 'chair' (its own id) or '' (not named: silent,
+ * or everyone when the passage names no one).
+ */
+export function passageChairs(session, p) {
+  const table = sectionTableOf(session), byLabel = new Map();
+  const playing = new Set(p.plays.map(w => w.toLowerCase())), chairs = new Set(p.chairs || []);
+  for (const pl of (session && session.instruments) || []) {
+    const label = typeof pl.label === 'string' ? pl.label.trim() : '';
+    const { section, inst } = playerPart(pl, table);
+    const how = _playsByWord(playing, section, inst, sectionIn(table, section).label) ? 'word'
+      : label !== '' && playing.has(label.toLowerCase()) ? 'label' : chairs.has(pl.id) ? 'chair' : '';
+    const one = inst ? inst.one : String(sectionIn(table, section).label || section).toLowerCase();
+    if (!byLabel.has(label.toLowerCase())) byLabel.set(label.toLowerCase(), { label, chairs: [] });
+    byLabel.get(label.toLowerCase()).chairs.push({ id: pl.id, one, how });
+  }
+  for (const g of byLabel.values()) {
+    const seen = new Map();
+    for (const c of g.chairs) seen.set(c.one, (seen.get(c.one) || 0) + 1);
+    const k = new Map();
+    for (const c of g.chairs) if (seen.get(c.one) > 1) { k.set(c.one, (k.get(c.one) || 0) + 1); c.one += ' ' + k.get(c.one); }
+  }
+  return [...byLabel.values()];
 }
 
 // "Harp 1 does not play in “Strings”, so “Hp spot” has nothing of its own to hear": what a
@@ -1191,10 +1230,13 @@ function _findSpotClaim(m, s) {
     return { problem: _micTitle(m) + ' stands ' + (offSide ? 'among the offstage players' : 'on the stage') + ' and no player sits on its side: move it nearer its players.' };
   }
   // Of the players `mask` marks that it covers, those of the part (and, with `sameLabel`, the
-  // label; with `all`, of any part) of the one it hears best; null when it covers none of them.
+  // label; with `all`, of any part) of the one it hears best, of those that play in the passage
+  // when any does (the piccolo of a label it shares with a silent flute); null when it covers none of them.
   const best = (mask, sameLabel, all = false) => {
     let b = -1;
-    for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (b < 0 || levels[i] >= levels[b])) b = i;
+    for (let i = 0; i < s.n; i++) {
+      if (mask[i] && covered[i] && (b < 0 || (s.w[i] > 0) > (s.w[b] > 0) || ((s.w[i] > 0) === (s.w[b] > 0) && levels[i] >= levels[b]))) b = i;
+    }
     if (b < 0) return null;
     const out = new Uint8Array(s.n);
     for (let i = 0; i < s.n; i++) if (mask[i] && covered[i] && (all || s.part[i] === s.part[b]) && (!sameLabel || s.labels[i] === s.labels[b])) out[i] = 1;
@@ -1303,21 +1345,23 @@ export function spillOfMic(m, seating, neighbour = false, mics = null) {
   if (!s.n) return { problem: 'No players are seated: there is nothing to hear.' };
   const p = _micPatternEntry(m);
   if (hearsOrchestra(m, s)) {
-    if (!s.onStage) return { problem: 'Every player is offstage: there is no orchestra on the stage to hear.' };
-    if (!s.sounding) return { problem: 'No player on the stage plays in \u201c' + s.passage.name + '\u201d: there is no orchestra to hear.' };
-    const by = _directLevels(m, p, s);
-    let ref = 0, j = 0;
-    for (const part of s.parts.values()) { if (!part.off) ref += by[j]; j++; }
+    const target = _orchestraReading(s);
+    if (!target.across && !s.onStage) return { problem: 'Every player is offstage: there is no orchestra on the stage to hear.' };
+    if (!target.across && !s.sounding) return { problem: 'No player on the stage plays in \u201c' + s.passage.name + '\u201d: there is no orchestra to hear.' };
+    // Offstage players alone: summed apart (the last place), heard through the door.
+    const by = _directLevels(m, p, s, target.across ? target.mask : null);
+    let ref = target.across ? by[s.parts.size] : 0, j = 0;
+    if (!target.across) for (const part of s.parts.values()) { if (!part.off) ref += by[j]; j++; }
     if (!(ref > 0)) return { problem: _micTitle(m) + ' does not hear its own players at all (they are in its null).' };
-    const list = [];
+    const list = target.across ? [{ part: '@target', section: null, inst: null, off: true, abbr: target.label, one: target.title, many: target.title, db: 0, target: true }] : [];
     j = 0;
     for (const [k, part] of s.parts) {
       const v = by[j];
-      if (!s.partSounds[j++]) continue;
+      if (!s.partSounds[j++] || (target.keys && target.keys.has(k))) continue;
       list.push(Object.assign({}, part, { part: k, db: v > 0 ? Math.max(-120, 10 * Math.log10(v / ref)) : -120, target: false }));
     }
     list.sort((a, b) => b.db - a.db);
-    return { target: _orchestraReading(s), list, keys: s.part, direct: ref };
+    return { target, list, keys: target.across ? s.part.map((k, i) => (target.mask[i] ? '@target' : k)) : s.part, direct: ref };
   }
   const target = _spotTarget(m, s, mics);
   if (target.problem) return { problem: target.problem };
@@ -1345,11 +1389,26 @@ export function spillOfMic(m, seating, neighbour = false, mics = null) {
   return { target: t.target, list, keys: t.keys, direct: ref };
 }
 
-// The whole orchestra on the stage as a main's spillOf gives its target, read once for a seating.
-function _orchestraReading(s) {
+// The whole ensemble as a main's spillOf gives its target, read once for a seating: the orchestra
+// on the stage; in a passage that offstage players play in, everyone who plays in it, the
+// offstage ones heard through the door (`across`; `keys` their parts).
+export function _orchestraReading(s) {
   if (!s.orchestra) {
-    s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.sounding,
-      orchestra: true, offstage: false, centre: _soundCentre(s, null) };
+    const mask = Uint8Array.from(s.w, w => (w > 0 ? 1 : 0)), keys = new Set(), off = [];
+    for (let i = 0; i < s.n; i++) {
+      if (!mask[i]) continue;
+      if (s.off[i] && !keys.has(s.part[i])) off.push(s.parts.get(s.part[i]).many.replace(/^offstage /, ''));
+      keys.add(s.part[i]);
+    }
+    if (off.length && !passageOfEveryone(s.passage)) {
+      const band = 'offstage ' + (off.length > 3 ? 'players' : off.slice(0, -1).join(', ') + (off.length > 1 ? ' and ' : '') + off[off.length - 1]);
+      const title = (s.sounding ? 'orchestra and ' : '') + band;
+      s.orchestra = { keys, mask, title, label: title.charAt(0).toUpperCase() + title.slice(1), count: s.playing,
+        orchestra: true, offstage: false, across: true, centre: _maskCentre(s, mask) };
+    } else {
+      s.orchestra = { keys: null, mask: Uint8Array.from(s.off, o => 1 - o), title: 'orchestra', label: 'Orchestra', count: s.sounding,
+        orchestra: true, offstage: false, across: false, centre: _soundCentre(s, null) };
+    }
   }
   return Object.assign({}, s.orchestra);
 }
@@ -1516,7 +1575,7 @@ export function hearingTable(session, list = session.mics, seating = hearingSeat
   // What every row reads of the room and the dynamic, once.
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
   const pass = seating.passage;
-  const against = ', against the reverberation of ' + (pass.plays.length ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
+  const against = ', against the reverberation of ' + (!passageOfEveryone(pass) ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
   const all = Object.freeze((session.mics || []).slice());
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, named: '', unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
@@ -1530,7 +1589,10 @@ export function hearingTable(session, list = session.mics, seating = hearingSeat
     if (roomOk) {
       // One rule for the mains and the spots: the players it is for against every player's reverberation.
       row.dr = _micDr(m, s, seating, dc);
-      row.drOf = s.target.label + ', ' + plural(s.target.count, 'player') + against;
+      // In a passage, the players of its own that are silent add nothing: said beside the count.
+      let sounding = 0;
+      for (const i of _maskedPlayers(seating, s.target.mask)) if (seating.w[i] > 0) sounding++;
+      row.drOf = s.target.label + ', ' + (sounding < s.target.count ? sounding + ' of ' : '') + plural(s.target.count, 'player') + against;
       if (row.unread) row.drOf += ' (' + unreadText(row.unread) + ')';
     }
     const n = loudestNeighbour(s);

@@ -214,9 +214,10 @@ const _EUROPEAN_WORDS = Object.freeze({
   triangle: ['triangel', 'triangolo', 'triángulo'],
   glockenspiel: ['glsp', 'campanelli', 'klokkenspel'],
   harp: ['hf', 'harfe', 'harfen', 'arpa', 'arpe', 'harpe', 'harpes'],
-  harpsichord: ['cemb', 'cem', 'clavicembalo', 'clavecín', 'klavecimbel', 'cembali'],
+  harpsichord: ['hpd', 'cemb', 'cem', 'clavicembalo', 'clavecín', 'klavecimbel', 'cembali'],
   positive: ['org pos', 'orgpos', 'positief', 'orgue positif', 'organo positivo', 'continuo org', 'truhenorgel', 'kistorgel', 'orgelpositiv'],
   organ: ['orgel', 'organo', 'órgano'],
+  celesta: ['célesta'],
   soprano: ['sopran', 'soprane', 'soprani'],
   tenor: ['tenöre', 'tenori', 'ténor'],
 });
@@ -296,10 +297,10 @@ export const _SOLO_SECTION_WORDS = Object.freeze(new Set(['soloists', 'soloist',
 
 // The words that name a section without naming an instrument in it, by section.
 const _SECTION_ONLY_WORDS = Object.freeze({
-  strings: ['string', 'strings'],
+  strings: ['string', 'strings', 'str', 'streicher', 'cordes', 'archi', 'cuerdas', 'strijkers'],
   woodwind: ['woodwind', 'woodwinds', 'ww', 'wind', 'winds'],
   brass: ['brass'],
-  percussion: ['percussion', 'perc', 'drum', 'drums', 'gong', 'tam', 'tam tam', 'mallets'],
+  percussion: ['percussion', 'perc', 'drum', 'drums', 'gong', 'tam', 'tam tam', 'mallets', 'schlagzeug', 'schlgz', 'schlz', 'schlagwerk', 'percussions', 'percussioni', 'percusión', 'slagwerk'],
   harp: [],
   keyboard: ['keyboard', 'keyboards', 'keys', 'kbd', 'continuo'],
 });

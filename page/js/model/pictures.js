@@ -8,6 +8,7 @@
 // The walk is a generator that asks for the bytes it needs ([at, n], answered by the bytes there,
 // shorter at the file's end), so that the page reads a file in windows and a test hands it bytes.
 
+import { CSS_GROUP_DEPTH, compoundMatches, cssDeclarations, cssRules, selectorMatches } from './css-tokens.js';
 import { readXml } from './xml.js';
 
 // The most pixels a picture may have to be decoded for the import: 120 million, as many as the
@@ -17,8 +18,11 @@ export const PICTURE_MAX_PIXELS = 120e6;
 // A logo is drawn at most 600 × 200: 4,096 × 4,096 (64 MB decoded) is far more than it needs.
 export const LOGO_MAX_PIXELS = 4096 * 4096;
 // An SVG drawing is drawn only when it is small and simple: at most this many bytes, elements
-// (after following every <use>, each drawn copy counted) and <use> references inside one another.
-export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8 });
+// (after following every <use>, pattern and marker, each drawn copy counted) and <use> references
+// inside one another; its filters working over at most a billion pixels (a second's work, a 4000 ×
+// 3000 drawing with a few blurs well within it); its style sheet applied in at most 2 million steps
+// (a rule's selectors and declarations for each element they may reach), its custom properties too.
+export const SVG_LIMITS = Object.freeze({ bytes: 1048576, elements: 20000, useDepth: 8, filterWork: 1e9, sheetWork: 2e6 });
 
 // How many steps (segments, chunks, blocks) a walk takes before it gives up: far more than a real
 // picture of 64 MB has, far fewer than a file of empty blocks made to keep a reader busy.
@@ -210,10 +214,19 @@ function* _heifCost(size) {
 
 // The elements that bring a picture or a page of their own into a drawing (any prefix, any case).
 const _SVG_FOREIGN = new Set(['image', 'feimage', 'foreignobject', 'iframe', 'img', 'video', 'object', 'embed', 'audio', 'canvas']);
-// A reference to a part of a style or a property: url(#id), url("#id"), url(data:…).
-const _CSS_URL = /url\(\s*(["']?)(.*?)\1\s*\)/gi;
+const _PICTURE_URL = /^[\0- ]*data:[\0- ]*image\//i;
 // The properties that draw a marker at each of a shape's points.
-const _MARKER_PROPERTY = /^marker(?:-start|-mid|-end)?$/i;
+const _MARKER_PROPERTY = /^marker(?:-start|-mid|-end)?$/;
+// The properties a child takes from its parent when it sets none of its own.
+const _INHERITED = ['fill', 'stroke', 'marker', 'marker-start', 'marker-mid', 'marker-end'];
+// The elements a fill, stroke or marker is drawn for (a <use> hands its own to what it copies).
+const _PAINTED = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'text', 'tspan', 'textpath', 'use']);
+// The elements whose href makes them a copy of another's content.
+const _TEMPLATES = new Set(['pattern', 'lineargradient', 'radialgradient', 'filter']);
+// How deep custom properties may refer to one another on one element.
+const _VAR_DEPTH = 64;
+// A length's unit in pixels, as CSS counts them (a font's size taken as 16 pixels).
+const _PX = { '': 1, px: 1, in: 96, cm: 96 / 2.54, mm: 96 / 25.4, q: 96 / 101.6, pt: 96 / 72, pc: 16, em: 16, rem: 16, ex: 8, ch: 8 };
 
 // The element a reference names (#id, with its address around it cut and its escapes undone, as an
 // address is read), or null when it names none of this drawing; 'outside' when it names another file.
@@ -233,121 +246,348 @@ function _svgTarget(ref, ids) {
   return ids.has(frag) ? ids.get(frag) : null;
 }
 
-// The references a style's text makes: [[target, how many times]], or a refusal.
-function _cssRefs(css, times, ids, refs) {
-  for (const m of css.matchAll(_CSS_URL)) {
-    const ref = m[2];
-    if (/^\s*data:\s*image\//i.test(ref)) return 'it holds a picture or a page of its own';
-    if (!/^\s*#/.test(ref)) continue;                  // a font or an address: no drawing of its own
-    refs.push([ref, times]);
+// What a drawing's styles would cost past the limit of steps, thrown out of the count.
+class _TooCostly extends Error {}
+
+// The addresses a value (component values) names, its var()s looked up by `custom` (name to a list
+// of addresses, or undefined), their fallbacks counted too: a list may hold more than the engine
+// takes, never less. Strings are kept for the picture check. Each address found costs `budget` a step.
+function _valueRefs(items, custom, budget) {
+  const out = [];
+  const work = [items];
+  while (work.length) {
+    for (const it of work.pop()) {
+      if (it.type === 'url' || it.type === 'string') out.push(it.value);
+      else if (it.type === 'call' || it.type === 'block') {
+        if (it.type === 'call' && it.name.toLowerCase() === 'var') {
+          const name = it.items.find(v => v.type !== 'whitespace');
+          const found = name && name.type === 'ident' ? custom(name.value) : undefined;
+          if (found) {
+            budget.charge(found.length);
+            for (const r of found) out.push(r);
+          }
+        }
+        work.push(it.items);
+      }
+    }
   }
-  return '';
+  budget.charge(out.length);
+  return out;
+}
+
+// A length in pixels (a list of component values), null when it gives none (a percentage, auto,
+// a unit of the screen), or undefined when it is a calculation or a var() this reader does not do.
+function _lengthPx(items) {
+  const t = items.filter(x => x.type !== 'whitespace');
+  if (t.some(x => x.type === 'call' || x.type === 'block')) return undefined;
+  if (t.length !== 1 || !(t[0].type === 'number' || t[0].type === 'dimension')) return null;
+  const per = _PX[(t[0].unit || '').toLowerCase()];
+  return per && t[0].number > 0 ? t[0].number * per : null;
+}
+
+// The size a drawing is drawn at, in pixels: the largest width and height its root is given (by an
+// attribute, a style or a rule), else by its view box, else the engine's 300 × 150; or a string
+// saying why its size cannot be read.
+function _svgCanvas(root) {
+  const sizes = { width: [], height: [] };
+  for (const d of root.decls) if (d.name in sizes) sizes[d.name].push(d.value);
+  for (const a of ['width', 'height']) if (root.attrs.has(a)) sizes[a].push(cssDeclarations('x:' + root.attrs.get(a))[0]?.value || []);
+  const most = list => {
+    let px = null;
+    for (const v of list) {
+      const l = _lengthPx(v);
+      if (l === undefined) return undefined;
+      if (l !== null) px = Math.max(px || 0, l);
+    }
+    return px;
+  };
+  let w = most(sizes.width), h = most(sizes.height);
+  if (w === undefined || h === undefined) return 'its size is a calculation, which is not read';
+  const box = String(root.attrs.get('viewBox') || '').trim().split(/[\s,]+/).map(Number);
+  const vb = box.length === 4 && box[2] > 0 && box[3] > 0 && box.every(Number.isFinite) ? { w: box[2], h: box[3] } : null;
+  if (w === null && h === null) return vb || { w: 300, h: 150 };
+  if (w === null) w = vb ? h * vb.w / vb.h : 300;
+  if (h === null) h = vb ? w * vb.h / vb.w : 150;
+  return { w, h };
+}
+
+// What one filter primitive costs a pixel of the region: a pass for most, three box passes each way
+// for a blur (more as its radius grows), a pass of the radius each way for morphology, the kernel
+// for a convolution, a pass an octave for turbulence.
+function _primitiveWeight(lower, attrs) {
+  const nums = a => String(attrs.get(a) || '').trim().split(/[\s,]+/).map(Number).filter(Number.isFinite);
+  const most = (a, d) => Math.max(d, ...nums(a).map(Math.abs));
+  switch (lower) {
+    case 'fegaussianblur': return 6 * Math.max(1, Math.log2(1 + most('stdDeviation', 0)));
+    case 'fedropshadow': return 2 + 6 * Math.max(1, Math.log2(1 + most('stdDeviation', 2)));
+    case 'femorphology': return 2 * (2 * Math.min(most('radius', 0), 1e6) + 1);
+    case 'feconvolvematrix': { const o = nums('order'); return Math.min(o[0] || 3, 1e3) * Math.min(o[1] || o[0] || 3, 1e3); }
+    case 'feturbulence': return 4 * Math.min(most('numOctaves', 1), 1e3);
+    case 'fediffuselighting': case 'fespecularlighting': return 20;
+    default: return 1;
+  }
+}
+
+// What the CSS filter functions of a value cost a pixel, as the primitives they stand for.
+function _cssFilterWeight(items) {
+  let weight = 0;
+  for (const it of items) {
+    if (it.type !== 'call') continue;
+    const f = it.name.toLowerCase();
+    const radius = Math.max(0, ...it.items.filter(v => 'number' in v).map(v => Math.abs(v.number)));
+    weight += f === 'blur' ? _primitiveWeight('fegaussianblur', new Map([['stdDeviation', String(radius)]]))
+      : f === 'drop-shadow' ? _primitiveWeight('fedropshadow', new Map([['stdDeviation', String(radius)]])) : 1;
+  }
+  return weight;
 }
 
 /**
- * What an SVG drawing's text will cost: { elements, drawn, useDepth, refused } where `drawn`
- * counts every element once for each time it is drawn (by a <use>, as a pattern, a marker, a
- * mask or a clip: every reference followed, saturating past the limit) and `refused` names what
- * makes it no simple drawing ('' when nothing does): text that does not read as XML (a document
- * type that declares entities or markup included), a picture or foreign content inside it, a copy
- * of another file, or a reference that draws itself. The text is read by the strict XML reader,
- * so that entities and character references are resolved and every attribute is seen, under
- * whatever prefix; references are followed however they are written (href under any prefix,
- * escaped, inside url() in an attribute, a style or a style sheet).
+ * What an SVG drawing's text will cost: { elements, drawn, useDepth, patternDepth, filterWork,
+ * canvas, refused } where `drawn` counts every element once for each time it is drawn (by a
+ * <use>, as a pattern, a marker, a mask or a clip: every reference followed, however it reaches
+ * the element: an attribute, a style, a style sheet's rule, a custom property, or a fill or
+ * stroke its parent sets), `patternDepth` how deep patterns fill inside patterns, `filterWork`
+ * the pixels its filters work over (the drawing's area for each filter drawn, times its steps),
+ * `canvas` the size it is drawn at in pixels, and `refused` names what makes it no simple drawing
+ * ('' when nothing does): text that does not read as XML (a document type that declares entities
+ * or markup included), a picture or foreign content inside it, a copy of another file, a style
+ * sheet that brings in another, or a reference that draws itself. The text is read by the strict
+ * XML reader, its styles by the CSS reader (css-tokens.js), so that escapes of either are undone.
  */
 export function _svgCost(text) {
-  const out = { elements: 0, drawn: 0, useDepth: 0, refused: '' };
-  const nodes = [];                                    // { kids, refs: [[reference, times]], use }
+  const out = { elements: 0, drawn: 0, useDepth: 0, patternDepth: 0, filterWork: 0, canvas: { w: 300, h: 150 }, refused: '' };
+  const nodes = [];                                    // { tag, lower, id, classes, attrs, parent, kids, decls, vertices }
   const ids = new Map();
   const stack = [];
   const sheets = [];                                   // the style sheets' texts
-  let inStyle = 0, points = 0, stop = '';
+  const styles = new Map();                            // each style attribute's text read once
+  let inStyle = 0, stop = '';
   const malformed = readXml(text, {
-    open(qname, attrs) {
+    open(qname, list) {
       if (stop) return;
-      const local = qname.slice(qname.lastIndexOf(':') + 1), lower = local.toLowerCase();
+      const tag = qname.slice(qname.lastIndexOf(':') + 1), lower = tag.toLowerCase();
       if (_SVG_FOREIGN.has(lower)) { stop = 'it holds a picture or a page of its own'; return; }
       if (++out.elements > SVG_LIMITS.elements) { stop = 'elements'; return; }
-      const node = { kids: [], refs: [], use: lower === 'use', style: lower === 'style', shade: /^(?:linear|radial)gradient$/.test(lower) };
+      const attrs = new Map();
+      for (const [a, v] of list) attrs.set(a.slice(a.lastIndexOf(':') + 1), v);
       const k = nodes.length;
+      const node = { tag, lower, id: attrs.get('id') || '', classes: String(attrs.get('class') || '').split(/[ \t\n\r\f]+/).filter(Boolean),
+        attrs, parent: stack.length ? stack[stack.length - 1] : -1, kids: [], decls: [], hrefs: [], vertices: 0, effects: 0 };
       nodes.push(node);
-      if (stack.length) nodes[stack[stack.length - 1]].kids.push(k);
+      if (node.parent >= 0) nodes[node.parent].kids.push(k);
       stack.push(k);
-      if (node.style) inStyle++;
-      let vertices = 0;
-      for (const [a, v] of attrs) if (/^(?:d|points)$/.test(a)) vertices += (v.match(/[0-9.]+/g) || []).length;
-      points += vertices;
-      for (const [a, v] of attrs) {
-        const attr = a.slice(a.lastIndexOf(':') + 1);
-        if (attr === 'id' && !ids.has(v)) ids.set(v, k);
-        if (attr === 'href' && node.use) node.refs.push([v, 1, 'use']);
-        const markers = _MARKER_PROPERTY.test(attr) || (attr === 'style' && /marker/i.test(v));
-        const why = _cssRefs(v, markers ? Math.max(1, vertices) : 1, ids, node.refs);
-        if (why) { stop = why; return; }
+      if (lower === 'style') inStyle++;
+      for (const a of ['d', 'points']) if (attrs.has(a)) node.vertices += (attrs.get(a).match(/[0-9.]+/g) || []).length;
+      // Every attribute under any prefix: an id or an href may be written twice, and the one the
+      // engine takes is not ours to guess. A presentation attribute is read as a CSS value.
+      for (const [a, v] of list) {
+        const local = a.slice(a.lastIndexOf(':') + 1);
+        if (local === 'id' && !ids.has(v)) ids.set(v, k);
+        else if (local === 'href') node.hrefs.push(v);
+        else if (local === 'style') {
+          if (!styles.has(v)) styles.set(v, cssDeclarations(v));
+          for (const d of styles.get(v)) node.decls.push(d);
+        } else if (v.includes('(')) node.decls.push({ name: local.toLowerCase(), value: cssDeclarations('x:' + v.replace(/;/g, ','))[0]?.value || [] });
       }
     },
     close() {
       if (stop) return;
-      if (nodes[stack.pop()].style) inStyle--;
+      if (nodes[stack.pop()].lower === 'style') inStyle--;
     },
     text(value) { if (!stop && inStyle) sheets.push(value); },
   });
   if (malformed) { out.refused = 'it does not read as a drawing: ' + malformed; return out; }
   if (stop === 'elements') return Object.assign(out, { drawn: SVG_LIMITS.elements + 1 });
   if (stop) { out.refused = stop; return out; }
-  // A style sheet may give a reference to every element: each of them draws its target, and a
-  // marker's at each point of every shape.
-  const sheetRefs = [];
-  const sheet = sheets.join('\n');
-  const why = _cssRefs(sheet, out.elements + (/marker/i.test(sheet) ? points : 0), ids, sheetRefs);
+  if (!nodes.length) return out;
+  const why = _applySheet(sheets.join('\n'), nodes);
   if (why) { out.refused = why; return out; }
-  if (sheetRefs.length && nodes.length) nodes[0].refs.push(...sheetRefs);
-  // Each reference to the element it names.
-  const links = nodes.map(() => []);
-  for (let k = 0; k < nodes.length; k++) {
-    for (const [ref, times, kind] of nodes[k].refs) {
-      const t = _svgTarget(ref, ids);
-      if (t === 'outside') {
-        if (kind === 'use') { out.refused = 'a <use> in it copies another file'; return out; }
-        continue;
+  const canvas = _svgCanvas(nodes[0]);
+  if (typeof canvas === 'string') { out.refused = canvas; return out; }
+  out.canvas = canvas;
+  let links;
+  try {
+    links = _svgLinks(nodes, ids);
+  } catch (e) {
+    if (!(e instanceof _TooCostly)) throw e;
+    links = e.message;
+  }
+  if (typeof links === 'string') { out.refused = links; return out; }
+  return _svgWalk(nodes, links, out);
+}
+
+// The style sheet's rules put beside each element's own declarations, in a time bounded by the
+// rules' size times the elements they may reach (a selector of one compound only those its class,
+// id or type names); '' or why it is refused.
+function _applySheet(sheet, nodes) {
+  if (!sheet.trim()) return '';
+  const { rules, imports, deep } = cssRules(sheet);
+  if (imports) return 'its style sheet brings in another (@import)';
+  if (deep) return 'its style sheet nests its rules more than ' + CSS_GROUP_DEPTH + ' deep';
+  const index = { id: new Map(), class: new Map(), tag: new Map() };
+  const file = (map, key, e) => { if (!map.has(key)) map.set(key, []); map.get(key).push(e); };
+  const all = nodes.map((node, e) => {
+    if (node.id) file(index.id, node.id, e);
+    for (const c of node.classes) file(index.class, c, e);
+    file(index.tag, node.tag, e);
+    return e;
+  });
+  const candidates = c => (c.ids.length ? index.id.get(c.ids[0]) : c.classes.length ? index.class.get(c.classes[0]) : c.tag !== null ? index.tag.get(c.tag) : all) || [];
+  let work = 0;
+  for (const r of rules) {
+    if (!r.declarations.length) continue;
+    let hit = all;
+    if (r.selectors) {
+      const found = new Uint8Array(nodes.length);
+      for (const c of r.selectors) {
+        const last = c[c.length - 1], some = candidates(last);
+        work += some.length;
+        if (c.length === 1) { for (const e of some) if (compoundMatches(last, nodes[e])) found[e] = 1; continue; }
+        if (!some.length) continue;
+        work += c.length * nodes.length;
+        const m = selectorMatches(c, nodes);
+        for (let e = 0; e < nodes.length; e++) found[e] |= m[e];
       }
-      if (t !== null) links[k].push([t, times, kind === 'use']);
+      hit = [];
+      for (let e = 0; e < nodes.length; e++) if (found[e]) hit.push(e);
+    }
+    work += hit.length * r.declarations.length;
+    if (work > SVG_LIMITS.sheetWork) {
+      const n = v => Number(v).toLocaleString('en-US');
+      return 'its style sheet of ' + n(rules.length) + ' rules would take more than ' + n(SVG_LIMITS.sheetWork / 1e6) + ' million steps to apply to its ' +
+        n(nodes.length) + ' elements';
+    }
+    for (const e of hit) for (const d of r.declarations) nodes[e].decls.push(d);
+  }
+  return '';
+}
+
+// Each element's references, [[target, how many times, kind]] with kind 'use', 'filter' or '',
+// from its <use> or template href and from the addresses its declarations name once custom
+// properties and inherited fills and strokes are followed; or why it is refused.
+function _svgLinks(nodes, ids) {
+  const n = v => Number(v).toLocaleString('en-US');
+  let steps = 0;
+  const budget = { charge(k) {
+    steps += k;
+    if (steps > SVG_LIMITS.sheetWork) throw new _TooCostly('its custom properties and styles would take more than ' + n(SVG_LIMITS.sheetWork / 1e6) + ' million steps to follow');
+  } };
+  const custom = new Array(nodes.length), paint = new Array(nodes.length);
+  const links = nodes.map(() => []);
+  const targets = new Map();
+  const add = (k, refs, times, kind) => {
+    for (const ref of refs) {
+      if (!/^[\0- ]*#/.test(ref)) continue;                    // a font or an address: no drawing of its own
+      if (!targets.has(ref)) targets.set(ref, _svgTarget(ref, ids));
+      const t = targets.get(ref);
+      if (t !== null && t !== 'outside') links[k].push([t, times, /gradient$/.test(nodes[t].lower) ? 'shade' : kind]);
+    }
+  };
+  for (let k = 0; k < nodes.length; k++) {
+    const node = nodes[k], up = node.parent;
+    // Custom properties: the parent's, and its own resolved here (a cycle names nothing).
+    const own = node.decls.length ? node.decls.filter(d => d.name.startsWith('--')) : node.decls;
+    custom[k] = up >= 0 ? custom[up] : new Map();
+    if (own.length) {
+      budget.charge(custom[k].size + own.length);
+      const mine = new Map(custom[k]), busy = new Set(), done = new Set();
+      const look = name => {
+        if (!own.some(d => d.name === name) || done.has(name)) return mine.get(name);
+        if (busy.has(name)) return undefined;
+        if (busy.size >= _VAR_DEPTH) throw new _TooCostly('its custom properties refer to one another more than ' + _VAR_DEPTH + ' deep');
+        busy.add(name);
+        const refs = new Set();
+        for (const d of own) if (d.name === name) for (const r of _valueRefs(d.value, look, budget)) refs.add(r);
+        busy.delete(name);
+        done.add(name);
+        for (const r of refs) if (_PICTURE_URL.test(r)) throw new _TooCostly('it holds a picture or a page of its own');
+        mine.set(name, [...refs]);
+        return mine.get(name);
+      };
+      for (const d of own) look(d.name);
+      custom[k] = mine;
+    }
+    const get = name => custom[k].get(name);
+    // What each property names, every declaration counted; a value without var() names the same
+    // wherever it applies, and is read once.
+    let named = null;
+    for (const d of node.decls) {
+      if (d.name.startsWith('--')) continue;
+      let refs = d.refs;
+      if (!refs) {
+        let varied = false;
+        refs = _valueRefs(d.value, name => { varied = true; return get(name); }, budget);
+        if (!varied) d.refs = refs;
+      } else budget.charge(1);
+      if (!refs.length) continue;
+      if (refs.some(r => _PICTURE_URL.test(r))) return 'it holds a picture or a page of its own';
+      if (!named) named = new Map();
+      named.set(d.name, (named.get(d.name) || []).concat(refs));
+    }
+    const sets = node.decls.length ? _INHERITED.map(p => node.decls.some(d => d.name === p)) : null;
+    paint[k] = up >= 0 && !(sets && sets.includes(true)) ? paint[up]
+      : _INHERITED.map((p, i) => (sets && sets[i] ? (named && named.get(p)) || [] : up >= 0 ? paint[up][i] : []));
+    if (named) for (const [p, refs] of named) if (!_INHERITED.includes(p)) add(k, refs, 1, p === 'filter' ? 'filter' : '');
+    // A filter written as CSS functions (blur(), drop-shadow(), …) works as its primitives would.
+    for (const d of node.decls) if (d.name === 'filter' || d.name === 'backdrop-filter') node.effects += _cssFilterWeight(d.value);
+    if (_PAINTED.has(node.lower)) _INHERITED.forEach((p, i) => add(k, paint[k][i], _MARKER_PROPERTY.test(p) ? Math.max(1, node.vertices) : 1, ''));
+    for (const href of node.lower === 'use' || _TEMPLATES.has(node.lower) ? node.hrefs : []) {
+      const t = _svgTarget(href, ids);
+      if (t === 'outside' && node.lower === 'use') return 'a <use> in it copies another file';
+      if (t !== null && t !== 'outside') links[k].push([t, 1, node.lower === 'use' ? 'use' : '']);
     }
   }
-  // Each element's drawn count and <use> depth, children and referenced elements first, walked
-  // with a stack of our own (a drawing may nest thousands deep).
-  const cap = SVG_LIMITS.elements + 1;
-  const drawn = new Array(nodes.length).fill(-1), depth = new Array(nodes.length).fill(0), busy = new Uint8Array(nodes.length);
-  const next = k => nodes[k].kids.concat(links[k].map(l => l[0]));
-  for (let root = 0; root < nodes.length; root++) {
+  return links;
+}
+
+// Each element's drawn count, depths and filter work, children and referenced elements first,
+// walked with a stack of our own (a drawing may nest hundreds deep).
+function _svgWalk(nodes, links, out) {
+  const cap = 1e18;
+  const area = out.canvas.w * out.canvas.h * 1.44;      // a filter's region: its shape's box and a tenth around it
+  const n = nodes.length;
+  const drawn = new Array(n).fill(-1), depth = new Array(n).fill(0), pdepth = new Array(n).fill(0), work = new Array(n).fill(0);
+  const busy = new Uint8Array(n);
+  const weight = k => nodes[k].kids.reduce((s, c) => s + _primitiveWeight(nodes[c].lower, nodes[c].attrs), 0);
+  // A gradient is painted, not drawn: its stops are read once whoever refers to it, an element
+  // inside it too.
+  const next = k => nodes[k].kids.concat(links[k].filter(l => l[2] !== 'shade').map(l => l[0]));
+  for (let root = 0; root < n; root++) {
     if (drawn[root] >= 0) continue;
-    const work = [root];
-    while (work.length) {
-      const k = work[work.length - 1];
+    const stack = [root];
+    while (stack.length) {
+      const k = stack[stack.length - 1];
       if (!busy[k]) {
         busy[k] = 1;
         for (const c of next(k)) {
           if (busy[c] === 1 && drawn[c] < 0) { out.refused = 'it draws itself: a copy, pattern or marker in it refers to what holds it'; return out; }
-          if (drawn[c] < 0) work.push(c);
+          if (drawn[c] < 0) stack.push(c);
         }
         continue;
       }
-      work.pop();
+      stack.pop();
       if (drawn[k] >= 0) continue;
-      let n = 1, d = 0;
-      for (const c of nodes[k].kids) { n += drawn[c]; d = Math.max(d, depth[c]); }
-      // A gradient is painted, not drawn: its stops are read once whoever refers to it.
-      for (const [u, times, use] of links[k]) {
-        n += nodes[u].shade ? times : times * drawn[u];
-        d = Math.max(d, depth[u] + (use ? 1 : 0));
+      let count = 1, d = 0, pd = 0, w = area * nodes[k].effects;
+      for (const c of nodes[k].kids) { count += drawn[c]; d = Math.max(d, depth[c]); pd = Math.max(pd, pdepth[c]); w += work[c]; }
+      for (const [u, times, kind] of links[k]) {
+        if (kind === 'shade') { count += times; continue; }
+        const lower = nodes[u].lower;
+        count += times * drawn[u];
+        d = Math.max(d, depth[u] + (kind === 'use' ? 1 : 0));
+        pd = Math.max(pd, pdepth[u] + (lower === 'pattern' ? 1 : 0));
+        w += times * (work[u] + (kind === 'filter' && lower === 'filter' ? area * weight(u) : 0));
       }
-      drawn[k] = Math.min(n, cap);
+      drawn[k] = Math.min(count, cap);
       depth[k] = d;
+      pdepth[k] = pd;
+      work[k] = Math.min(w, cap);
       busy[k] = 2;
     }
   }
-  out.drawn = nodes.length ? drawn[0] : 0;
-  for (let k = 0; k < nodes.length; k++) out.useDepth = Math.max(out.useDepth, depth[k]);
+  out.drawn = drawn[0];
+  out.patternDepth = pdepth[0];
+  out.filterWork = work[0];
+  for (let k = 0; k < n; k++) out.useDepth = Math.max(out.useDepth, depth[k]);
   return out;
 }
 
@@ -450,7 +690,7 @@ function _walkBytes(steps, bytes) {
  * ({name, type}) named or typed as a drawing is judged as one whatever its bytes begin with.
  */
 export function _pictureVerdict(bytes, maxPixels, file = null) {
-  if (namedDrawing(file) || isSvgHead(bytes)) return svgVerdict(bytes.length > SVG_LIMITS.bytes ? null : bytes, bytes.length);
+  if (namedDrawing(file) || isSvgHead(bytes)) return svgVerdict(bytes.length > SVG_LIMITS.bytes ? null : bytes, bytes.length, maxPixels);
   return sizeVerdict(_walkBytes(pictureSizeSteps(bytes.subarray(0, 32), bytes.length), bytes), maxPixels);
 }
 
@@ -459,19 +699,37 @@ export function sizeVerdict(size, maxPixels) {
   return size && size.w * size.h > maxPixels ? { pixels: { w: size.w, h: size.h } } : null;
 }
 
-/** The verdict on an SVG drawing's bytes (`data`, of `bytes` bytes; null past the limit, unread). */
-export function svgVerdict(data, bytes) {
+// A count as a refusal writes it: to two figures, "about" when cut.
+function _about(v) {
+  const r = Number(v.toPrecision(2));
+  return (r === v ? '' : 'about ') + r.toLocaleString('en-US');
+}
+
+/**
+ * The verdict on an SVG drawing's bytes (`data`, of `bytes` bytes; null past the limit, unread):
+ * { svg: reason }, or { pixels: {w, h} } when its own size is over `maxPixels`.
+ */
+export function svgVerdict(data, bytes, maxPixels = PICTURE_MAX_PIXELS) {
   const n = v => Number(v).toLocaleString('en-US');
   if (bytes > SVG_LIMITS.bytes) return { svg: 'it is a drawing of ' + n(Math.ceil(bytes / 1024)) + ' KB; drawings of up to ' + n(SVG_LIMITS.bytes / 1024) + ' KB can be read' };
   const text = _svgText(data);
   if (text === null) return { svg: 'it does not read as a drawing: its text is not in an encoding a drawing may use' };
   const c = _svgCost(text);
   if (c.refused) return { svg: c.refused };
+  const size = sizeVerdict({ w: Math.ceil(c.canvas.w), h: Math.ceil(c.canvas.h) }, maxPixels);
+  if (size) return size;
   if (c.drawn > SVG_LIMITS.elements) {
-    return { svg: 'it draws more than ' + n(SVG_LIMITS.elements) + ' shapes' + (c.elements <= SVG_LIMITS.elements ? ' once its copies (<use>, patterns, markers) are made' : '') +
-      '; drawings of up to ' + n(SVG_LIMITS.elements) + ' can be read' };
+    const limit = '; drawings of up to ' + n(SVG_LIMITS.elements) + ' can be read';
+    if (c.patternDepth > 1) {
+      return { svg: 'its patterns fill one another ' + c.patternDepth + ' deep: it draws ' + _about(c.drawn) + ' shapes' + limit };
+    }
+    return { svg: 'it draws more than ' + n(SVG_LIMITS.elements) + ' shapes' + (c.elements <= SVG_LIMITS.elements ? ' once its copies (<use>, patterns, markers) are made' : '') + limit };
   }
   if (c.useDepth > SVG_LIMITS.useDepth) return { svg: 'its copies (<use>) go ' + c.useDepth + ' deep inside one another; up to ' + SVG_LIMITS.useDepth + ' can be read' };
+  if (c.filterWork > SVG_LIMITS.filterWork) {
+    return { svg: 'its filters work over ' + _about(c.filterWork / 1e6) + ' megapixels (each filter over the area it is drawn on, once a step, ' +
+      'more for a wide blur or morphology); filters over up to ' + n(SVG_LIMITS.filterWork / 1e6) + ' megapixels can be read' };
+  }
   return null;
 }
 

@@ -6,7 +6,7 @@
 
 import { channelColumns } from './channels.js';
 import { delayRefPoint } from './delays.js';
-import { dbText, hearingSeating, _seatingWords, hearingTable, roomCriticalDistance, roomProblem } from './hearing.js';
+import { dbText, hearingSeating, _seatingWords, hearingTable, passageWhenText, roomCriticalDistance, roomProblem } from './hearing.js';
 import { _channelCellText, channelContext, channelTable } from './input-list.js';
 import { DEFAULT_STAGE, MIC_DEFAULT_COLOR, channelOf, highestChannel, formatOf } from './records.js';
 import { _recChairs, _recSectionNamed, _recSectionOf, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -106,8 +106,7 @@ function _recSpotKind(kind) {
 // A track's line of what its microphone hears, in the passage the figures are for (`pass`, the
 // seating's): "Hears in “Finale” at ff: oboe, D/R +4 dB; Tp −3 dB under Ob: …".
 function _recHearingLine(r, pass) {
-  const when = (pass.name ? ' in \u201c' + pass.name + '\u201d' : '') + ' at ' + pass.dynamic;
-  return 'Hears' + when + ': ' + r.target + (r.named ? ' (what \u201c' + r.name + '\u201d names is not within its reach)' : '') +
+  return 'Hears' + passageWhenText(pass) + ': ' + r.target + (r.named ? ' (what \u201c' + r.name + '\u201d names is not within its reach)' : '') +
     (r.dr === null ? '' : ', D/R ' + dbText(r.dr)) + (r.sentence ? '; ' + r.sentence : '');
 }
 

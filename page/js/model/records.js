@@ -446,10 +446,12 @@ export function sanitizeDelay(value) {
 }
 
 // The passages of a plan: each a name, the dynamic it is played at and who plays in it (`plays`:
-// section keys, instrument keys or players' labels; empty: everyone). At most PASSAGES_MAX of
-// them, names trimmed, unique and not blank, each at most 60 characters; at most 200 names of
-// players in one.
+// section keys, instrument keys or players' labels; `chairs`, kept only when there are any: the
+// ids of single chairs that play besides, one of a shared label; both empty: everyone). At most
+// PASSAGES_MAX of them, names trimmed, unique and not blank, each at most 60 characters; at most
+// 200 names of players and PASSAGE_CHAIRS_MAX chairs in one.
 export const PASSAGES_MAX = 32;
+export const PASSAGE_CHAIRS_MAX = 2000;
 export function sanitizePassages(list) {
   if (!Array.isArray(list)) return [];
   const out = [], seen = new Set();
@@ -466,9 +468,42 @@ export function sanitizePassages(list) {
         if (t && plays.length < 200 && !plays.includes(t)) plays.push(t);
       }
     }
-    out.push({ name, dynamic: sanitizeDynamic(v.dynamic), plays });
+    const chairs = Array.isArray(v.chairs) ? [...new Set(v.chairs.filter(_safeIdOr))].slice(0, PASSAGE_CHAIRS_MAX) : [];
+    out.push(chairs.length ? { name, dynamic: sanitizeDynamic(v.dynamic), plays, chairs } : { name, dynamic: sanitizeDynamic(v.dynamic), plays });
   }
   return out;
+}
+
+/**
+ * Passage `p` with the chairs `ids` of one label (`label`, '' for chairs that have none) made to
+ * play (`on`) or not, by the label itself where it has one, else by their ids. A new record.
+ */
+export function passageWithLabel(p, label, ids, on) {
+  const named = label.trim().toLowerCase(), out = new Set(ids);
+  const plays = p.plays.filter(w => w.toLowerCase() !== named || !named);
+  const chairs = (p.chairs || []).filter(id => !out.has(id));
+  if (on && named) plays.push(label.trim());
+  else if (on) chairs.push(...ids);
+  return Object.assign({}, p, { plays, chairs });
+}
+
+/**
+ * Passage `p` with chair `id` of label `label` (its chairs `ids`) made to play (`on`) or not, the
+ * others of the label as they were: all of them by the label, some by their ids. A new record.
+ */
+export function passageWithChair(p, label, ids, id, on) {
+  const named = label.trim().toLowerCase(), kept = new Set(p.chairs || []);
+  const whole = named !== '' && p.plays.some(w => w.toLowerCase() === named);
+  const playing = new Set(ids.filter(i => whole || kept.has(i)));
+  if (on) playing.add(id); else playing.delete(id);
+  const next = passageWithLabel(p, label, ids, named !== '' && playing.size === ids.length);
+  if (named !== '' && playing.size === ids.length) return next;
+  return Object.assign(next, { chairs: next.chairs.concat(ids.filter(i => playing.has(i))) });
+}
+
+/** Whether a passage (as sanitizePassages gives it) names no one: everyone plays in it. */
+export function passageOfEveryone(p) {
+  return !p.plays.length && !(p.chairs && p.chairs.length);
 }
 
 /** The chosen passage's name as a plan keeps it: one of `passages` (as sanitizePassages gives them), else '' (everyone at the plan's dynamic). */

@@ -41,7 +41,7 @@ export const STORED_CAPS = Object.freeze({ panels: SESSION_CAPS.panels });
  * @property {string} dynamic            the dynamic the hearing model's orchestra plays at ('pp', 'mf' or 'ff')
  * @property {Object} offstage           how offstage players are heard: { lossDb, door } (the default when the value names
  *                                       none; door { x, z } feet on the stage's outline, or null: the edge nearest each player)
- * @property {Object[]} passages         the passages of the plan: [{ name, dynamic, plays }] (none: everyone at `dynamic`)
+ * @property {Object[]} passages         the passages of the plan: [{ name, dynamic, plays, chairs? }] (none: everyone at `dynamic`)
  * @property {string} passage            the chosen passage's name; '' for everyone at `dynamic`
  * @property {Object|null} view          the stage's view it was saved with ({recordingAngle}); null keeps the device's
  * @property {number} savedAt            ms since the epoch; 0 when unknown

@@ -15,6 +15,7 @@ void fs_write_file(OperationEnv& env, const Call& call, Reply reply);
 void fs_write_folder(OperationEnv& env, const Call& call, Reply reply);
 void fs_read_text_file(OperationEnv& env, const Call& call, Reply reply);
 void opener_open_url(OperationEnv& env, const Call& call, Reply reply);
+void session_keep(OperationEnv& env, const Call& call, Reply reply);
 
 namespace {
 
@@ -60,6 +61,7 @@ const std::vector<HostOperation>& host_operations() {
         {"fs", "write_folder", fs_write_folder},
         {"fs", "read_text_file", fs_read_text_file},
         {"opener", "open_url", opener_open_url},
+        {"session", "keep", session_keep},
     };
     return table;
 }

@@ -71,6 +71,12 @@ public:
     virtual void print_page(PrintDocument document) = 0;
     // Delivers an event object (JSON) to one listener of the page in the given web view.
     virtual void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) = 0;
+    // Keeps the page's session (`text`) in the data folder, or removes the one kept (nothing);
+    // empty when done, else why not. Called off the main thread.
+    virtual std::string keep_session(const std::optional<std::string>& text) {
+        (void)text;
+        return "this program keeps no session";
+    }
 };
 
 }  // namespace quorvel

@@ -22,7 +22,12 @@
       event: { listen: listen },
       app: {
         // "memory" when the host could not open its data folder for writing at start.
-        storage: internals.metadata.storage
+        storage: internals.metadata.storage,
+        // Keeps the page's session (its text) in the data folder, or removes the one kept (null).
+        // The session kept there when the document started is `keptSession`, set by the host.
+        keepSession: function (text) {
+          return invoke('session|keep', text === null ? { drop: true } : { text: String(text) });
+        }
       },
       window: {
         getCurrent: function () { return { label: internals.metadata.currentWindow.label }; }

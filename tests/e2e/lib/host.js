@@ -339,6 +339,17 @@ async function sessionBus() {
   };
 }
 
+// A home with a Documents folder and a session bus of the test's own, stopped after `t`:
+// { home, docs, env } (env for openHost and launchHost).
+async function homeOnBus(t) {
+  const bus = await sessionBus();
+  t.after(() => bus.stop());
+  const home = tempHome();
+  const docs = path.join(home, 'Documents');
+  fs.mkdirSync(docs);
+  return { home, docs, env: { DBUS_SESSION_BUS_ADDRESS: bus.address } };
+}
+
 function run(cmd, args, opts = {}) {
   return new Promise((resolve, reject) => {
     execFile(cmd, args, opts, (err, stdout, stderr) => {
@@ -459,5 +470,5 @@ function sideBySide() {
 }
 
 module.exports = {
-  screenOfSize, noBus, dataFolder, socketPath, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, memoryFolder, hostEnv, pressKey, focusWindow,
+  screenOfSize, noBus, dataFolder, socketPath, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, homeOnBus, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, windowNamed, dialogWindow, chooseMenuItem, sideBySide };

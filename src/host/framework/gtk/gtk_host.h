@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ public:
     bool launch_uri(const std::string& uri, std::string* error) override;
     void print_page(PrintDocument document) override;
     void deliver_event(const std::string& webview_label, int handler, const std::string& event_json) override;
+    std::string keep_session(const std::optional<std::string>& text) override;
 
 private:
     const WindowSettings& main_settings() const { return context_.config.windows.front(); }
@@ -197,6 +199,16 @@ private:
     void tell_storage();
 
     std::unique_ptr<StorageWatch> storage_;
+    std::atomic<bool> folder_replaced_{false};  // the storage watch found the data folder replaced
+
+    // --- the kept session (storage_watch.cpp)
+    void open_kept_session(WebKitUserContentManager* ucm);
+    void show_kept_session(const std::optional<std::string>& text);
+
+    Fd kept_folder_;                        // where the session is kept: the engine's data folder
+    std::mutex keeping_;                    // one write of it at a time
+    WebKitUserScript* kept_script_ = nullptr;  // gives each document of ours the session kept
+    WebKitUserContentManager* kept_ucm_ = nullptr;
 };
 
 }  // namespace quorvel

@@ -171,7 +171,7 @@ void GtkHost::terminate() {
         guarded("termination", [self] { static_cast<GtkHost*>(self)->terminate(); });
         return G_SOURCE_REMOVE;
     }, this);
-    ask_page("return typeof saveUnsavedWork === 'function' ? String(saveUnsavedWork()) : '';",
+    ask_page("return typeof saveUnsavedWork === 'function' ? Promise.resolve(saveUnsavedWork()).then(String) : '';",
              [close](std::optional<std::string> saved) {
                  if (saved != "saved") std::fprintf(stderr, "quorvel: ending on SIGTERM; the page's unsaved work may be lost\n");
                  close();

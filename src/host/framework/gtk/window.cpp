@@ -136,6 +136,7 @@ WebKitUserContentManager* GtkHost::make_content_manager() {
         webkit_user_script_unref(us);
     }
     if (opening_script_) webkit_user_content_manager_add_script(ucm, opening_script_);
+    if (context_.config.global_script_object) open_kept_session(ucm);
     return ucm;
 }
 
@@ -319,15 +320,16 @@ void GtkHost::page_process_ended(WebKitWebProcessTerminationReason reason) {
 }
 
 // Whether the window stays while the page is asked what closing would lose (its function
-// unsavedWork() gives a sentence, or nothing). Asked again before the page has answered, the
-// window closes; while the user is asked, it stays.
+// unsavedWork() gives a sentence, or nothing; a promise of it while the session's write to the
+// data folder lands). Asked again before the page has answered, the window closes; while the
+// user is asked, it stays.
 bool GtkHost::hold_closing() {
     if (closing_ == Closing::AskingUser) return true;
     if (closing_ == Closing::AskingPage || !on_origin(webkit_web_view_get_uri(view_)) ||
         !webkit_web_view_get_is_web_process_responsive(view_))
         return false;
     closing_ = Closing::AskingPage;
-    ask_page("return typeof unsavedWork === 'function' ? String(unsavedWork() || '') : '';",
+    ask_page("return typeof unsavedWork === 'function' ? Promise.resolve(unsavedWork()).then(t => String(t || '')) : '';",
              [this](std::optional<std::string> text) {
                  if (text && !text->empty()) ask_before_closing(*text);
                  else gtk_widget_destroy(window_);
@@ -355,7 +357,7 @@ void GtkHost::ask_before_closing(const std::string& loses) {
                              if (response == GTK_RESPONSE_REJECT) {
                                  gtk_widget_destroy(host->window_);
                              } else if (response == kSave) {
-                                 host->ask_page("return typeof saveUnsavedWork === 'function' ? String(saveUnsavedWork()) : '';",
+                                 host->ask_page("return typeof saveUnsavedWork === 'function' ? Promise.resolve(saveUnsavedWork()).then(String) : '';",
                                                 [host](std::optional<std::string> saved) {
                                                     if (saved == "saved") gtk_widget_destroy(host->window_);
                                                     else host->closing_ = Closing::No;
