@@ -119,6 +119,7 @@ const LEAVES_SESSION = {
   scrubItem: 'import dialog: media',
   seatTablePlayers: 'import dialog: whether the table in review seats its players',
   selectMic: 'selection',
+  skipTo: 'moves the focus',
   pickPlayers: 'the stage\'s presses pick a spot\'s players: a mode of the view',
   endPickPlayers: 'ends the stage\'s mode of picking players',
   selectOrbitTool: 'view only',
