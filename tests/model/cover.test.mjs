@@ -5,7 +5,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { delayRefPoint, delayTiming, micDelayOf } from '../../page/js/model/delays.js';
-import { hearingSeating, hearingTable, isOffstage } from '../../page/js/model/hearing.js';
+import { pickStaleText, playersForText } from '../../page/js/model/cover.js';
+import { hearingSeating, hearingTable, isOffstage, spotPlayers } from '../../page/js/model/hearing.js';
 import { CHORUS, coveredHere, mahler2 } from './sessions.mjs';
 
 const FT = 0.3048, SRC = 1.2 / FT, STAGE = { w: 66, d: 46 };
@@ -112,4 +113,48 @@ test('spots named alike share the chorus by who hears each singer best; the two 
     if (want) assert.deepEqual(got.rows, want, what);
     else assert.ok(got.rows.every(n => n > 0 && n < alone) && got.rows.reduce((a, n) => a + n, 0) <= chorus.length, what + ': ' + got.rows);
   }
+});
+
+test('a spot\'s picked players replace those it covers, in its delay, its hearing and what the card says; a pick that no longer matches says so and uses what remains', () => {
+  const chorus = [];
+  ['S', 'A', 'T', 'B'].forEach((voice, row) => {
+    for (let k = 0; k < 20; k++) chorus.push({ id: 'ch' + row + '_' + k, label: voice, section: 'chorus', x: -19 + k * 2, z: 41.5 + row * 1.5, ww: 2, wd: 2 });
+  });
+  const players = mahler2().instruments.filter(p => p.section !== 'chorus').concat(chorus);
+  const spot = more => Object.assign({ id: 'q', ch: 20, name: 'Chorus L', x: -15, z: 43.75, height: 12, pattern: 'cardioid', tilt: 90 }, more);
+  const plan = (m, seated = players) => at96({ instruments: seated, sections: [CHORUS], mics: TREE.concat([m]) });
+  const look = session => {
+    const s = hearingSeating(session), m = session.mics[3], t = spotPlayers(m, s, session.mics);
+    return { d: delays(session)[3], row: hearingTable(session, [m])[0], t, text: t.mask ? playersForText(s, t.mask, t.offstage) : '', stale: pickStaleText(t.pick) };
+  };
+  const found = look(plan(spot()));
+  assert.deepEqual([found.text, found.stale, found.d.players], ['For all 80 Chorus (S, A, T, B)', '', 80]);
+  assert.notEqual(found.t.by, 'pick');
+  // Each row: the pick, the seating, what the card says, what became of the pick, whom the figures
+  // read (null: the picked that remain; a player offstage is heard through the wall, so not timed here).
+  const sopranos = chorus.filter(p => p.label === 'S' && p.x < -10);
+  const rows = [
+    ['its sopranos', sopranos.map(p => p.id), players, 'For 5 of 80 Chorus (S)', '', sopranos],
+    // Ids no chair holds, and a player moved offstage, across the divide.
+    ['two gone, one moved away', ['gone1', 'ch0_0', 'gone2', 'ch0_1'], players.map(p => (p.id === 'ch0_1' ? Object.assign({}, p, { x: -40, offstage: true }) : p)),
+      'For 2 of 80 Chorus (S)', '2 of the picked players are gone; 1 now stands out of its reach', null],
+    // A violinist far downstage is still heard within reach: picked, it is timed to.
+    ['a player of another section', ['ch3_0', players[0].id], players, 'For 2 players (' + players[0].label + ', B)', '', null],
+  ];
+  for (const [what, ids, seated, text, stale, own] of rows) {
+    const m = spot({ players: ids }), got = look(plan(m, seated));
+    assert.deepEqual([got.t.by, got.text, got.stale], ['pick', text, stale], what);
+    const mine = own || seated.filter(p => ids.includes(p.id));
+    assert.deepEqual([got.d.players, got.row.count], [mine.length, mine.length], what);
+    if (mine.some(isOffstage)) continue;
+    assert.ok(Math.abs(got.d.ms - leadMs(mine, m)) < 1e-9, what + ': ' + got.d.ms + ' against ' + leadMs(mine, m));
+  }
+  // Every picked player gone: said, and neither timed nor judged to the players it covers.
+  const none = look(plan(spot({ players: ['gone1', 'gone2'] })));
+  assert.match(none.t.problem, /^The 2 players picked for .* are gone: pick its players again/);
+  assert.equal(none.d.players, 0);
+  assert.ok(none.row.problem, 'no hearing row of the found players');
+  // A main keeps the whole orchestra whatever it was given.
+  const main = look(at96({ instruments: players, sections: [CHORUS], mics: TREE.concat([{ id: 'm', ch: 9, name: 'Outrigger L', x: -14, z: 2, height: 10, pattern: 'omni', players: ['ch0_0'] }]) }));
+  assert.deepEqual([main.t.orchestra, main.d.of], [true, 'orchestra']);
 });

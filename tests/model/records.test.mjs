@@ -49,6 +49,10 @@ test('microphone sanitiser: ids, channels, gains, texts, colours and stands', ()
   const ordered = sanitizeMic({ gain: 95, notes: 'n', phantom: 'maybe', aim: '', preamp: 'Neve 1073', odd: 1, ch: '3' });
   assert.deepEqual(Object.entries(ordered), [['gain', 80], ['notes', 'n'], ['preamp', 'Neve 1073'], ['ch', 3], ['id', ordered.id],
     ['x', 0], ['z', 0], ['height', 6], ['color', '#c8a96e'], ['stand', '']]);
+  // A pick of players: safe ids, each once; a list of none, or anything else, is no pick.
+  assert.deepEqual([['a', 'a', 'b c', 7, 'c:1', null], [], 'a', { 0: 'a' }].map(players => sanitizeMic({ players }).players),
+    [['a', 'c:1'], undefined, undefined, undefined]);
+  assert.equal(sanitizeMic({ players: Array.from({ length: 3000 }, (v, i) => 'p' + i) }).players.length, 2000);
   const nonObject = sanitizeMic(5);
   assert.equal(nonObject.x, 0); assert.equal(nonObject.height, 6);
   const input = { id: 7, x: '3' };

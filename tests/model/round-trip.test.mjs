@@ -60,7 +60,8 @@ test('a file with no seating reads as none: an empty list, and the pairs as the 
 test('every member the writer writes is read back: a record written, read and written again is the same, member by member', () => {
   const read0 = readSessionRecord({
     session: 'Mahler 2 · Finale',
-    mics: [{ id: 'L', ch: 1, name: 'AB L', x: -1.5, z: -6, height: 10, pattern: 'omni', guessed: 'ch height' }, { id: 'R', ch: 2, name: 'AB R', x: 1.5, z: -6, height: 10, pattern: 'omni' }],
+    mics: [{ id: 'L', ch: 1, name: 'AB L', x: -1.5, z: -6, height: 10, pattern: 'omni', guessed: 'ch height' }, { id: 'R', ch: 2, name: 'AB R', x: 1.5, z: -6, height: 10, pattern: 'omni' },
+      { id: 'ch', ch: 3, name: 'Chorus L', x: 0, z: 33, height: 12, pattern: 'cardioid', players: ['c1', 'gone'] }],
     camera: { yaw: 0.4, pitch: 0.7, zoom: 1.3, panX: 12, panY: -8 },
     venue: 'studio', units: 'm', stage: { w: 50, d: 40 }, room: { volume: 12000, rt60: 2.4 },
     panels: [{ x: 3, z: 9, w: 4, d: 0.5, a: 30, h: 6.5, label: 'Gobo' }],
@@ -80,4 +81,7 @@ test('every member the writer writes is read back: a record written, read and wr
   const second = write(readSessionRecord(first));
   for (const k of members) assert.deepEqual(second[k], first[k], k);
   assert.equal(second.mics[0].guessed, 'ch height', 'the values an import worked out stay marked');
+  // The players picked for a spot, kept by their chairs' ids, one gone as well.
+  assert.deepEqual(second.mics[2].players, ['c1', 'gone']);
+  assert.equal('players' in second.mics[0], false, 'a spot with no pick keeps none');
 });

@@ -1139,6 +1139,7 @@ const sessionFacts = page => page.evaluate(() => {
       if (d.holds === 'length' || (d.holds === 'number' && v !== undefined && v !== null && v !== '')) inR('mic ' + d.name, v, d.range);
       if (d.holds === 'angle' && v !== undefined) inR('mic ' + d.name, v, d.range);
       if (d.max && v !== undefined && v !== null && !(typeof v === 'string' && v.length <= d.max)) out.push('mic ' + d.name);
+      if (d.holds === 'ids' && v !== undefined && !(Array.isArray(v) && v.length && v.length <= d.most && v.every(id => SAFE_ID.test(id)))) out.push('mic ' + d.name);
     }
   }
   for (const p of INSTRUMENTS) {

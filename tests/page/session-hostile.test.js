@@ -42,6 +42,16 @@ const record = parts => '{' + Object.keys(parts).map(k => JSON.stringify(k) + ':
  */
 const CASES = [
   {
+    // A spot's pick of players: kept as safe ids, each once and at most as many as a seating holds.
+    name: 'a pick of players with hostile and repeated ids, and too many of them',
+    session: {
+      mics: [{ id: 'm1', name: 'Chorus', x: 0, z: 28, players: ['__proto__', 'ch1', 7, null, {}, ['ch1'], 'x'.repeat(81), 'ch1', '<b>', 'constructor']
+        .concat(Array.from({ length: 2500 }, (_, i) => 'p' + i)) }],
+      instruments: [{ id: 'ch1', label: 'S', section: 'strings', x: 2, z: 30 }],
+    },
+    expect: { mics: ['m1'], players: ['ch1'] },
+  },
+  {
     name: 'a custom section and its colour',
     session: {
       mics: [{ id: 'm1', x: 0, z: 5 }],

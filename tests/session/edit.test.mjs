@@ -37,6 +37,8 @@ test('each kind of edit is recorded, shown once and saved, and so are its undo a
     ['the delay temperature', () => commitEdit(changeDelay({ tempC: 25 })), () => DELAY.tempC, r => r.delay.tempC],
     ['the name', () => commitEdit(changeName('Gala')), () => SESSION_NAME, r => r.session ?? r.name],
     ['a nudge', () => moveItems([{ kind: 'mic', id: 's4', x: -20, z: 8 }]), () => mics[3].x, r => r.mics[3].x],
+    ['picking a spot\'s players', () => commitEdit(editMicEdit('s3', m => { m.players = [INSTRUMENTS[0].id, INSTRUMENTS[1].id]; })),
+      () => mics[2].players, r => r.mics[2].players],
     ['an edit given as its entry', () => applyEdit({ type: 'move', kind: 'mic', id: 's5', x: 21, z: 8 }), () => mics[4].x, r => r.mics[4].x],
   ];
   for (const [label, edit, live, inStore] of rows) {

@@ -24,6 +24,7 @@ import { _aimText, parseAim, _tiltText } from './aim.js';
 import { _modelChoiceReady, _modelLabel, _setGainHint } from './catalogue.js';
 import { renderInputTable } from './input-table.js';
 import { _disarmDelete, syncMicListSelection, renderMicList } from './list.js';
+import { renderMicPlayers } from './players.js';
 import { posFieldText, syncEditPosFields, updatePosNote } from './position.js';
 import { MIC_STAND, _editModelInitial, micById, _setEditModelInitial } from './state.js';
 
@@ -204,6 +205,7 @@ export function selectMic(id) {
   _editColorFilled = _pickerColor(m.color || MIC_DEFAULT_COLOR);
   setFieldValue('f_color', _editColorFilled);
   _micFormFilled = _micFormTexts();
+  guarded('showing its players', renderMicPlayers);
 
   if (!syncMicListSelection()) renderMicList();
   toScreen('stage');

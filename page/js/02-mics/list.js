@@ -6,6 +6,7 @@ import { toast } from '../00-base/toasts.js';
 import { ftIn, useMetric } from '../00-base/units.js';
 import { commitEdit, undoAction } from '../01-session/commit.js';
 import { deleteEdit } from '../01-session/edits.js';
+import { liveHearingSeating } from '../01-session/live.js';
 import { pairMics } from '../01-session/pairs.js';
 import { PAIRS, editingId, mics, multiMicIds, selectedId } from '../01-session/state.js';
 import { micPatternSource, standName } from '../model/catalogue.js';
@@ -16,6 +17,7 @@ import { STRING_SHADES } from '../model/sections.js';
 import { escHtml } from '../model/text.js';
 import { liveDelayRefPoint, _delayTip, micDelay, micSharedWith } from './delay.js';
 import { cancelEdit } from './form.js';
+import { micPlayersHtml, micPlayersKey, micPlayersView, renderMicPlayers } from './players.js';
 import { posLabelShort } from './position.js';
 import { _keptRowHtml, _patchRows, _rowContext, _rowMarkup } from './rows.js';
 import { MIC_FLOWN_COLOR, _deleteConfirm, micById, micFilter, setMicFilterValue } from './state.js';
@@ -64,7 +66,7 @@ function _micLegend(kept) {
 
 // What a card shows of its microphone (besides the selection, its pair, the delay reference, units
 // and room).
-const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes', 'guessed'];
+const _MIC_CARD_FIELDS = ['id', 'ch', 'stand', 'color', 'name', 'model', 'pattern', 'aim', 'tilt', 'preamp', 'gain', 'height', 'x', 'z', 'notes', 'guessed', 'players'];
 
 // A value an import worked out rather than read, marked until the user gives it.
 function _guessMark(m, key) {
@@ -84,7 +86,7 @@ function _micPairTexts() {
   return out;
 }
 
-function _micCardHtml(m, ref, pairText) {
+function _micCardHtml(m, ref, pairText, players) {
   const id = escHtml(String(m.id));
   const sel = m.id === selectedId || multiMicIds.has(m.id) ? ' selected' : '';
   const hasCh = m.ch !== '' && m.ch != null;
@@ -116,6 +118,7 @@ function _micCardHtml(m, ref, pairText) {
     }
     h += '<span style="grid-column:1/-1">' + pos + '</span>';
   }
+  if (players) h += micPlayersHtml(players);
   if (m.notes) h += '<span style="grid-column:1/-1">Note: <b>' + escHtml(m.notes) + '</b></span>';
   return h + '</div></div>';
 }
@@ -157,12 +160,16 @@ export function renderMicList() {
     const ref = mics.length >= 2 ? liveDelayRefPoint() : null;
     const rows = _rowMarkup(list, _rowContext(ref));
     const pairs = _micPairTexts();
-    const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id)); };
+    let players = null;
+    const seating = liveHearingSeating().seating;
+    const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id), players); };
     const html = new Array(kept.length), keys = new Array(kept.length);
     for (let i = 0; i < kept.length; i++) {
       const m = kept[i];
       const pair = pairs.get(m.id);
-      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, (pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair) + '|' + micSharedWith(m, ref), make);
+      players = micPlayersView(m, seating);
+      html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, (pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair) + '|' + micSharedWith(m, ref) +
+        '|' + micPlayersKey(players), make);
       keys[i] = m.id;
     }
     const memo = _patchRows(list, keys, html, _MIC_BLOCKS);
@@ -177,6 +184,7 @@ export function renderMicList() {
   }
   _micTabCount(mics.length);
   _micLegend(kept);
+  renderMicPlayers();
 }
 
 export function setMicFilter(text) {

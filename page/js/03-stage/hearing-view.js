@@ -42,9 +42,9 @@ export function _prepareHearingView() {
   const df = m ? distanceFactor(micPattern(m)) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
   if (m && df && !hearsOrchestra(m, seating)) {
-    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, JSON.stringify(PAIRS),
+    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, String(m.players || ''), JSON.stringify(PAIRS),
       // The spots beside it share the players they cover with it.
-      mics.map(o => [o.id, o.name, o.x, o.z, o.height, o.aim, o.tilt, o.pattern, o.model].join(',')).join(';')].join('|');
+      mics.map(o => [o.id, o.name, o.x, o.z, o.height, o.aim, o.tilt, o.pattern, o.model, String(o.players || '')].join(',')).join(';')].join('|');
     if (spillKey !== _hearingCache.spillKey) {
       const s = spillOfMic(m, seating, false, mics);
       _hearingCache.spillKey = spillKey;

@@ -10,6 +10,7 @@ import { placeItems, placePanel, endMoveGesture } from '../01-session/edits.js';
 import { sectionEntry } from '../01-session/sections.js';
 import { editingId, getStageD, getStageW, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, setSelection } from '../01-session/state.js';
 import { hideEditForm, selectMic } from '../02-mics/form.js';
+import { pickingFor, togglePickedPlayer } from '../02-mics/players.js';
 import { syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
 import { micById } from '../02-mics/state.js';
 import { RECORD_RANGES, MIC_DEFAULT_COLOR, copies } from '../model/records.js';
@@ -132,6 +133,12 @@ function _stageMouseDown(e) {
   const p = _viewPoint(e.clientX, e.clientY);
   const floor = stageCoordFromMouse(p.sx, p.sy);
   if (placingMode) { _placeAtFloor(floor); return; }
+  // Picking a spot's players: a press on a chair takes it in or out, and selects nothing.
+  if (pickingFor) {
+    const chair = hitTestInstrument(p.sx, p.sy);
+    if (chair) togglePickedPlayer(chair.id);
+    return;
+  }
   const m = hitTestMic(p.sx, p.sy);
   const c = !m && showInstruments ? hitTestInstrument(p.sx, p.sy) : null;
   if (m) {

@@ -6,6 +6,7 @@ import { ftIn, useMetric } from '../00-base/units.js';
 import { INST_SECTIONS, INSTRUMENTS, chairCorners, drawnChairSize, instColor } from '../01-session/sections.js';
 import { PANELS, VENUE, frozenRecord, getStageD, getStageW, mics, multiInstIds, multiMicIds, selectedId, selectedInstId, selectedPanel } from '../01-session/state.js';
 import { delayDistLabel, liveDelayRefPoint, micDelay } from '../02-mics/delay.js';
+import { markedChairIds } from '../02-mics/players.js';
 import { fmtDelay } from '../model/channels.js';
 import { panelCorners } from '../model/gobos.js';
 import { MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
@@ -372,7 +373,7 @@ function _drawRisers(sorted) {
 // What each chair of `sorted` is drawn with: its corners on screen, its colour, its tint and
 // whether it carries its own label.
 function _chairLooks(sorted, counts) {
-  const looks = [];
+  const looks = [], marked = markedChairIds();
   const table = VENUE + '|' + JSON.stringify(INST_SECTIONS);
   if (table !== _chairBaseTable) {
     _chairBase = new WeakMap();
@@ -389,7 +390,7 @@ function _chairLooks(sorted, counts) {
     const tint = _chairTint(c) || _chairSpillTint(c);
     const cnt = counts.get(c.label);
     const labelled = !!(cnt && cnt.n < 3);
-    looks.push({ c, n: b.n, H: b.H, cs: b.cs, sel, tint, labelled });
+    looks.push({ c, n: b.n, H: b.H, cs: b.cs, sel, tint, labelled, mark: marked.has(c.id) });
   }
   return looks;
 }
@@ -403,9 +404,9 @@ let _chairBaseTable = '';
 // A text that differs whenever the drawing of the chairs `looks` does.
 function _chairLooksKey(looks) {
   const key = [];
-  for (const { c, n, H, cs, sel, tint, labelled } of looks) {
+  for (const { c, n, H, cs, sel, tint, labelled, mark } of looks) {
     key.push(n, H, cs[0][0], cs[0][1], cs[1][0], cs[1][1], cs[2][0], cs[2][1], cs[3][0], cs[3][1],
-      (sel ? 's' : '') + (multiInstIds.has(c.id) ? 'm' : '') +
+      (sel ? 's' : '') + (multiInstIds.has(c.id) ? 'm' : '') + (mark ? 'p' : '') +
       (tint ? tint.fill + (tint.inSpeaker ? 'i' : '') + (tint.outOfPhase ? 'o' : '') : ''),
       labelled ? c.label : '');
   }
@@ -419,13 +420,17 @@ function _chairLabelFont(px) {
   return f;
 }
 
+const _PLAYERS_RING = 'rgba(140,210,255,0.85)';
+
 function _drawChairs(looks) {
   const T = _affineMap();
   const at = (p, oy) => ({ sx: T.ax * p[0] + T.bx * p[1] + T.cx, sy: T.ay * p[0] + T.by * p[1] + oy });
-  for (const { c, n, H, cs, sel, tint, labelled } of looks) {
+  for (const { c, n, H, cs, sel, tint, labelled, mark } of looks) {
     const oy = T.gy * H + T.cy;
     const q = [at(cs[0], oy), at(cs[1], oy), at(cs[2], oy), at(cs[3], oy)];
     if (!_fillPoly(q, tint ? tint.style : n + (sel ? 'dd' : 'a0'))) continue;
+    // The players of the selected microphone: a light ring under any other outline.
+    if (mark) _strokePoly(q, _PLAYERS_RING, 4);
     if (sel || multiInstIds.has(c.id)) {
       _strokePoly(q, 'rgba(255,255,255,0.35)', 3.5);
       _strokePoly(q, 'rgba(255,255,255,0.95)', 1.5);

@@ -7,6 +7,7 @@ import { deviceStore } from '../00-base/store.js';
 import { placeItems, endMoveGesture } from '../01-session/edits.js';
 import { editingId, PANELS, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
+import { pickingFor, togglePickedPlayer } from '../02-mics/players.js';
 import { syncEditPosFields } from '../02-mics/position.js';
 import { micById } from '../02-mics/state.js';
 import { clampTo } from '../model/values.js';
@@ -59,6 +60,11 @@ function _touchStart(e) {
     _placeAtFloor(floor);
     _tStart = null; _tPinchDist = null; _tPinchMid = null;
     return;
+  }
+  // Picking a spot's players: a tap on a chair takes it in or out; a drag still turns the view.
+  if (pickingFor) {
+    const chair = hitTestInstrument(p.sx, p.sy);
+    if (chair) { togglePickedPlayer(chair.id); _tStart = null; return; }
   }
   const m = hitTestMic(p.sx, p.sy);
   if (m) {

@@ -27,9 +27,9 @@ const _STAND_BY_TYPE = {
 };
 
 // The members a microphone record may take from a model's reply, in the reply's order: all but the
-// id and the colour, which the page gives, and the guesses, which only the page's own reading
-// marks; anything else it sends is left out.
-const _MODEL_MIC_MEMBERS = MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color' && n !== 'guessed');
+// id and the colour, which the page gives, the guesses, which only the page's own reading marks,
+// and a pick of players, which only the user makes; anything else it sends is left out.
+const _MODEL_MIC_MEMBERS = MIC_MEMBER_NAMES.filter(n => n !== 'id' && n !== 'color' && n !== 'guessed' && n !== 'players');
 
 // A value as a number: a finite number as it is, a text by its leading number, anything else NaN.
 export function _leadNum(v) {

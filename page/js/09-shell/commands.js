@@ -42,6 +42,7 @@ import { showRecordingAngle } from '../01-session/views.js';
 import { AIM_STEP, canTurnSelectedMics, turnEditingMic, turnSelectedMics } from '../02-mics/aim.js';
 import { gainTyped, onModelSelect } from '../02-mics/catalogue.js';
 import { setDelayRef, setDelayTemp, setRecordingBits, setRecordingRate } from '../02-mics/delay.js';
+import { endPickPlayers, foundPlayers, pickingFor, startPickPlayers, togglePickedPlayer, togglePickedSection } from '../02-mics/players.js';
 import { closeMicForm, micFormEscapes, micFormTyped, syncHeightHint, randomMicColor, saveMic, selectMic } from '../02-mics/form.js';
 import { inputColumnChanged, spotPageChanged, pickPrintPaper } from '../02-mics/input-table.js';
 import { deleteMic, setMicFilter } from '../02-mics/list.js';
@@ -174,6 +175,12 @@ export const COMMANDS = Object.freeze({
     label: 'Duplicate',
     menu: { id: 'duplicate', accelerator: 'CmdOrCtrl+D' },
     keys: [{ key: ['d', 'D'], mod: true, overDialog: false, prevent: 'run' }],
+  },
+  // Enter or Escape ends picking a spot's players on the stage, before either does anything else.
+  endPickPlayers: {
+    run: endPickPlayers,
+    when: () => !!pickingFor,
+    keys: [{ key: ['Enter', 'Escape'], mod: false, overDialog: false, prevent: 'run' }],
   },
   openFromStage: {
     run: openFromStage,
@@ -400,6 +407,10 @@ export const COMMANDS = Object.freeze({
   openPhotoModalForLayout,
   openRecordingDialog: () => openRecordingDialog(null),
   pickBrandLogo,
+  pickChair: el => togglePickedPlayer(el.dataset.arg, editingId),
+  pickPlayers: startPickPlayers,
+  foundPlayers,
+  pickSection: el => togglePickedSection(el.dataset.arg, el.dataset.label),
   pickDynamic: el => pickDynamic(el.value),
   pickPassage: el => pickPassage(el.value),
   pickPassageDynamic: el => pickPassageDynamic(el.value),

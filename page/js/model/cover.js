@@ -11,7 +11,8 @@
 // among them. Neither reads a word of its name.
 
 import { capsuleOf } from './paths.js';
-import { num } from './values.js';
+import { sectionIn } from './sections.js';
+import { num, plural } from './values.js';
 
 // How far under the player a spot hears best another may be heard and still be its own, dB: a
 // tenfold distance on axis. Farther or deeper in its null, a player is a neighbour.
@@ -64,4 +65,70 @@ export function coveredBy(levels) {
   const floor = best * Math.pow(10, -COVER_DB / 10), mask = new Uint8Array(levels.length);
   for (let i = 0; i < levels.length; i++) if (levels[i] >= floor) mask[i] = 1;
   return mask;
+}
+
+/**
+ * The players the user picked for microphone `m` (its `players`, chair ids) among those of seating
+ * `s`, or null when it has no pick: { mask (by player; the picked that remain), count, gone (ids
+ * no chair holds now), away (of those that remain, how many `covered` does not mark: moved out of
+ * its reach or across the divide) }. A pick replaces the players found from where it stands; what
+ * remains of it is used as it is, never topped up from them.
+ */
+export function pickedPlayers(m, s, covered) {
+  const ids = m && Array.isArray(m.players) ? m.players : null;
+  if (!ids || !ids.length) return null;
+  const want = new Set(ids), mask = new Uint8Array(s.n);
+  let count = 0, away = 0;
+  for (let i = 0; i < s.n; i++) {
+    const id = s.players[i] && s.players[i].id;
+    if (!want.has(id)) continue;
+    mask[i] = 1;
+    count++;
+    want.delete(id);
+    if (!covered || !covered[i]) away++;
+  }
+  return { mask, count, gone: want.size, away };
+}
+
+/** What has become of a pick (pickedPlayers), as the card and the form say it; '' while it holds. */
+export function pickStaleText(pick) {
+  if (!pick || (!pick.gone && !pick.away)) return '';
+  const parts = [];
+  if (pick.gone) parts.push(pick.gone + ' of the picked players ' + (pick.gone === 1 ? 'is' : 'are') + ' gone');
+  if (pick.away) parts.push(pick.away + ' now ' + (pick.away === 1 ? 'stands' : 'stand') + ' out of its reach');
+  return parts.join('; ');
+}
+
+/**
+ * Whom the players `mask` marks of seating `s` are, as the card and the form say it: "For 20 of 80
+ * Chorus (S, A)", "For Timp (offstage)", "For all 6 Vln I", "For 12 players (Vln, Vla)". The
+ * count is of their section on their sides of the divide; the brackets name their labels, else
+ * their parts, when four or fewer.
+ */
+export function playersForText(s, mask, offstage) {
+  const sections = new Set(), labels = [], abbrs = [];
+  const sides = new Set();
+  let count = 0;
+  for (let i = 0; i < s.n; i++) {
+    if (!mask[i]) continue;
+    count++;
+    sides.add(s.off[i]);
+    const part = s.parts.get(s.part[i]);
+    sections.add(part.section);
+    if (!labels.includes(s.labels[i])) labels.push(s.labels[i]);
+    const abbr = part.abbr.replace(/^Off /, '');
+    if (!abbrs.includes(abbr)) abbrs.push(abbr);
+  }
+  if (!count) return 'For no players';
+  const names = labels.length <= 4 && labels.every(Boolean) ? labels : abbrs.length <= 4 ? abbrs : [];
+  const off = offstage ? ' (offstage)' : '';
+  const within = names.length ? ' (' + names.join(', ') + ')' : '';
+  if (sections.size > 1) return 'For ' + plural(count, 'player') + within + off;
+  const section = [...sections][0];
+  let total = 0;
+  for (let i = 0; i < s.n; i++) if (sides.has(s.off[i]) && s.parts.get(s.part[i]).section === section) total++;
+  const label = sectionIn(s.table, section).label || section;
+  if (count === 1 && names.length === 1) return 'For ' + names[0] + (total > 1 ? ' (1 of ' + total + ' ' + label + ')' : '') + off;
+  if (count === total) return 'For all ' + count + ' ' + (names.length === 1 ? names[0] : label + within) + off;
+  return 'For ' + count + ' of ' + total + ' ' + label + within + off;
 }

@@ -15,7 +15,7 @@
 import { micPattern } from './catalogue.js';
 import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _WORDS_IN_SECTION, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
-import { beyondStage, coveredBy, pickupLevels, standsOffstage } from './cover.js';
+import { beyondStage, coveredBy, pickedPlayers, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { RECORD_RANGES, SECTIONS_MAX, passageOfEveryone, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -1075,6 +1075,7 @@ export function _seatingPlayers(s, mask) {
 // hears it best (four spots over a chorus each take their quarter; the two of a pair are one
 // pickup and share none). Found once for a microphone, a seating and the spots beside it.
 export function _spotTarget(m, s, mics = null) {
+  if (Array.isArray(m.players) && m.players.length) return _pickedTarget(m, s);
   const claim = _spotClaim(m, s);
   if (claim.problem || !mics || !mics.length) return claim.target || claim;
   const spots = _spotRivals(s, mics), a = spots.byMic.get(m);
@@ -1119,6 +1120,36 @@ function _hasRival(a) {
   return a.rival;
 }
 
+// A spot's target from the players the user picked (pickedPlayers): what remains of the pick,
+// with `pick` saying what became of the rest; { problem } when none remains. Kept while the
+// record and the seating stay.
+const _pickedTargets = new WeakMap();
+function _pickedTarget(m, s) {
+  let mine = _pickedTargets.get(s);
+  if (!mine) { mine = new WeakMap(); _pickedTargets.set(s, mine); }
+  const sig = _micSig(m), was = mine.get(m);
+  if (was && was.sig === sig) return was.target;
+  const offSide = standsOffstage(m, s);
+  const pick = pickedPlayers(m, s, coveredBy(pickupLevels(m, _micPatternEntry(m) || { a: 1 }, s, offSide)));
+  const target = pick.count ? Object.assign(_targetOf(s, pick.mask, null, offSide), { by: 'pick', named: '', pick })
+    : { problem: 'The ' + plural(pick.gone, 'player') + ' picked for ' + _micTitle(m) + (pick.gone === 1 ? ' is' : ' are') +
+      ' gone: pick its players again, or let it take those it covers from where it stands.', pick };
+  mine.set(m, { sig, target });
+  return target;
+}
+
+/**
+ * The players spot `m` is for, of seating `s` (hearingSeating) beside the session's microphones
+ * `mics`: its target (see _spotTarget: `mask`, `count`, `offstage`, `by` 'pick' for the user's
+ * pick, else found from where it stands, and `pick` what became of a pick), { orchestra: true }
+ * for a microphone that hears the whole orchestra, or { problem }.
+ */
+export function spotPlayers(m, s, mics = null) {
+  if (!m) return { problem: 'No such microphone.' };
+  if (hearsOrchestra(m, s)) return { orchestra: true };
+  return _spotTarget(m, s, mics);
+}
+
 // The spots of `mics` narrowed alike, read once for a seating and a list of microphones (or the
 // same records in another list): `byMic`, each spot's { o, c, at, group, paired, rival, targets }
 // (the microphone, its claim, its place in the list, the ids it is paired with); a group's
@@ -1139,7 +1170,8 @@ function _spotRivals(s, mics) {
   const groups = new Map();
   const byMic = new Map();
   mics.forEach((o, at) => {
-    if (!o || hearsOrchestra(o, s)) return;
+    // A picked spot keeps its pick whole, and takes nobody's.
+    if (!o || hearsOrchestra(o, s) || (Array.isArray(o.players) && o.players.length)) return;
     const c = _spotClaim(o, s);
     // Spots named for no one keep the players of the chair each hears best.
     if (c.problem || c.target.by !== 'name') return;
@@ -1187,7 +1219,7 @@ export function spotSharedWith(m, s, mics) {
 
 // What a spot's players are read from: its name, place, height, aim and pattern.
 function _micSig(m) {
-  return [m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model].join('\u0000');
+  return [m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, Array.isArray(m.players) ? m.players.join(' ') : ''].join('\u0000');
 }
 
 // A spot's players before the spots beside it share them: { target, mask, key, levels, offSide }

@@ -81,6 +81,7 @@ export function importStageSize(value, which, fallback, metric = false) {
 //                     or not a number
 //           "flag"    true or false (a text "on", "yes", "true", "1" or "+48" reads as true, "off",
 //                     "no", "false" or "0" as false); dropped when anything else
+//           "ids"     a list of safe ids, each once, at most `most` of them; dropped when none
 //   blank   what the member holds when it is not given
 //   always  every sanitised record has it (with its blank when it came without)
 // The sanitiser fills the members a record lacks by kind (id, lengths, colour, texts), each kind
@@ -112,6 +113,9 @@ export const MIC_MEMBERS = Object.freeze([
   // The members an import did not read from the user's cells but worked out (a channel from the
   // row's place, a height from the stand, a unit assumed): their names, space-separated.
   { name: 'guessed', holds: 'text', max: 60, blank: '' },
+  // The players the user picked for a spot, by their chairs' ids; without it, those it covers
+  // from where it stands (cover.js).
+  { name: 'players', holds: 'ids', most: 2000 },
 ].map(Object.freeze));
 export const MIC_MEMBER_NAMES = MIC_MEMBERS.map(d => d.name);
 const _MIC_BY_NAME = new Map(MIC_MEMBERS.map(d => [d.name, d]));
@@ -293,6 +297,11 @@ export function sanitizeMic(value) {
           if (f !== null) m[k] = f;
           break;
         }
+        case 'ids': {
+          const ids = _idsOf(v, d.most);
+          if (ids.length) m[k] = ids;
+          break;
+        }
       }
     }
   }
@@ -316,6 +325,14 @@ function _lengthOf(v, d) {
 function _textOf(v, max) {
   const t = typeof v === 'string' ? v : (typeof v === 'number' || typeof v === 'boolean') ? String(v) : '';
   return t.length > max ? t.slice(0, max) : t;
+}
+
+// An ids member: the safe ids of a list, each once, at most `most`; [] for anything else.
+function _idsOf(v, most) {
+  if (!Array.isArray(v)) return [];
+  const out = new Set();
+  for (let i = 0; i < v.length && out.size < most; i++) if (typeof v[i] === 'string' && SAFE_ID.test(v[i])) out.add(v[i]);
+  return [...out];
 }
 
 function _colourOr(v, blank) { return typeof v === 'string' && COLOR_RE.test(v) ? v : blank; }
