@@ -59,13 +59,18 @@ export function toast(message, kind = 'info', ms = 3000, action) {
 
 // The notices stack at the other end of the screen from the control just used when they would
 // cover it, so that its next press reaches it.
+// A notice's own button is not such a control; and at the top they stand below the bars, over
+// the stage, where they cover none of the bars' controls.
 function _awayFromControl(box) {
   const used = document.activeElement;
   box.classList.remove('toasts-away');
-  if (!used || used === document.body || used.tagName === 'CANVAS' || !used.getBoundingClientRect) return;
+  if (!used || used === document.body || used.tagName === 'CANVAS' || !used.getBoundingClientRect || box.contains(used)) return;
   const a = used.getBoundingClientRect(), b = box.getBoundingClientRect();
   const covers = a.width > 0 && a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-  if (covers) box.classList.add('toasts-away');
+  if (!covers) return;
+  box.classList.add('toasts-away');
+  const stage = document.querySelector('.main');
+  if (stage) box.style.setProperty('--toasts-top', Math.round(stage.getBoundingClientRect().top + 10) + 'px');
 }
 
 // Resolves once the page has painted what is on screen now (a frame, then a turn of the event
