@@ -150,15 +150,18 @@ test('hostile input', async (t) => {
     assert.deepEqual(fs.readdirSync(docs).filter((n) => n.startsWith('.')), []);
   });
 
-  await t.test('documents the page makes itself get neither the key nor the host object', async () => {
+  await t.test('documents the page makes itself run no script: neither the key nor the host object is within their reach', async () => {
     await s.exec(`localStorage.removeItem('quorvel_probe');
+      window.__probeFrom = performance.timeOrigin;
       const doc = '<script>localStorage.setItem("quorvel_probe", JSON.stringify({ internals: typeof __QUORVEL_INTERNALS__,' +
         ' host: typeof __QUORVEL__ }));<' + '/script>';
       location.href = URL.createObjectURL(new Blob([doc], { type: 'text/html' }));`);
-    // The window returns to the application page by itself.
-    const probe = await s.waitFor(`return location.href === 'quorvel://localhost/' && document.readyState === 'complete' &&
-      localStorage.getItem('quorvel_probe')`);
-    assert.deepEqual(JSON.parse(probe), { internals: 'undefined', host: 'undefined' });
+    // The page refuses to leave for the document, or the window returns to the application page
+    // by itself: either way the application page is the one shown, and the document's script,
+    // which the policy's hashes do not name, never ran.
+    await s.waitFor(`return location.href === 'quorvel://localhost/' && document.readyState === 'complete' &&
+      typeof _initApp === 'function' && _initApp.done === true`);
+    assert.equal(await s.exec(`return localStorage.getItem('quorvel_probe')`), null);
     await alive('a foreign document');
   });
 });
