@@ -5,7 +5,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, toasts, quota, storeQuota, captureDownloads, downloads, putSession } = require('./harness');
+const { setup, openHeld, allToasts, toasts, quota, storeQuota, refusingDatabase, captureDownloads, downloads, putSession } = require('./harness');
 
 const { openPage, filePage } = setup();
 // The file's one page (its clock paused at T0, going on from test to test), recording every notice
@@ -331,8 +331,6 @@ test('the desktop program keeps the session local storage has no room for, and w
 const bigPlan = name => ({ session: name, instruments: [], panels: [],
   mics: Array.from({ length: 5000 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, x: (i % 60) - 30, z: 10, notes: 'n'.repeat(950) })) });
 const ROOM = storeQuota(5e6);
-// The browser's database refusing every write, as a full one does.
-const refusingDatabase = `(() => { IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); }; })();`;
 // What a cancelled closing looks like to the page: its before-unload event, prevented or not.
 const leavingAsks = page => page.evaluate(() => { const ev = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(ev); return ev.defaultPrevented; });
 const inDatabase = page => page.evaluate(() => new Promise((resolve, reject) => {

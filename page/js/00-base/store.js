@@ -59,12 +59,14 @@ export function deviceStorage(sessionKey, dbCopy = null) {
 // A keeper: `text`, its copy at the start (null: none); `holds()`, whether it holds one now;
 // `claim(text)`, said before a write is sent (text, or null for a removal), which throws as local
 // storage does where it cannot note it; `write(text)`, a promise; `reason(error)`, the words of a
-// refused write ('' for a full storage).
+// refused write ('' for a full storage); `lastResort`, set where the earlier versions in local
+// storage give way first; `watch(took)`, where another tab's copy is heard of.
 function _keptElsewhere(local, key, keeper) {
   let held = keeper.text !== null && _savedAtOf(keeper.text) > _savedAtOf(local.get(key)) ? keeper.text : null;
-  let running = null, next, settle = null;
+  let running = null, next, settle = null, sent = null;
   function send(text) {
     next = text;
+    sent = text;
     if (running) return;
     running = new Promise(resolve => { settle = resolve; });
     pump();
@@ -74,7 +76,11 @@ function _keptElsewhere(local, key, keeper) {
     next = undefined;
     Promise.resolve().then(() => keeper.write(text))
       // A copy that could not be removed is older than the one local storage holds: not a loss.
-      .then(() => null, e => (text === null ? null : keeper.reason(e)))
+      .then(() => {
+        // Local storage's older copy stays until the newer has landed elsewhere.
+        if (text !== null && held === text) local.del(key);
+        return null;
+      }, e => (text === null ? null : keeper.reason(e)))
       .then(why => {
         if (next !== undefined) return pump();
         const done = settle;
@@ -83,6 +89,13 @@ function _keptElsewhere(local, key, keeper) {
         done(why);
         return undefined;
       });
+  }
+  function keepElsewhere(k, v) {
+    if (k !== key) return false;
+    keeper.claim(String(v));
+    held = String(v);
+    send(held);
+    return true;
   }
   if (keeper.watch) keeper.watch(text => { if (_savedAtOf(text) > _savedAtOf(local.get(key))) held = text; });
   return {
@@ -97,21 +110,20 @@ function _keptElsewhere(local, key, keeper) {
         if (keeper.holds()) { keeper.claim(null); send(null); }
         return undefined;
       } catch (e) {
-        if (!(e && e.name === 'QuotaExceededError')) throw e;
+        // A keeper of the last resort takes the session only once nothing else in local storage
+        // gives way (keepElsewhere).
+        if (!(e && e.name === 'QuotaExceededError') || keeper.lastResort) throw e;
       }
-      // The older session local storage holds would be read at the next start beside it.
-      local.del(k);
-      keeper.claim(String(v));
-      held = String(v);
-      send(held);
-      return undefined;
+      return keepElsewhere(k, v);
     },
+    keepElsewhere,
     del(k) {
       if (k === key && (held !== null || keeper.holds())) { keeper.claim(null); send(null); }
       if (k === key) held = null;
       local.del(k);
     },
-    kept: () => running,
+    // A removal under way keeps nothing from the device.
+    kept: () => (sent !== null ? running : null),
   };
 }
 
@@ -188,6 +200,7 @@ function _databaseKeeper(local, key, text) {
   const note = _dbNoteKey(key);
   return {
     text: typeof text === 'string' ? text : null,
+    lastResort: true,
     holds: () => local.get(note) !== null,
     // Noted before the write lands, so that a page closed meanwhile still reads the database.
     claim(v) {
@@ -255,6 +268,20 @@ export const deviceStore = {
   kept() {
     const s = _storage();
     return typeof s.kept === 'function' ? s.kept() : null;
+  },
+  /**
+   * Keeps `v` under `k` where local storage has no room for it even once its earlier versions gave
+   * way (the browser's database): true once sent, a write that lands later (see kept); false where
+   * there is no such place, or local storage refuses even to note it.
+   */
+  keepElsewhere(k, v) {
+    const s = _storage();
+    try {
+      return typeof s.keepElsewhere === 'function' && s.keepElsewhere(k, v);
+    } catch (e) {
+      if (storageRefused(e)) return false;
+      throw e;
+    }
   },
   /** Whether writes may reach the device later than they return (see kept). */
   get keepsLater() { return typeof _storage().kept === 'function'; },

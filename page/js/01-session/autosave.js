@@ -57,6 +57,8 @@ export function autosaveNow() {
     if (!storageRefused(e)) throw e;
     // Earlier versions make room only for a full storage: one closed to the page has none to give.
     removed = e.name === 'QuotaExceededError' ? _historyMakeRoom(write) : -1;
+    // What local storage has no room for even alone goes where there is room (the browser's database).
+    if (removed < 0 && e.name === 'QuotaExceededError' && deviceStore.keepElsewhere(AUTOSAVE_KEY, full)) removed = 0;
   }
   if (removed < 0) {
     _autosaveUnsaved();
