@@ -387,3 +387,22 @@ test('a browser whose database refuses the session says so, names it, and asks b
   assert.ok((await allToasts(page)).some(t => t.kind === 'err' && t.text.startsWith('Storage is full: “Big”')));
   assert.equal(await inDatabase(page), null);
 });
+
+test('another tab never writes over the session the browser\'s database keeps unseen', async () => {
+  const a = await openPage({ clock: T0, init: ROOM });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await putSession(a, bigPlan('Big'));
+  await a.evaluate(() => { autosave(); flushAutosave(); });
+  await a.waitForFunction(() => unsavedWork() === '');
+  // B hears of it through local storage's note, and reads the database's copy.
+  await b.waitForFunction(() => (deviceStore.get('quorvel_autosave') || '').length > 5e6);
+  // B's edit would write over it: with no room to keep it among the earlier versions, B stops.
+  await b.evaluate(() => renameSession('Edited in B'));
+  await a.clock.runFor(800);
+  assert.ok((await toasts(b)).some(t => /^Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving\./.test(t.text)));
+  assert.equal(JSON.parse(await inDatabase(a)).session, 'Big');
+  await b.click('#toast-container .toast button:has-text("Load changes")');
+  assert.deepEqual(await onScreen(b), { name: 'Big', n: 5000 });
+});
