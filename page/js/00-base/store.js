@@ -97,7 +97,8 @@ function _keptElsewhere(local, key, keeper) {
     send(held);
     return true;
   }
-  if (keeper.watch) keeper.watch(text => { if (_savedAtOf(text) > _savedAtOf(local.get(key))) held = text; });
+  // Another tab's copy elsewhere, or null once that tab's local storage holds the newer.
+  if (keeper.watch) keeper.watch(text => { if (text === null || _savedAtOf(text) > _savedAtOf(local.get(key))) held = text; });
   return {
     get persistent() { return local.persistent; },
     set persistent(v) { local.persistent = v; },
@@ -212,7 +213,8 @@ function _databaseKeeper(local, key, text) {
     // Another tab's copy: read once its note is seen.
     watch(took) {
       window.addEventListener('storage', ev => {
-        if (ev.key !== note || ev.newValue === null) return;
+        if (ev.key !== note) return;
+        if (ev.newValue === null) { took(null); return; }
         _databaseRequest('readonly', s => s.get(key)).then(v => { if (typeof v === 'string') took(v); },
           e => reportFault('reading another tab’s session from the browser’s database', e));
       });
