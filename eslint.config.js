@@ -117,7 +117,7 @@ const OWN_LISTENERS = {
 const STORAGE = {
   names: ['localStorage', 'sessionStorage', 'indexedDB'],
   owners: {
-    '00-base/store.js': { localStorage: 'the store itself' },
+    '00-base/store.js': { localStorage: 'the store itself', indexedDB: 'the store itself: the session local storage has no room for' },
     '06-ai/credentials.js': { indexedDB: 'the vault of the secrets\' key, a key that cannot be exported, which no text store can hold' },
   },
 };

@@ -5,7 +5,7 @@ import { afterLoad, askBeforeLeaving, embeddedSessionText, stayOnOrigin } from '
 import { guarded, reportFault } from './00-base/faults.js';
 import { watchHostDownloads } from './00-base/handoff.js';
 import { drawsScreenPart, toScreen } from './00-base/screen.js';
-import { askPersist, hostStorage, tabIdFromDevice, deviceStorage } from './00-base/store.js';
+import { askPersist, hostStorage, readDatabaseCopy, tabIdFromDevice, deviceStorage } from './00-base/store.js';
 import { toastLeave, toastShowing, toast } from './00-base/toasts.js';
 import { sessionNotKept, setSessionWasRestored, watchHostStorage, watchOtherTabs, wireAutosave } from './01-session/autosave.js';
 import { restoreAutosave } from './01-session/restore.js';
@@ -155,24 +155,25 @@ Object.assign(window, { menuCommand, unsavedWork, saveUnsavedWork, menuItemState
 // Before anything of the plan is read.
 stayOnOrigin();
 
-// The page's session store, before anything reads the session: the device's storage, the page's
-// timer and screen.
-createSessionStore({
-  storage: deviceStorage(AUTOSAVE_KEY),
-  camera: () => toScreen('camera'),
-  report: reportFault,
-  tabId: tabIdFromDevice,
-  keepStorage: askPersist,
-  embeddedSession: embeddedSessionText,
-  hostStorage: hostStorage,
-}).putInPlace();
-_wireFolders();
-_wireScreen();
-// After the autosave's own listener, which writes what is pending as the page goes.
-askBeforeLeaving(sessionNotKept);
-listenForCommands();
+// The page's session store, before anything reads the session: the device's storage (with the
+// session the browser's database holds, where local storage had no room for it), the page's timer
+// and screen; then the session restored, or the sample set-up.
+function _startSession(dbCopy) {
+  createSessionStore({
+    storage: deviceStorage(AUTOSAVE_KEY, dbCopy),
+    camera: () => toScreen('camera'),
+    report: reportFault,
+    tabId: tabIdFromDevice,
+    keepStorage: askPersist,
+    embeddedSession: embeddedSessionText,
+    hostStorage: hostStorage,
+  }).putInPlace();
+  _wireFolders();
+  _wireScreen();
+  // After the autosave's own listener, which writes what is pending as the page goes.
+  askBeforeLeaving(sessionNotKept);
+  listenForCommands();
 
-(function _restoreOrSample() {
   let restored = false;
   if (!viewOnly) {
     // A stored session that cannot be read is kept aside and told of by the restore itself; a
@@ -182,7 +183,21 @@ listenForCommands();
   setSessionWasRestored(restored);
   if (!restored) startSampleSession();
   guarded('telling what could not be read', () => tellStartDamage(restored));
-})();
 
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);
-else _initApp();
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);
+  else _initApp();
+}
+
+// Only a page whose session went to the database waits for it.
+const _dbCopy = guarded('reading your session from the browser’s database', () => readDatabaseCopy(AUTOSAVE_KEY));
+if (_dbCopy === undefined) {
+  _startSession(false);
+} else if (_dbCopy) {
+  // A copy that cannot be read is told and left as it is: this page keeps to local storage.
+  _dbCopy.then(_startSession, e => {
+    reportFault('reading your session from the browser’s database', e);
+    _startSession(false);
+  });
+} else {
+  _startSession(null);
+}

@@ -1108,6 +1108,11 @@ const quota = limit => `(() => { const set = Storage.prototype.setItem; window._
     if (String(v).length > window.__limit) throw new DOMException('full', 'QuotaExceededError');
     return set.call(this, k, v); }; })();`;
 
+// An init script (for openPage's `init`) that has the browser's database refuse every write as a
+// full one does: with quota or storeQuota, a device whose storage is full as a whole (the page
+// keeps a session local storage has no room for in the database).
+const refusingDatabase = `(() => { IDBObjectStore.prototype.put = function () { throw new DOMException('full', 'QuotaExceededError'); }; })();`;
+
 // An init script (for openPage's `init`) that gives the site's storage a quota of `limit`
 // characters over all its keys and values, as a browser's own quota does: a write that would take
 // the total past it is refused; the page can change the limit through window.__storeLimit.
@@ -1281,5 +1286,5 @@ function commandDeclarations() {
 }
 
 module.exports = { confirmTableAsks, commandDeclarations, SITE, TIME_LIMIT, setup, throughPage, deflatedRun, blankPng, hintLooks, contrast, toasts, openHeld, recordToasts, lastToast, allToasts, runUntil, printedPages, pdfText, pdfWords, overlappingWords, pdfFonts, PRINT_FACES, PRINT_MOST_BYTES, readPpm,
-  captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, addCustom, addChorus, quota, storeQuota, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
+  captureDownloads, downloads, exportedFile, printDocument, drawingsWrittenOut, putSession, useSession, seatFullOrchestra, addCustom, addChorus, quota, storeQuota, refusingDatabase, sessionFacts, inputListBoxes, gnumericReads, parseCsv,
   pickTableForReview, stagePoint };

@@ -2,14 +2,15 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts, quota, storeQuota, captureDownloads, downloads } = require('./harness');
+const { setup, toasts, quota, storeQuota, refusingDatabase, captureDownloads, downloads } = require('./harness');
 
 const { openPage, filePage, freshSession } = setup();
 const T0 = Date.parse('2026-06-01T12:00:00Z');
 // The file's one page, for the tests not about the start: its storage counts the writes of the
 // autosave (window.__writes) and refuses a value longer than window.__limit, as quota() does; both
-// set back at each test's start. Its clock goes on from test to test.
-const WATCHED_STORAGE = quota(Infinity) + `(() => { const set = Storage.prototype.setItem; window.__writes = 0;
+// set back at each test's start; the browser's database refuses what local storage has no room
+// for. Its clock goes on from test to test.
+const WATCHED_STORAGE = quota(Infinity) + refusingDatabase + `(() => { const set = Storage.prototype.setItem; window.__writes = 0;
   Storage.prototype.setItem = function (k, v) { if (k === 'quorvel_autosave') window.__writes++; return set.call(this, k, v); }; })();`;
 async function watchedPage(session) {
   let page = await filePage({ clock: T0, init: WATCHED_STORAGE });
@@ -171,7 +172,7 @@ test('a full storage: the session is saved whole or the user is told, in a notic
 });
 
 test('a session past the storage\'s room is named as unsaved, and the tab asks before it closes until a write works', async () => {
-  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(1e9) });
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(1e9) + refusingDatabase });
   // What a cancelled closing looks like to the page: its before-unload event, prevented or not.
   const leavingAsks = () => page.evaluate(() => { const ev = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(ev); return ev.defaultPrevented; });
   assert.deepEqual([await page.evaluate(() => unsavedWork()), await leavingAsks()], ['', false]);
@@ -179,6 +180,8 @@ test('a session past the storage\'s room is named as unsaved, and the tab asks b
   await page.fill('#sessionName', 'Mahler 8');   // typed: the tab has been used, and may ask
   await page.clock.runFor(800);
   const named = /^“Mahler 8” \(1 mic, 1 player\) is not saved on this device \(storage is full\), and closing loses it\. Save it to a file to keep it\.$/;
+  // The database's refusal lands after the write returns.
+  await page.waitForFunction(() => /is not saved/.test(unsavedWork()));
   assert.match(await page.evaluate(() => unsavedWork()), named);
   const asked = new Promise(resolve => page.once('dialog', d => { resolve(d.type()); d.dismiss(); }));
   await page.close({ runBeforeUnload: true });
@@ -198,7 +201,7 @@ test('a filling storage gives up the earlier versions, oldest first, before the 
   const version = i => ({ t: T0 - (4 - i) * 3600000, at: T0 - (4 - i) * 3600000, name: 'Earlier ' + i, n: 1, why: '',
     data: session({ session: 'Earlier ' + i, mics: Array.from({ length: 15 }, (_, k) => ({ id: 'v' + k, notes: 'n'.repeat(2000) })) }) });
   const history = JSON.stringify([version(3), version(2), version(1)]);
-  const page = await openPage({ clock: T0, init: storeQuota(150000), storage: { quorvel_autosave: session(), quorvel_history: history } });
+  const page = await openPage({ clock: T0, init: storeQuota(150000) + refusingDatabase, storage: { quorvel_autosave: session(), quorvel_history: history } });
   const unsaved = /^Storage is full: “Brahms 2” \(\d+ mics, 1 player\) is not saved on this device/;
   const removed = [];
   let firstUnsaved = null;
@@ -212,6 +215,8 @@ test('a filling storage gives up the earlier versions, oldest first, before the 
       commitEdit(changeMics('add', mics.concat([{ id: 'e' + i, name: 'Edit ' + i, x: i % 20, z: 5, notes: String(i).padEnd(2000, '.') }])), { mics: true });
     }, i);
     await page.clock.runFor(800);
+    // The database's refusal lands after the write returns.
+    await page.waitForFunction(() => deviceStore.kept() === null);
     for (const n of await newNotices()) {
       const m = /^Storage was full, so (the oldest earlier version was|the (\d) oldest earlier versions were) removed/.exec(n.text);
       if (m) removed.push({ at: i, n: m[2] ? +m[2] : 1, left: JSON.parse(await stored(page, 'quorvel_history') || '[]').map(h => h.name) });
@@ -253,7 +258,7 @@ test('storage that works only in memory is told once and the session lives for t
 });
 
 test('a full storage still gives back the stored session at start, and the failed autosave is told', async () => {
-  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(0) });
+  const page = await openPage({ clock: T0, storage: { quorvel_autosave: session() }, init: quota(0) + refusingDatabase });
   const got = await page.evaluate(() => ({ name: document.getElementById('sessionName').value, ids: mics.map(m => m.id),
     persistent: deviceStore.persistent, restored: sessionWasRestored }));
   assert.deepEqual(got, { name: 'Brahms 2', ids: ['a1'], persistent: true, restored: true });

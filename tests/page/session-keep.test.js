@@ -5,7 +5,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, openHeld, allToasts, toasts, quota, captureDownloads, downloads, putSession } = require('./harness');
+const { setup, openHeld, allToasts, toasts, quota, storeQuota, refusingDatabase, captureDownloads, downloads, putSession } = require('./harness');
 
 const { openPage, filePage } = setup();
 // The file's one page (its clock paused at T0, going on from test to test), recording every notice
@@ -324,4 +324,85 @@ test('the desktop program keeps the session local storage has no room for, and w
   await rename('Small');
   assert.deepEqual(await page.evaluate(() => [window.__kept.at(-1), JSON.parse(localStorage.getItem('quorvel_autosave')).session]), [null, 'Small']);
   assert.equal(await unsaved(), '');
+});
+
+// A plan of 5,000 microphones with long notes: some 5.2 MB of session text, past local storage's
+// room of 5,000,000 characters.
+const bigPlan = name => ({ session: name, instruments: [], panels: [],
+  mics: Array.from({ length: 5000 }, (_, i) => ({ id: 'm' + i, ch: i + 1, name: 'Spot ' + i, x: (i % 60) - 30, z: 10, notes: 'n'.repeat(950) })) });
+const ROOM = storeQuota(5e6);
+// What a cancelled closing looks like to the page: its before-unload event, prevented or not.
+const leavingAsks = page => page.evaluate(() => { const ev = new Event('beforeunload', { cancelable: true }); window.dispatchEvent(ev); return ev.defaultPrevented; });
+const inDatabase = page => page.evaluate(() => new Promise((resolve, reject) => {
+  const req = indexedDB.open('quorvel');
+  req.onerror = () => reject(req.error);
+  req.onsuccess = () => {
+    const db = req.result;
+    if (!db.objectStoreNames.contains('kept')) { db.close(); resolve(null); return; }
+    const get = db.transaction('kept').objectStore('kept').get('quorvel_autosave');
+    get.onsuccess = () => { db.close(); resolve(get.result === undefined ? null : get.result); };
+    get.onerror = () => reject(get.error);
+  };
+}));
+
+test('a browser keeps the session local storage has no room for in its database, and reads it back whole at the next start', async () => {
+  const page = await openPage({ clock: T0, init: ROOM });
+  await putSession(page, bigPlan('Big'));
+  const during = await page.evaluate(() => { autosave(); flushAutosave(); return [currentSessionJson().length, unsavedWork()]; });
+  assert.ok(during[0] > 5.1e6, 'the session is past the room: ' + during[0] + ' characters');
+  // While the write is under way it is named, and closing asks.
+  assert.match(during[1], /^“Big” \(5,?000 mics, 0 players\) is still being saved on this device, and closing now may lose it\.$/);
+  await page.waitForFunction(() => unsavedWork() === '');
+  assert.equal(await leavingAsks(page), false);
+  const kept = await inDatabase(page);
+  assert.equal(JSON.parse(kept).mics.length, 5000);
+  assert.equal(await page.evaluate(() => localStorage.getItem('quorvel_autosave')), null);
+  assert.equal((await toasts(page)).filter(t => t.kind === 'err').length, 0);
+  const before = await page.evaluate(() => JSON.stringify(mics));
+
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.deepEqual(await onScreen(page), { name: 'Big', n: 5000 });
+  assert.equal(await page.evaluate(() => JSON.stringify(mics)), before, 'whole');
+
+  // A newer session that local storage takes again: the database's copy is removed, and the next
+  // start reads local storage's.
+  await page.evaluate(() => { commitChange(() => deleteEdit({ mics: mics.slice(10).map(m => m.id) })); renameSession('Small'); });
+  await page.clock.runFor(800);
+  await page.waitForFunction(() => unsavedWork() === '' && localStorage.getItem('quorvel_autosave_in_db') === null);
+  assert.equal(await inDatabase(page), null);
+  await page.reload();
+  await page.waitForFunction(() => window._initApp && window._initApp.done === true);
+  assert.deepEqual(await onScreen(page), { name: 'Small', n: 10 });
+});
+
+test('a browser whose database refuses the session says so, names it, and asks before the tab closes', async () => {
+  const page = await openPage({ clock: T0, init: ROOM + refusingDatabase });
+  await page.evaluate(() => { window.__toasts = []; const show = toast; window.toast = (m, k = 'info', ms = 3000, a) => { window.__toasts.push({ kind: k, text: String(m) }); return show(m, k, ms, a); }; });
+  await putSession(page, bigPlan('Big'));
+  await page.evaluate(() => { autosave(); flushAutosave(); });
+  await page.waitForFunction(() => /is not saved/.test(unsavedWork()));
+  assert.match(await page.evaluate(() => unsavedWork()), /^“Big” \(5,?000 mics, 0 players\) is not saved on this device \(storage is full\), and closing loses it\. Save it to a file to keep it\.$/);
+  assert.equal(await leavingAsks(page), true);
+  assert.ok((await allToasts(page)).some(t => t.kind === 'err' && t.text.startsWith('Storage is full: “Big”')));
+  assert.equal(await inDatabase(page), null);
+});
+
+test('another tab never writes over the session the browser\'s database keeps unseen', async () => {
+  const a = await openPage({ clock: T0, init: ROOM });
+  const b = await a.context().newPage();
+  await b.goto(a.url());
+  await b.waitForFunction(() => window._initApp && window._initApp.done === true);
+  await putSession(a, bigPlan('Big'));
+  await a.evaluate(() => { autosave(); flushAutosave(); });
+  await a.waitForFunction(() => unsavedWork() === '');
+  // B hears of it through local storage's note, and reads the database's copy.
+  await b.waitForFunction(() => (deviceStore.get('quorvel_autosave') || '').length > 5e6);
+  // B's edit would write over it: with no room to keep it among the earlier versions, B stops.
+  await b.evaluate(() => renameSession('Edited in B'));
+  await a.clock.runFor(800);
+  assert.ok((await toasts(b)).some(t => /^Another tab saved changes to this session and there is no room to keep them, so this tab stops autosaving\./.test(t.text)));
+  assert.equal(JSON.parse(await inDatabase(a)).session, 'Big');
+  await b.click('#toast-container .toast button:has-text("Load changes")');
+  assert.deepEqual(await onScreen(b), { name: 'Big', n: 5000 });
 });

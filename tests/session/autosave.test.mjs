@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { clock, freshSession, screen, storage } from './session.mjs';
-import { autosaveNow, autosaveWorking, cancelAutosave, flushAutosave, autosave } from '../../page/js/01-session/autosave.js';
+import { autosaveNow, autosaveWorking, cancelAutosave, flushAutosave, autosave, sessionNotKept } from '../../page/js/01-session/autosave.js';
 import { commitEdit } from '../../page/js/01-session/commit.js';
 import { changeMics, editMicEdit } from '../../page/js/01-session/edits.js';
 import { mics, setViewOnly } from '../../page/js/01-session/state.js';
@@ -92,6 +92,49 @@ test('a full storage: earlier versions go first, oldest first; then the session 
   assert.equal(stored().mics[0].x, 4);
   assert.deepEqual(screen.notices, ['Autosave works again: this session is saved on this device.']);
   assert.equal(autosaveWorking(), true);
+});
+
+test('a session local storage cannot hold even alone goes where there is room, its earlier versions kept; a refusal there is told', async t => {
+  t.mock.timers.enable({ apis: ['Date'], now: Date.parse('2026-06-01T12:00:00Z') });
+  freshSession();
+  autosaveNow();
+  const size = JSON.stringify(stored()).length;
+  storage.set('quorvel_history', JSON.stringify([{ t: 1, at: Date.now(), name: 'Earlier', n: 9, why: '', data: JSON.stringify(stored()) }]));
+  // The browser's database as the storage hands it on: the copy sent answers reads, and each
+  // write's answer (null: kept, '': full) lands after the write returns.
+  const sent = [];
+  let answer = null, landing = null, held = null;
+  const get = storage.get;
+  Object.assign(storage, {
+    get(k) { return k === 'quorvel_autosave' && held !== null ? held : get.call(this, k); },
+    keepElsewhere(k, v) { sent.push([k, JSON.parse(v).mics.length]); held = v; landing = Promise.resolve(answer); return true; },
+    kept() { const p = landing; landing = null; return p; },
+  });
+  t.after(() => { delete storage.keepElsewhere; delete storage.kept; storage.get = get; storage.limit = Infinity; });
+  storage.limit = 2.5 * size;
+  const added = Array.from({ length: Math.ceil(3 * size / 2000) }, (_, i) => ({ id: 'big' + i, x: 0, z: 5, notes: 'n'.repeat(2000) }));
+  commitEdit(changeMics('add', mics.concat(added)));
+  screen.clear();
+  clock.runFor(800);
+  assert.deepEqual(sent, [['quorvel_autosave', mics.length]]);
+  assert.equal(storage.read('quorvel_history').length, 1, 'the earlier version is put back');
+  assert.match(sessionNotKept(), /is still being saved on this device/);
+  await new Promise(setImmediate);
+  assert.deepEqual([sessionNotKept(), screen.notices], ['', []]);
+  // Refused there too: told, and named.
+  answer = '';
+  nudge(2);
+  clock.runFor(800);
+  await new Promise(setImmediate);
+  assert.match(sessionNotKept(), /is not saved on this device \(storage is full\)/);
+  assert.equal(screen.notices.filter(n => n.startsWith('Storage is full: ')).length, 1);
+  // Kept there again: said so.
+  answer = null;
+  screen.clear();
+  nudge(3);
+  clock.runFor(800);
+  await new Promise(setImmediate);
+  assert.deepEqual([sessionNotKept(), screen.notices], ['', ['Autosave works again: this session is saved on this device.']]);
 });
 
 test('a storage that does not last is told once, and the session is kept in it for the page', () => {

@@ -19,10 +19,11 @@ function _storage() {
 
 /**
  * The device's storage as the page finds it: local storage where the engine allows it, else a map
- * for the page's life. In the desktop program the session (under `sessionKey`) that local storage
- * has no room for is kept by the program in its data folder.
+ * for the page's life. The session (under `sessionKey`) that local storage has no room for is kept
+ * elsewhere: in the desktop program in its data folder, in a browser in its database, whose copy
+ * (`dbCopy`, read by readDatabaseCopy before the store is made) is read beside local storage's.
  */
-export function deviceStorage(sessionKey) {
+export function deviceStorage(sessionKey, dbCopy = null) {
   const nat = native();
   // The desktop program keeps nothing (its storage lasts until exit), or there is no window.
   if ((nat && nat.storage === 'memory') || typeof window === 'undefined') return _memoryStorage();
@@ -38,7 +39,9 @@ export function deviceStorage(sessionKey) {
       set(k, v) { ls.setItem(k, String(v)); },
       del(k) { ls.removeItem(k); },
     };
-    return sessionKey && nat && typeof nat.keepSession === 'function' ? _keptByHost(local, nat, sessionKey) : local;
+    if (!sessionKey) return local;
+    if (nat) return typeof nat.keepSession === 'function' ? _keptElsewhere(local, sessionKey, _hostKeeper(nat)) : local;
+    return dbCopy !== false && _databaseReachable() ? _keptElsewhere(local, sessionKey, _databaseKeeper(local, sessionKey, dbCopy)) : local;
   } catch (e) {
     // The engine refuses local storage (SecurityError), or gives none (null: a TypeError).
     if (e && (e.name === 'SecurityError' || e instanceof TypeError)) return _memoryStorage();
@@ -46,18 +49,24 @@ export function deviceStorage(sessionKey) {
   }
 }
 
-// The engine keeps 5 MB of local storage a site, far less than a session the program opens: a
-// session that local storage refuses for want of room goes to the program, which keeps it in its
-// data folder, and the copy held here answers reads. Once local storage takes the session again,
-// the program's copy is removed; where both are found at the start, the newer is read. The
-// program's writes run one at a time, the newest waiting; `kept()` gives, while one runs, a
-// promise of why the last did not reach the folder (null when it did).
-function _keptByHost(local, nat, key) {
-  let hostHolds = typeof nat.keptSession === 'string';
-  let held = hostHolds && _savedAtOf(nat.keptSession) > _savedAtOf(local.get(key)) ? nat.keptSession : null;
-  let running = null, next, settle = null;
+// Local storage keeps some 5 MB a site (the desktop program's engine too), less than a session the
+// program opens: a session that local storage refuses for want of room is kept elsewhere (a
+// `keeper`), and the copy held here answers reads. Once local storage takes the session again,
+// the other copy is removed; where both are found at the start, the newer is read. The keeper's
+// writes run one at a time, the newest waiting; `kept()` gives, while one runs, a promise of why
+// the last did not land (null when it did).
+//
+// A keeper: `text`, its copy at the start (null: none); `holds()`, whether it holds one now;
+// `claim(text)`, said before a write is sent (text, or null for a removal), which throws as local
+// storage does where it cannot note it; `write(text)`, a promise; `reason(error)`, the words of a
+// refused write ('' for a full storage); `lastResort`, set where the earlier versions in local
+// storage give way first; `watch(took)`, where another tab's copy is heard of.
+function _keptElsewhere(local, key, keeper) {
+  let held = keeper.text !== null && _savedAtOf(keeper.text) > _savedAtOf(local.get(key)) ? keeper.text : null;
+  let running = null, next, settle = null, sent = null;
   function send(text) {
     next = text;
+    sent = text;
     if (running) return;
     running = new Promise(resolve => { settle = resolve; });
     pump();
@@ -65,9 +74,13 @@ function _keptByHost(local, nat, key) {
   function pump() {
     const text = next;
     next = undefined;
-    Promise.resolve().then(() => nat.keepSession(text))
+    Promise.resolve().then(() => keeper.write(text))
       // A copy that could not be removed is older than the one local storage holds: not a loss.
-      .then(() => { hostHolds = text !== null; return null; }, e => (text === null ? null : _reasonText(e)))
+      .then(() => {
+        // Local storage's older copy stays until the newer has landed elsewhere.
+        if (text !== null && held === text) local.del(key);
+        return null;
+      }, e => (text === null ? null : keeper.reason(e)))
       .then(why => {
         if (next !== undefined) return pump();
         const done = settle;
@@ -77,6 +90,15 @@ function _keptByHost(local, nat, key) {
         return undefined;
       });
   }
+  function keepElsewhere(k, v) {
+    if (k !== key) return false;
+    keeper.claim(String(v));
+    held = String(v);
+    send(held);
+    return true;
+  }
+  // Another tab's copy elsewhere, or null once that tab's local storage holds the newer.
+  if (keeper.watch) keeper.watch(text => { if (text === null || _savedAtOf(text) > _savedAtOf(local.get(key))) held = text; });
   return {
     get persistent() { return local.persistent; },
     set persistent(v) { local.persistent = v; },
@@ -86,23 +108,117 @@ function _keptByHost(local, nat, key) {
       try {
         local.set(k, v);
         held = null;
-        if (hostHolds) send(null);
+        if (keeper.holds()) { keeper.claim(null); send(null); }
         return undefined;
       } catch (e) {
-        if (!(e && e.name === 'QuotaExceededError')) throw e;
+        // A keeper of the last resort takes the session only once nothing else in local storage
+        // gives way (keepElsewhere).
+        if (!(e && e.name === 'QuotaExceededError') || keeper.lastResort) throw e;
       }
-      // The older session local storage holds would be read at the next start beside it.
-      local.del(k);
-      held = String(v);
-      send(held);
-      return undefined;
+      return keepElsewhere(k, v);
     },
+    keepElsewhere,
     del(k) {
-      if (k === key && (held !== null || hostHolds)) send(null);
+      if (k === key && (held !== null || keeper.holds())) { keeper.claim(null); send(null); }
       if (k === key) held = null;
       local.del(k);
     },
-    kept: () => running,
+    // A removal under way keeps nothing from the device.
+    kept: () => (sent !== null ? running : null),
+  };
+}
+
+// The desktop program keeps the session in session.json in its data folder, and gives the page
+// the kept text as each document starts.
+function _hostKeeper(nat) {
+  let holds = typeof nat.keptSession === 'string';
+  return {
+    text: holds ? nat.keptSession : null,
+    holds: () => holds,
+    claim() {},
+    write: text => Promise.resolve(nat.keepSession(text)).then(() => { holds = text !== null; }),
+    reason: _reasonText,
+  };
+}
+
+// A browser keeps the session in its database (IndexedDB, with room for far more), and notes in
+// local storage that it does, with the copy's save time: a start reads the database only where
+// the note is, and the other tabs hear of each copy through it.
+const _DB_NAME = 'quorvel', _DB_STORE = 'kept';
+const _dbNoteKey = key => key + '_in_db';
+
+function _databaseReachable() {
+  return typeof indexedDB !== 'undefined' && indexedDB !== null;
+}
+
+function _openDatabase() {
+  return new Promise((resolve, reject) => {
+    const req = indexedDB.open(_DB_NAME, 1);
+    req.onupgradeneeded = () => req.result.createObjectStore(_DB_STORE);
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+    // Another page holds an older version of the database open.
+    req.onblocked = () => reject(new DOMException('the database is in use by another page', 'InvalidStateError'));
+  });
+}
+
+// One request on the kept sessions, in a transaction of its own; a promise of its result once
+// the transaction has landed.
+function _databaseRequest(mode, ask) {
+  return _openDatabase().then(db => new Promise((resolve, reject) => {
+    let result;
+    try {
+      const tx = db.transaction(_DB_STORE, mode);
+      const req = ask(tx.objectStore(_DB_STORE));
+      req.onsuccess = () => { result = req.result; };
+      tx.oncomplete = () => { db.close(); resolve(result); };
+      tx.onerror = tx.onabort = () => { db.close(); reject(tx.error || req.error || new DOMException('the write was aborted', 'AbortError')); };
+    } catch (e) {
+      db.close();
+      reject(e);
+    }
+  }));
+}
+
+/**
+ * Where the browser's database holds the session under `sessionKey` (local storage notes it), a
+ * promise of its text (null when it is gone); else null, and the start need not wait.
+ */
+export function readDatabaseCopy(sessionKey) {
+  if (native() || typeof window === 'undefined' || !_databaseReachable()) return null;
+  let noted;
+  try {
+    noted = window.localStorage.getItem(_dbNoteKey(sessionKey));
+  } catch (e) {
+    if (e && (e.name === 'SecurityError' || e instanceof TypeError)) return null;
+    throw e;
+  }
+  if (noted === null) return null;
+  return _databaseRequest('readonly', s => s.get(sessionKey)).then(v => (typeof v === 'string' ? v : null));
+}
+
+function _databaseKeeper(local, key, text) {
+  const note = _dbNoteKey(key);
+  return {
+    text: typeof text === 'string' ? text : null,
+    lastResort: true,
+    holds: () => local.get(note) !== null,
+    // Noted before the write lands, so that a page closed meanwhile still reads the database.
+    claim(v) {
+      if (v === null) local.del(note);
+      else local.set(note, String(_savedAtOf(v)));
+    },
+    write: v => _databaseRequest('readwrite', s => (v === null ? s.delete(key) : s.put(v, key))),
+    reason: e => (e && e.name === 'QuotaExceededError' ? '' : 'the browser’s database refused it: ' + _reasonText(e)),
+    // Another tab's copy: read once its note is seen.
+    watch(took) {
+      window.addEventListener('storage', ev => {
+        if (ev.key !== note) return;
+        if (ev.newValue === null) { took(null); return; }
+        _databaseRequest('readonly', s => s.get(key)).then(v => { if (typeof v === 'string') took(v); },
+          e => reportFault('reading another tab’s session from the browser’s database', e));
+      });
+    },
   };
 }
 
@@ -154,6 +270,20 @@ export const deviceStore = {
   kept() {
     const s = _storage();
     return typeof s.kept === 'function' ? s.kept() : null;
+  },
+  /**
+   * Keeps `v` under `k` where local storage has no room for it even once its earlier versions gave
+   * way (the browser's database): true once sent, a write that lands later (see kept); false where
+   * there is no such place, or local storage refuses even to note it.
+   */
+  keepElsewhere(k, v) {
+    const s = _storage();
+    try {
+      return typeof s.keepElsewhere === 'function' && s.keepElsewhere(k, v);
+    } catch (e) {
+      if (storageRefused(e)) return false;
+      throw e;
+    }
   },
   /** Whether writes may reach the device later than they return (see kept). */
   get keepsLater() { return typeof _storage().kept === 'function'; },

@@ -57,6 +57,8 @@ export function autosaveNow() {
     if (!storageRefused(e)) throw e;
     // Earlier versions make room only for a full storage: one closed to the page has none to give.
     removed = e.name === 'QuotaExceededError' ? _historyMakeRoom(write) : -1;
+    // What local storage has no room for even alone goes where there is room (the browser's database).
+    if (removed < 0 && e.name === 'QuotaExceededError' && deviceStore.keepElsewhere(AUTOSAVE_KEY, full)) removed = 0;
   }
   if (removed < 0) {
     _autosaveUnsaved();
@@ -111,7 +113,10 @@ export function keepSessionNow() {
  * empty when it holds it all (or a write still under way has not said).
  */
 export function sessionNotKept() {
-  if (viewOnly || !_autosaveFailed) return '';
+  if (viewOnly) return '';
+  // A browser asks before the tab closes without waiting for the write.
+  if (_keepWaiting) return _sessionWords() + ' is still being saved on this device, and closing now may lose it.';
+  if (!_autosaveFailed) return '';
   return _sessionWords() + ' is not saved on this device (' + (_unsavedWhy || 'storage is full') + '), and closing loses it. Save it to a file to keep it.';
 }
 
@@ -131,9 +136,10 @@ function _autosaveUnsaved(why) {
   _autosaveFailed = true;
   _unsavedWhy = why || '';
   if (_unsavedNotice && services().screen('noticeShowing', _unsavedNotice)) return;
+  const host = !!services().hostStorage();
   _unsavedNotice = _tell(why
-    ? 'Quorvel could not save in its data folder (' + why + '): ' + _sessionWords() +
-      ' is not saved on this device, and what you change now is lost when Quorvel closes. Save it to a file to keep it.'
+    ? (host ? 'Quorvel could not save in its data folder (' : 'This browser could not store the session (') + why + '): ' + _sessionWords() +
+      ' is not saved on this device, and what you change now is lost when ' + (host ? 'Quorvel' : 'this page') + ' closes. Save it to a file to keep it.'
     : 'Storage is full: ' + _sessionWords() +
       ' is not saved on this device, not even without its earlier versions, and what you change now is lost when this page closes. Save it to a file to keep it.',
   'err', 0, { label: 'Save to a file', onClick: () => services().screen('saveFile') });

@@ -40,7 +40,8 @@ export function wireSessionName() {
 // pending write is made now and the answer is a promise of the sentence once it has landed.
 export function unsavedWork() {
   const waiting = sessionBeingKept();
-  return waiting ? waiting.then(_unsavedNow) : _unsavedNow();
+  // A browser's question before the tab closes cannot wait: a write under way is named.
+  return waiting && native() ? waiting.then(_unsavedNow) : _unsavedNow();
 }
 
 function _unsavedNow() {
