@@ -12,6 +12,7 @@ import { demoSectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
 import { standName } from '../model/catalogue.js';
 import { MIC_MEMBER_NAMES, knownMembers } from '../model/records.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { lengthFigure } from '../model/units.js';
 import { clampTo, isObj, plural } from '../model/values.js';
@@ -83,9 +84,10 @@ export function _micNoticeName(name, ch) { return '“' + (name === '' ? 'Unname
 /**
  * The records of the list `key` of a model's reply (`_entries`), noting in `notes` a reply that is
  * not the asked shape ("The model's <what> was not a list of microphones") and entries of the list
- * that are no records. `what` names the reply: "reply for batch 2", "final reply".
+ * that are no records. `what` names the reply: "reply for batch 2", "final reply". Entries past
+ * `cap` are left out unread, and said.
  */
-export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
+export function _replyRecords(notes, reply, key, what, noun = 'microphones', cap = SESSION_CAPS.mics) {
   const list = isObj(reply) ? reply[key] : undefined;
   if (!Array.isArray(list)) {
     const why = !isObj(reply) ? 'the reply was ' + _givenText(reply) + ', not an object'
@@ -93,8 +95,14 @@ export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
     notes.push('The model’s ' + what + ' was not a list of ' + noun + ' (' + why + ') — nothing of it was used.');
     return [];
   }
-  const records = _entries(list);
-  const left = list.length - records.length;
+  // Past the plan's cap nothing is read: a reply naming 100,000 would cost seconds per step below.
+  const read = list.length > cap ? list.slice(0, cap) : list;
+  if (read !== list) {
+    const n = v => v.toLocaleString('en-US');
+    notes.push('The reply named ' + n(list.length) + ' ' + noun + '; the first ' + n(cap) + ' were read, ' + n(list.length - cap) + ' left out.');
+  }
+  const records = _entries(read);
+  const left = read.length - records.length;
   if (left) notes.push('The model’s ' + what + ' held ' + plural(left, 'entry', 'entries') + ' that ' + (left === 1 ? 'was' : 'were') + ' no ' + noun.replace(/s$/, '') + ' — left out.');
   return records;
 }
