@@ -453,6 +453,28 @@ test('an aim and a pattern a reply gives reach the imported microphones, wrapped
   assert.deepEqual(page.errors, []);
 });
 
+test('a reply naming 100,000 microphones is cut at the plan\'s 5,000 and says so; nothing past them reaches the review or the plan', async () => {
+  const named = n => Array.from({ length: n }, (_, i) => ({ ch: i + 1, name: 'M ' + (i + 1), type: 'spot', stand: 'Short Boom',
+    x_estimate_ft: 1, z_estimate_ft: 5, height_ft: 6, x: 1, z: 5, height: 6 }));
+  const cut = 'The reply named 100,000 microphones; the first 5,000 were read, 95,000 left out.';
+  const cases = [
+    // [case, media, replies, title]
+    ['one batch, mapped directly', [['a.jpg', 1]], [{ mics: named(100000) }], 'Found 5000 microphones · 1 batch · 1 image analysed'],
+    ['the final list', [['v.mov', 4]], [{ mics: [] }, { mics: [] }, { mics: named(100000) }], 'Found 5000 microphones · 2 batches · 4 images analysed'],
+  ];
+  for (const [label, media, replies, title] of cases) {
+    const page = await openWith(media);
+    model.push(...replies.map(reply));
+    assert.deepEqual(await runTab(page, 'mics'), { title, body: cut, importOn: true }, label);
+    assert.deepEqual(await page.evaluate(() => [detectedMics.length, detectedMics[4999].name,
+      document.querySelectorAll('#aiResults-mics .ai-mic-row').length]), [5000, 'M 5000', 5000], label);
+    await page.evaluate(() => importResults());
+    assert.deepEqual(await page.evaluate(() => [mics.length, mics[0].name, mics[4999].name, mics.some(m => m.name === 'M 5001')]),
+      [5000, 'M 1', 'M 5000', false], label);
+    assert.deepEqual(page.errors, [], label);
+  }
+});
+
 test('a reply that drips ends at the deadline of the whole reply, one that falls silent at the silence limit; Retry sends again and its reply lands', async () => {
   const sketch = reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', sections: [],
     mics: [{ ch: 1, name: 'Tree', x: 45, z: 55 }] });
