@@ -152,12 +152,15 @@ export function _dispLen(ft, signed) {
   return (signed && v >= 0 ? '+' : '') + v.toFixed(useMetric ? 2 : 1) + unitSuffix();
 }
 
+// A row out of view is not laid out: a list of the plan's 5,000 would cost the page seconds.
+const _ROW_UNSEEN = 'content-visibility:auto;contain-intrinsic-size:auto 35px';
+
 function _micReviewHtml(records) {
   if (!records.length) return '<div style="color:var(--muted);font-size:11px;margin-top:6px">No mics detected.</div>';
   return records.map(m => {
     const c = m.color;
     const name = _valueText(m.name);
-    return '<div class="ai-mic-row">' +
+    return '<div class="ai-mic-row" style="' + _ROW_UNSEEN + '">' +
       '<span class="ai-ch-badge" style="color:' + c + ';background:' + c + '22;border:1px solid ' + c + '44">' + escHtml(m.ch) + '</span>' +
       '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(standName(m.stand, useMetric)) + '</small></div>' +
       '<div class="ai-coord">X ' + _dispLen(m.x, true) + '</div>' +
