@@ -453,6 +453,35 @@ test('an aim and a pattern a reply gives reach the imported microphones, wrapped
   assert.deepEqual(page.errors, []);
 });
 
+test('a reply naming 100,000 microphones is cut at the plan\'s 5,000 and says so; nothing past them reaches the review or the plan', async () => {
+  const named = (n, word = 'M') => Array.from({ length: n }, (_, i) => ({ ch: i + 1, name: word + ' ' + (i + 1), type: 'spot', stand: 'Short Boom',
+    x_estimate_ft: 1, z_estimate_ft: 5, height_ft: 6, x: 1, z: 5, height: 6 }));
+  const cut = 'The reply named 100,000 microphones; the first 5,000 were read, 95,000 left out.';
+  const two = 'Found 5000 microphones · 2 batches · 4 images analysed';
+  const cases = [
+    // [case, media, replies, title, body, a name the synthesis was sent, one it was not]
+    ['one batch, mapped directly', [['a.jpg', 1]], [{ mics: named(100000) }], 'Found 5000 microphones · 1 batch · 1 image analysed', cut],
+    ['the final list', [['v.mov', 4]], [{ mics: [] }, { mics: [] }, { mics: named(100000) }], two, cut],
+    ['batches that name more than a plan holds between them', [['v.mov', 4]],
+      [{ mics: named(3000, 'A') }, { mics: named(3000, 'B') }, { mics: named(100000) }], two,
+      'The reply named 3,000 microphones; the first 2,000 were read, 1,000 left out. ' + cut, '\\"B 2000\\"', '\\"B 2001\\"'],
+  ];
+  for (const [label, media, replies, title, body, sent, unsent] of cases) {
+    const page = await openWith(media);
+    model.push(...replies.map(reply));
+    assert.deepEqual(await runTab(page, 'mics'), { title, body, importOn: true }, label);
+    // The synthesis, the last request, is sent the observations the cap kept and no other.
+    const synthesis = model.bodies[model.bodies.length - 1];
+    if (sent) assert.deepEqual([synthesis.includes(sent), synthesis.includes(unsent)], [true, false], label);
+    assert.deepEqual(await page.evaluate(() => [detectedMics.length, detectedMics[4999].name,
+      document.querySelectorAll('#aiResults-mics .ai-mic-row').length]), [5000, 'M 5000', 5000], label);
+    await page.evaluate(() => importResults());
+    assert.deepEqual(await page.evaluate(() => [mics.length, mics[0].name, mics[4999].name, mics.some(m => m.name === 'M 5001')]),
+      [5000, 'M 1', 'M 5000', false], label);
+    assert.deepEqual(page.errors, [], label);
+  }
+});
+
 test('a reply that drips ends at the deadline of the whole reply, one that falls silent at the silence limit; Retry sends again and its reply lands', async () => {
   const sketch = reply({ orientation: '', stage: { width: null, depth: null }, notes: '', confidence: 'low', sections: [],
     mics: [{ ch: 1, name: 'Tree', x: 45, z: 55 }] });

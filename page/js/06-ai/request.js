@@ -8,6 +8,8 @@
 
 import { guarded } from '../00-base/faults.js';
 import { toast } from '../00-base/toasts.js';
+import { MIC_MEMBERS } from '../model/records.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { plural } from '../model/values.js';
 import { _AI_CONSOLE_HOST, _aiCredsReady, aiMode, _aiRequest } from './access.js';
 import { _aiCheckCancelled, _aiRunOf, _sleep } from './cancel.js';
@@ -21,6 +23,11 @@ const _AI_REPLY_DEADLINE_MS = 180000;
 const _STALLED = 'Request timed out after 90 seconds — API may be busy. Try again, or reduce images.';
 const _PAST_DEADLINE = 'The reply was still arriving after 3 minutes — API may be busy. Try again, or reduce images.';
 const _AI_REPLY_LIMIT = 32 * 1024 * 1024;
+// The longest reply a plan within the caps could need: each microphone with every text at its
+// longest and twice that for the reply's names, figures and own words. Beyond it the reply is
+// refused before it is parsed, which alone would cost seconds.
+const _MEMBER_MOST_CHARS = 20;
+export const _REPLY_MOST_CHARS = SESSION_CAPS.mics * 2 * MIC_MEMBERS.reduce((n, d) => n + (d.max || _MEMBER_MOST_CHARS), 0);
 const _AI_MAX_IMAGES = 6;
 const _AI_ATTEMPTS = 5;
 
@@ -323,6 +330,11 @@ async function _refusedStatus(res, text, call) {
  * the service was busy; throws the message the user reads for an error or an unusable reply.
  */
 async function _replyText(text, attempt) {
+  if (text.length > _REPLY_MOST_CHARS) {
+    const mb = n => (n / 1048576).toFixed(1);
+    throw new Error('The reply is ' + mb(text.length) + ' MB, more than the ' + mb(_REPLY_MOST_CHARS) + ' MB a plan of '
+      + SESSION_CAPS.mics.toLocaleString('en-US') + ' microphones could need — nothing of it was read. Try again.');
+  }
   let data;
   try { data = JSON.parse(text); } catch (e) { throw new Error('Bad response from API (not JSON). Try again.'); }
   if (!data || typeof data !== 'object') throw new Error('Bad response from API (not JSON). Try again.');

@@ -6,6 +6,7 @@ import { runWithConcurrency } from '../06-ai/cancel.js';
 import { askModel } from '../06-ai/request.js';
 import { SCHEMA_MIC_FINAL, SCHEMA_MIC_OBS } from '../06-ai/schemas.js';
 import { setBodyText, showAnalysing } from '../06-ai/status.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { isObj, plural } from '../model/values.js';
 import { _imageBlock, getAllFrames, sampleFrames } from './library.js';
 import { _MIC_REF_PROMPT } from './prompts-text.js';
@@ -78,6 +79,8 @@ export async function analyseForMics() {
     });
     const settled = _unlessAllFailed(await runWithConcurrency(tasks, 1, aiRun));
     let failed = 0;
+    // The batches together read no more observations than a plan holds microphones.
+    let room = SESSION_CAPS.mics;
     const reports = settled.map((s, i) => {
       if (s.status !== 'fulfilled') {
         failed += 1;
@@ -85,7 +88,9 @@ export async function analyseForMics() {
       }
       const v = isObj(s.value) ? s.value : {};
       const conf = v.confidence === undefined || v.confidence === null || v.confidence === '' ? 'medium' : v.confidence;
-      return { batch: i + 1, confidence: conf, mics: _replyRecords(notes, s.value, 'mics', 'reply for batch ' + (i + 1)) };
+      const seen = _replyRecords(notes, s.value, 'mics', 'reply for batch ' + (i + 1), 'microphones', room);
+      room -= seen.length;
+      return { batch: i + 1, confidence: conf, mics: seen };
     });
 
     const observations = [];

@@ -12,6 +12,7 @@ import { demoSectionLabel } from '../06-ai/demo.js';
 import { showDone } from '../06-ai/status.js';
 import { standName } from '../model/catalogue.js';
 import { MIC_MEMBER_NAMES, knownMembers } from '../model/records.js';
+import { SESSION_CAPS } from '../model/session-record.js';
 import { escHtml } from '../model/text.js';
 import { lengthFigure } from '../model/units.js';
 import { clampTo, isObj, plural } from '../model/values.js';
@@ -83,9 +84,10 @@ export function _micNoticeName(name, ch) { return '“' + (name === '' ? 'Unname
 /**
  * The records of the list `key` of a model's reply (`_entries`), noting in `notes` a reply that is
  * not the asked shape ("The model's <what> was not a list of microphones") and entries of the list
- * that are no records. `what` names the reply: "reply for batch 2", "final reply".
+ * that are no records. `what` names the reply: "reply for batch 2", "final reply". Entries past
+ * `cap` are left out unread, and said.
  */
-export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
+export function _replyRecords(notes, reply, key, what, noun = 'microphones', cap = SESSION_CAPS.mics) {
   const list = isObj(reply) ? reply[key] : undefined;
   if (!Array.isArray(list)) {
     const why = !isObj(reply) ? 'the reply was ' + _givenText(reply) + ', not an object'
@@ -93,8 +95,14 @@ export function _replyRecords(notes, reply, key, what, noun = 'microphones') {
     notes.push('The model’s ' + what + ' was not a list of ' + noun + ' (' + why + ') — nothing of it was used.');
     return [];
   }
-  const records = _entries(list);
-  const left = list.length - records.length;
+  // Past the plan's cap nothing is read: a reply naming 100,000 would cost seconds per step below.
+  const read = list.length > cap ? list.slice(0, cap) : list;
+  if (read !== list) {
+    const n = v => v.toLocaleString('en-US');
+    notes.push('The reply named ' + n(list.length) + ' ' + noun + '; the first ' + n(cap) + ' were read, ' + n(list.length - cap) + ' left out.');
+  }
+  const records = _entries(read);
+  const left = read.length - records.length;
   if (left) notes.push('The model’s ' + what + ' held ' + plural(left, 'entry', 'entries') + ' that ' + (left === 1 ? 'was' : 'were') + ' no ' + noun.replace(/s$/, '') + ' — left out.');
   return records;
 }
@@ -144,12 +152,15 @@ export function _dispLen(ft, signed) {
   return (signed && v >= 0 ? '+' : '') + v.toFixed(useMetric ? 2 : 1) + unitSuffix();
 }
 
+// A row out of view is not laid out: a list of the plan's 5,000 would cost the page seconds.
+const _ROW_UNSEEN = 'content-visibility:auto;contain-intrinsic-size:auto 35px';
+
 function _micReviewHtml(records) {
   if (!records.length) return '<div style="color:var(--muted);font-size:11px;margin-top:6px">No mics detected.</div>';
   return records.map(m => {
     const c = m.color;
     const name = _valueText(m.name);
-    return '<div class="ai-mic-row">' +
+    return '<div class="ai-mic-row" style="' + _ROW_UNSEEN + '">' +
       '<span class="ai-ch-badge" style="color:' + c + ';background:' + c + '22;border:1px solid ' + c + '44">' + escHtml(m.ch) + '</span>' +
       '<div class="ai-mic-info">' + (name === '' ? 'Unnamed' : escHtml(name)) + '<small>' + escHtml(standName(m.stand, useMetric)) + '</small></div>' +
       '<div class="ai-coord">X ' + _dispLen(m.x, true) + '</div>' +
