@@ -2,6 +2,7 @@
 // headless Chromium for a benchmark, with every outside address refused. Resolves to
 // { browser, page, close } once start-up has run.
 'use strict';
+const fs = require('fs');
 const path = require('path');
 const { chromium } = require(path.resolve(__dirname, '../node_modules/playwright-core'));
 const { startStaticServer } = require('../tools/static-server');
@@ -26,4 +27,14 @@ async function openApp(extraArgs = [], { served = false } = {}) {
   return { browser, page, close };
 }
 
-module.exports = { openApp };
+// The floor of the page's start: the built page's markup and style sheet with its scripts taken out
+// (and the early fetch of its script). `base`, an address of the build's folder, is set for a copy
+// kept elsewhere, so that its style sheets and fonts are the build's own.
+function scriptlessMarkup(www, base = null) {
+  let html = fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '')
+    .replace(/<link\b[^>]*\bas="script"[^>]*>/gi, '');
+  if (base) html = html.replace(/<head\b[^>]*>/i, m => `${m}<base href="${base}">`);
+  return html;
+}
+
+module.exports = { openApp, scriptlessMarkup };

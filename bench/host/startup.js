@@ -5,6 +5,8 @@
 // the machine hits all of them alike:
 //   host        the desktop program
 //   bare page   a bare GTK 3 window with one WebKitGTK view (acceleration off) loading the built page
+//   bare markup the same bare window loading the page's markup with its scripts taken out (a copy
+//               in a folder of the bench's own, its style sheets and fonts the build's)
 //   bare blank  the same bare window loading about:blank
 // Each reports its start-up milestones (QUORVEL_REPORT_LOAD, src/host/framework/trace.h) on the
 // monotonic clock: when its window is shown, when the page is requested and committed, the load
@@ -23,8 +25,10 @@
 // library pages, whose share depends on what else runs). The bare window runs with its probe, which
 // reports from inside the engine when the main script, DOMContentLoaded and the first paint of the
 // stage ended (ms from navigation start).
-// Goals: the host's first content within 1.05 × the bare window's on the same page; the page's own
-// start (bare page less bare blank, to the load event) within 100 ms and its own memory within 25 MB.
+// Goals: the host's first content within 1.05 × the bare window's on the same page, and its load
+// event no later than the bare window's; the load event of the host and of the bare page within
+// 1.2 × the bare markup's; the page's own start (bare page less bare blank, to the load event)
+// within 100 ms and its own memory within 25 MB.
 //
 //   node bench/host/startup.js HOST_BINARY BARE_WINDOW_BINARY PAGE_FILE     (bench/host/run runs it)
 'use strict';
@@ -34,6 +38,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { median, loadWatch, Goals } = require('../report');
 const { processTree, memoryMiB, webkitProcesses, cpuMs } = require('../procs');
+const { scriptlessMarkup } = require('../app');
 
 const [hostBinary, bareBinary, pageFile] = process.argv.slice(2);
 if (!pageFile) {
@@ -97,9 +102,15 @@ function measure(argv, bare, blank) {
 
 (async () => {
   const load = loadWatch();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'quorvel-bench-markup-'));
+  process.on('exit', () => fs.rmSync(dir, { recursive: true, force: true }));
+  const markupFile = path.join(dir, 'markup.html');
+  const www = path.dirname(path.resolve(pageFile));
+  fs.writeFileSync(markupFile, scriptlessMarkup(www, 'file://' + www + '/'), { flag: 'wx' });
   const peers = {
     host: [[hostBinary], false, false],
     'bare page': [[bareBinary, 'file://' + path.resolve(pageFile)], true, false],
+    'bare markup': [[bareBinary, 'file://' + markupFile], true, false],
     'bare blank': [[bareBinary, 'about:blank'], true, true],
   };
   const got = Object.fromEntries(Object.keys(peers).map(k => [k, []]));
@@ -138,9 +149,21 @@ function measure(argv, bare, blank) {
   const ratio = f => median(got.host.map((r, i) => f(r) / f(got['bare page'][i])));
   const shownAt = r => r.at['first content'];
   const memRatio = median(got.host.map((r, i) => r.pss / got['bare page'][i].pss));
-  console.log(`host / bare page: first content ${ratio(shownAt).toFixed(2)} ×, load event ${ratio(loadAt).toFixed(2)} ×, memory ${memRatio.toFixed(2)} ×\n`);
+  console.log(`host / bare page: first content ${ratio(shownAt).toFixed(2)} ×, load event ${ratio(loadAt).toFixed(2)} ×, memory ${memRatio.toFixed(2)} ×`);
+  // Over the markup alone, from the program's start and from the page's request (which leaves out
+  // what the programs do before they ask for it).
+  const overMarkup = (name, f) => median(got[name].map((r, i) => f(r) / f(got['bare markup'][i])));
+  const fromRequest = r => r.at['load finished'] - r.at['page requested'];
+  for (const name of ['host', 'bare page']) {
+    console.log(`${name} / bare markup: load event ${overMarkup(name, loadAt).toFixed(2)} ×, from the page's request ` +
+      `${overMarkup(name, fromRequest).toFixed(2)} ×, first content ${overMarkup(name, shownAt).toFixed(2)} ×`);
+  }
+  console.log('');
   const goals = new Goals();
   goals.check('host / bare window on the same page, to the first content', ratio(shownAt), 1.05);
+  goals.check('host / bare window on the same page, to the load event', ratio(loadAt), 1);
+  goals.check('host\'s load event / bare window on the markup without scripts', overMarkup('host', loadAt), 1.2);
+  goals.check('bare window: the page\'s load event / the markup\'s', overMarkup('bare page', loadAt), 1.2);
   goals.check('page\'s own start (bare page − bare blank, load event)', ownStart, 100, { unit: ' ms', digits: 0 });
   goals.check('page\'s own memory (bare page − bare blank)', ownMemory, 25, { unit: ' MB', digits: 0 });
   goals.verdict(load);

@@ -23,9 +23,11 @@
 // event (Chromium); a multiple is the median of the samples' own (each beside the floor sampled in
 // the same round). Cold starts spread widely (a new browser now and then takes a slow path of its
 // own, on blank and page alike): every sample is kept, and more runs steady the medians.
-// Goals, for each build, cold Chromium: the first start's load event within 1.2 × its markup's,
-// its first paint ≤ 50 ms over the markup's, and the first stage frame by the load event plus one
-// frame; the stored plan's load event is given beside them.
+// Goals, for each build, cold Chromium: the first start's load event within 1.2 × its markup's and
+// the stored plan's within 1.4 ×, its first paint ≤ 50 ms over the markup's, and the first stage
+// frame by the load event plus one frame; WebKitGTK cold: the first start's load event within
+// 1.2 × its markup's (the bare window keeps no stored plan: bench/host/startup.js has the desktop
+// program's start).
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -35,6 +37,7 @@ const { chromium } = require(path.resolve(__dirname, '../../node_modules/playwri
 const { median, loadWatch, Goals } = require('../report');
 const { startStaticServer } = require('../../tools/static-server');
 const { memoryMiB, processTree, webkitProcesses } = require('../procs');
+const { scriptlessMarkup } = require('../app');
 
 const root = path.resolve(__dirname, '../..');
 const args = process.argv.slice(2);
@@ -48,6 +51,7 @@ function option(name, fallback) {
 const RUNS = option('--runs', 9);
 const PAINT_GOAL = 50;
 const LOAD_GOAL = 1.2;
+const STORED_GOAL = 1.4;
 // The user's stored session: a concert's plan, the orchestra's own chairs.
 const PLAN = { mics: 100, players: 216, gobos: 60, room: true, name: 'Mahler 2 — stored' };
 const AUTOSAVE_KEY = 'quorvel_autosave';
@@ -81,12 +85,6 @@ const probe = () => {
 
 const sleep = ms => new Promise(r => setTimeout(r, ms));
 
-// The page's markup and style sheet without its scripts (nor the early fetch of its script).
-function floorOf(www) {
-  return fs.readFileSync(path.join(www, 'index.html'), 'utf8').replace(/<script\b[^>]*>[\s\S]*?<\/script>/gi, '')
-    .replace(/<link\b[^>]*\bas="script"[^>]*>/gi, '');
-}
-
 // One word, so that it has a first paint.
 const BLANK = '<!doctype html><html><head><meta charset="utf-8"><title>blank</title></head><body>blank</body></html>';
 
@@ -94,7 +92,7 @@ const BLANK = '<!doctype html><html><head><meta charset="utf-8"><title>blank</ti
 // browser and asked again on use), with the blank page and its floor beside its page, so that
 // all three load alike and the floor's fonts are the page's.
 async function serve(www) {
-  const floor = floorOf(www);
+  const floor = scriptlessMarkup(www);
   const own = { '/floor.html': floor, '/blank.html': BLANK };
   const server = await startStaticServer(www, 0, { revalidate: true, page: req => own[new URL(req.url, 'http://x').pathname] ?? null });
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
@@ -318,6 +316,8 @@ for (const sig of ['SIGINT', 'SIGTERM']) process.on(sig, () => { stopLoops(); pr
     const goals = new Goals();
     for (const name of names) {
       goals.check(`${name}: first start's load event × its markup's, cold Chromium`, own[0][name].loadTimes, LOAD_GOAL);
+      goals.check(`${name}: stored plan's load event × its markup's, cold Chromium`, own[0][name].storedTimes, STORED_GOAL);
+      if (own[2]) goals.check(`${name}: first start's load event × its markup's, WebKitGTK cold`, own[2][name].loadTimes, LOAD_GOAL);
       goals.check(`${name}: own start at first paint over its markup, cold Chromium`, own[0][name].paint, PAINT_GOAL, { unit: ' ms', digits: 0 });
       goals.check(`${name}: first stage frame after the load event, cold Chromium`, own[0][name].frame, 1, { unit: ' frame(s)', digits: 0 });
     }

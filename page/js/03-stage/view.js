@@ -22,20 +22,23 @@ let _resizeRaf = 0;
 let _sizedFor = '';
 let _drawnBeforeFonts = false;
 
-export function _layoutStagePills() {
+// `canvasTop`, the canvas's offset, when the caller has read it before writing anything, so that
+// the page is not laid out again for it.
+export function _layoutStagePills(canvasTop = null) {
   try {
     if (!canvas) return;
-    const top = (canvas.offsetTop || 0) + 8;
+    const canvasAt = canvasTop === null ? (canvas.offsetTop || 0) : canvasTop;
+    const top = canvasAt + 8;
     const pi = document.getElementById('placingIndicator');
-    if (pi) pi.style.top = top + 'px';
+    if (pi && pi.style.top !== top + 'px') pi.style.top = top + 'px';
     const cd = document.getElementById('coordDisplay');
     if (cd) {
       // A narrow window's style sheet places the read-out near the top of the pane; it keeps that
       // place unless the toolbar reaches below it (unfolded on a phone), and then sits 8 px under
       // the toolbar. Its bottom must then go, or the read-out stretches down over the canvas.
-      cd.style.removeProperty('top');
-      cd.style.removeProperty('bottom');
-      if (_narrowWindow() && !(parseFloat(getComputedStyle(cd).top) >= (canvas.offsetTop || 0))) {
+      if (cd.style.top) cd.style.removeProperty('top');
+      if (cd.style.bottom) cd.style.removeProperty('bottom');
+      if (_narrowWindow() && !(parseFloat(getComputedStyle(cd).top) >= canvasAt)) {
         cd.style.top = top + 'px';
         cd.style.bottom = 'auto';
       }
@@ -53,8 +56,10 @@ export function _layoutStagePills() {
 export function resizeCanvas(paint = true) {
   if (!canvas) return;
   invalidateCanvasRect();
-  _layoutStagePills();
+  // Every size read before anything is written: one layout, where reads between writes made four.
   const size = _canvasPaneSize();
+  const canvasTop = canvas.offsetTop || 0;
+  _layoutStagePills(canvasTop);
   const w = size.w, h = size.h;
   setCanvasPixelRatio(size.dpr);
   _sizedFor = size.key;
@@ -63,7 +68,7 @@ export function resizeCanvas(paint = true) {
   canvas.height = bh;
   canvas.style.width = Math.max(w, 1) + 'px';
   const fs = document.getElementById('fsFloatBtn');
-  if (fs) fs.style.top = (canvas.offsetTop + 8) + 'px';
+  if (fs) fs.style.top = (canvasTop + 8) + 'px';
   if (!viewInitialized && viewHeight() > 100) {
     if (cameraUserSet && _cameraFitsHere()) {
       setPanY(Math.abs(zoom - 5) < 0.01 ? _defaultPanY() : _bandPanY(zoom));
