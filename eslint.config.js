@@ -246,6 +246,11 @@ module.exports = [
     languageOptions: { sourceType: 'script', globals: { ...globals.worker, XLSX: 'readonly' } },
   },
   {
+    // The contact page's own script, a classic script of the information pages.
+    files: ['page/static/contact.js'],
+    languageOptions: { sourceType: 'script', globals: globals.browser },
+  },
+  {
     files: ['page/static/sw.js'],
     languageOptions: { sourceType: 'script', globals: globals.serviceworker },
   },

@@ -7,7 +7,7 @@ const BUILD = '@BUILD_ID@';
 const CACHE = 'quorvel-' + BUILD;
 const CORE = ['index.html', 'mic-plot.html', 'app.js', 'native-bridge.js'];
 const EXTRA = ['manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png', 'icon-maskable-512.png',
-  'apple-touch-icon.png', 'heic-to.js', 'sheet-worker.js', 'xlsx.js', 'privacy.html', 'terms.html', 'contact.html',
+  'apple-touch-icon.png', 'heic-to.js', 'sheet-worker.js', 'xlsx.js', 'privacy.html', 'terms.html', 'contact.html', 'contact.js',
   'fonts/site.css', /*@FONTS@*/];
 
 self.addEventListener('install', event => {
