@@ -244,7 +244,7 @@ test('replies too large or not JSON end in a clear error', async () => {
   const cases = [
     [{ bytes: 33 * 1024 * 1024 }, 'Reply too large from API (over 32 MiB) — try again with fewer images.'],
     [{ bytes: 33 * 1024 * 1024, chunked: true }, 'Reply too large from API (over 32 MiB) — try again with fewer images.'],
-    [{ bytes: 30 * 1024 * 1024 }, 'The reply is 30.0 MB, more than the 28.2 MB a plan of 5,000 microphones could need — nothing of it was read. Try again.'],
+    [{ bytes: 30 * 1024 * 1024 }, 'The reply is 30.0 MB, more than the 28.4 MB a plan of 5,000 microphones could need — nothing of it was read. Try again.'],
     [{ body: '<html>gateway</html>' }, 'Bad response from API (not JSON). Try again.'],
     [{ json: { content: [] } }, 'Empty response from API — try again.'],
     [{ json: { stop_reason: 'refusal', content: [{ type: 'text', text: '' }] } }, 'The model declined to analyse these images (safety refusal). Try different photos or crop to the stage.'],
