@@ -152,15 +152,16 @@ test('hostile input', async (t) => {
 
   await t.test('documents the page makes itself run no script: neither the key nor the host object is within their reach', async () => {
     await s.exec(`localStorage.removeItem('quorvel_probe');
-      window.__probeFrom = performance.timeOrigin;
+      window.__beforeProbe = true;
+      if (window.navigation) navigation.addEventListener('navigate', e => { window.__probeRefused = e.defaultPrevented; });
       const doc = '<script>localStorage.setItem("quorvel_probe", JSON.stringify({ internals: typeof __QUORVEL_INTERNALS__,' +
         ' host: typeof __QUORVEL__ }));<' + '/script>';
       location.href = URL.createObjectURL(new Blob([doc], { type: 'text/html' }));`);
     // The page refuses to leave for the document, or the window returns to the application page
     // by itself: either way the application page is the one shown, and the document's script,
     // which the policy's hashes do not name, never ran.
-    await s.waitFor(`return location.href === 'quorvel://localhost/' && document.readyState === 'complete' &&
-      typeof _initApp === 'function' && _initApp.done === true`);
+    await s.waitFor(`return window.__probeRefused === true || (window.__beforeProbe === undefined &&
+      location.href === 'quorvel://localhost/' && document.readyState === 'complete' && window._initApp && _initApp.done === true)`);
     assert.equal(await s.exec(`return localStorage.getItem('quorvel_probe')`), null);
     await alive('a foreign document');
   });

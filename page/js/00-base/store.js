@@ -60,7 +60,8 @@ export function deviceStorage(sessionKey, dbCopy = null) {
 // `claim(text)`, said before a write is sent (text, or null for a removal), which throws as local
 // storage does where it cannot note it; `write(text)`, a promise; `reason(error)`, the words of a
 // refused write ('' for a full storage); `lastResort`, set where the earlier versions in local
-// storage give way first; `watch(took)`, where another tab's copy is heard of.
+// storage give way first; `watch(took)`, where another tab's copy is heard of; `landed(text)`,
+// where a write has landed.
 function _keptElsewhere(local, key, keeper) {
   let held = keeper.text !== null && _savedAtOf(keeper.text) > _savedAtOf(local.get(key)) ? keeper.text : null;
   let running = null, next, settle = null, sent = null;
@@ -79,6 +80,7 @@ function _keptElsewhere(local, key, keeper) {
       .then(() => {
         // Local storage's older copy stays until the newer has landed elsewhere.
         if (text !== null && held === text) local.del(key);
+        if (text !== null && keeper.landed) keeper.landed(text);
         return null;
       }, e => (text === null ? null : keeper.reason(e)))
       .then(why => {
@@ -146,6 +148,7 @@ function _hostKeeper(nat) {
 // the note is, and the other tabs hear of each copy through it.
 const _DB_NAME = 'quorvel', _DB_STORE = 'kept';
 const _dbNoteKey = key => key + '_in_db';
+const _DB_WRITING = 'writing ';
 
 function _databaseReachable() {
   return typeof indexedDB !== 'undefined' && indexedDB !== null;
@@ -203,10 +206,19 @@ function _databaseKeeper(local, key, text) {
     text: typeof text === 'string' ? text : null,
     lastResort: true,
     holds: () => local.get(note) !== null,
-    // Noted before the write lands, so that a page closed meanwhile still reads the database.
+    // Noted before the write lands, so that a page closed meanwhile still reads the database, and
+    // again once it has: the other tabs read the copy only then, never the one it replaces.
     claim(v) {
       if (v === null) local.del(note);
-      else local.set(note, String(_savedAtOf(v)));
+      else local.set(note, _DB_WRITING + _savedAtOf(v));
+    },
+    landed(v) {
+      try {
+        local.set(note, String(_savedAtOf(v)));
+      } catch (e) {
+        // The other tabs hear of this copy at the next write instead.
+        if (!storageRefused(e)) throw e;
+      }
     },
     write: v => _databaseRequest('readwrite', s => (v === null ? s.delete(key) : s.put(v, key))),
     reason: e => (e && e.name === 'QuotaExceededError' ? '' : 'the browser’s database refused it: ' + _reasonText(e)),
@@ -215,6 +227,7 @@ function _databaseKeeper(local, key, text) {
       window.addEventListener('storage', ev => {
         if (ev.key !== note) return;
         if (ev.newValue === null) { took(null); return; }
+        if (ev.newValue.startsWith(_DB_WRITING)) return;
         _databaseRequest('readonly', s => s.get(key)).then(v => { if (typeof v === 'string') took(v); },
           e => reportFault('reading another tab’s session from the browser’s database', e));
       });
