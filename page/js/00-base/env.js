@@ -222,5 +222,14 @@ export function openExternal(url) {
   }
   if (nat) { _openExternalFailed(u); return false; }
   _leavingFor = u;
-  try { location.href = u; return true; } catch (e) { return false; } finally { _leavingFor = null; }
+  try {
+    location.href = u;
+    return true;
+  } catch (e) {
+    // An address the browser cannot read; anything else is a fault.
+    if (e instanceof DOMException && e.name === 'SyntaxError') return false;
+    throw e;
+  } finally {
+    _leavingFor = null;
+  }
 }
