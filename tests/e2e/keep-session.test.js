@@ -8,10 +8,12 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { openHost, tempHome, until, pressKey, windowNamed, dataFolder } = require('./lib/host');
 
-// A data backup of `count` microphones, each with a long note: 5,000 make some 5.2 MB, past the
-// engine's local storage and within the program's own limits.
+// A data backup of `count` microphones, each with a long note: 5,000 make some 5.3 MB, past the
+// engine's local storage and within the program's own limits. The engine counts a text of Latin-1
+// letters a byte each and any other two: the dash, as engineers type it, makes the stored session
+// some 10 MB there, where ASCII alone would just fit.
 function bigPlan(file, session, count = 5000) {
-  const note = 'Cardioid on a tall stand, 30 cm above the desk, aimed at the bridge. '.repeat(13);
+  const note = 'Cardioid on a tall stand — 30 cm above the desk, aimed at the bridge. '.repeat(13);
   const mics = Array.from({ length: count }, (_, i) => ({
     id: 'm' + i, ch: i % 1000 + 1, name: 'Spot ' + i, stand: 'Tall', x: (i % 100) - 50, z: Math.floor(i / 100), height: 10, notes: note,
   }));

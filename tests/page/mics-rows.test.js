@@ -17,6 +17,14 @@ const spots = (n, more) => Array.from({ length: n }, (_, i) => Object.assign({ i
 async function fresh(n = 40) {
   page = await filePage({ seed: 5 });
   await putSession(page, { mics: spots(n) });
+  // The players of the seating's largest label, left to right.
+  await page.evaluate(() => {
+    window.largestSection = () => {
+      const by = new Map();
+      for (const p of INSTRUMENTS) by.set(p.label, (by.get(p.label) || []).concat([p]));
+      return [...by.values()].sort((a, b) => b.length - a.length)[0].sort((a, b) => a.x - b.x);
+    };
+  });
 }
 
 // Applies an edit (the session's own edits, as the page makes them), renders, and compares every list with a render from scratch; also counts
@@ -131,6 +139,25 @@ test('at thousands of microphones, rows moved, removed and added in one edit kee
     const lists = name.startsWith('moved, renamed') ? [2] : [0, 1, 2];
     for (const i of lists) assert.equal(r.kept[i], r.known[i], what);
   }
+});
+
+test('a spot\'s card follows the players that a spot named alike takes from it', async () => {
+  await fresh();
+  const r = await page.evaluate(() => {
+    const section = window.largestSection(), at = p => ({ x: p.x, z: p.z, name: section[0].label });
+    const [a, b] = [mics[32].id, mics[33].id];
+    commitEdit(editMicMembers([[a, at(section[0])], [b, at(section[section.length - 1])]], 'section spots').entry);
+    const seen = () => {
+      renderMicList();
+      return [document.querySelector(`#micList .mic-card[data-mic-id="${a}"] .mic-players`).textContent,
+        spotPlayers(micById(a), liveHearingSeating().seating, mics).count];
+    };
+    const before = seen();
+    commitEdit(editMicEdit(b, m => Object.assign(m, at(section[Math.floor(section.length / 3)]))));
+    return { before, after: seen() };
+  });
+  assert.ok(r.after[1] < r.before[1], JSON.stringify(r));
+  for (const [text, count] of [r.before, r.after]) assert.match(text, new RegExp('^For ' + count + ' of '), JSON.stringify(r));
 });
 
 test('the selection mark follows the selected microphone after marks set in between', async () => {

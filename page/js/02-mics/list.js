@@ -161,13 +161,13 @@ export function renderMicList() {
     const rows = _rowMarkup(list, _rowContext(ref));
     const pairs = _micPairTexts();
     let players = null;
-    const seating = liveHearingSeating().seating;
+    const seating = liveHearingSeating().seating, all = ref ? ref.mics : Object.freeze(mics.slice());
     const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id), players); };
     const html = new Array(kept.length), keys = new Array(kept.length);
     for (let i = 0; i < kept.length; i++) {
       const m = kept[i];
       const pair = pairs.get(m.id);
-      players = micPlayersView(m, seating);
+      players = micPlayersView(m, seating, all);
       html[i] = _keptRowHtml(rows, m, _MIC_CARD_FIELDS, (pair === undefined ? m.id === selectedId : (m.id === selectedId) + pair) + '|' + micSharedWith(m, ref) +
         '|' + micPlayersKey(players), make);
       keys[i] = m.id;

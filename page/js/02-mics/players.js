@@ -18,23 +18,24 @@ import { micById } from './state.js';
  * What microphone `m` is for in the live session: { text ("For 20 of 80 Chorus (S, A)"), picked
  * (the user's pick, else found from where it stands), stale (what became of a pick, '' while it
  * holds), problem, ids (the chairs' ids, in the seating's order), orchestra }. `s`: the live
- * seating, when the caller has read it already.
+ * seating, when the caller has read it already; `list`: the session's microphones, frozen for a
+ * render of many rows so that the spots beside them are read once.
  */
-export function micPlayersView(m, s = liveHearingSeating().seating) {
+export function micPlayersView(m, s = liveHearingSeating().seating, list = mics) {
   // Kept while the record, the seating and the spots that share its players stay: a list of
   // thousands of cards reads each seating once.
   let mine = _views.get(s);
   if (!mine) { mine = new WeakMap(); _views.set(s, mine); }
-  const shared = spotSharedWith(m, s, mics), was = mine.get(m);
+  const shared = spotSharedWith(m, s, list), was = mine.get(m);
   if (was && was.shared === shared) return was.view;
-  const view = _viewOf(m, s);
+  const view = _viewOf(m, s, list);
   mine.set(m, { shared, view });
   return view;
 }
 const _views = new WeakMap();
 
-function _viewOf(m, s) {
-  const t = spotPlayers(m, s, mics);
+function _viewOf(m, s, list) {
+  const t = spotPlayers(m, s, list);
   if (t.orchestra) return { text: 'For the whole orchestra', picked: false, stale: '', problem: '', ids: [], orchestra: true };
   const stale = pickStaleText(t.pick);
   if (t.problem) return { text: '', picked: !!t.pick, stale, problem: t.problem, ids: [], orchestra: false };

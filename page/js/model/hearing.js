@@ -865,7 +865,8 @@ function _neighbourLevels(m, p, s, mask, offMic) {
     if (!rest.players[j].length) continue;
     if (!boxed) { fine[j] = 1; bound[j] = level(j, true); }
     else if (rest.off[j] === side) {
-      for (let c = rest.cellsOf[j]; c < rest.cellsOf[j + 1]; c++) bound[j] += _boxBound(cap, p.a, rest.cells, c * 6, rest.cellMost[c]);
+      const cells = rest.cells[j], most = rest.cellMost[j];
+      for (let c = 0; c < most.length; c++) bound[j] += _boxBound(cap, p.a, cells, c * 6, most[c]);
     } else bound[j] = _acrossBound(s, cap, door, rest, j);
   }
   const by = _directLevels(m, p, s, mask, offMic, rest.target), ref = by[parts];
@@ -942,32 +943,42 @@ function _acrossBound(s, cap, door, rest, j) {
 // the least and most x, y and z in feet, six figures a part), the box of their doors (`doors`, as
 // `box`; _doorPaths) and the least of their paths to them (`leg`, feet; offstage parts only), and
 // their Σ W·q with each player's largest q (`most`); and the players cut into cells of
-// _REST_CELL neighbours (taken front to back, left to right): each cell's box (`cells`, as `box`)
-// and Σ W·q (`cellMost`), the cells of part j from cellsOf[j] up to cellsOf[j + 1].
+// _REST_CELL neighbours (taken front to back, left to right): part j's cells' boxes (`cells[j]`,
+// six figures a cell, as `box`) and their Σ W·q (`cellMost[j]`).
 const _REST_CELL = 8;
 const _targetRests = new WeakMap();
 function _targetRest(s, mask) {
   let t = _targetRests.get(mask);
   if (t) return t;
-  const parts = s.parts.size, byPart = _partPlayers(s), qmax = _seatingQMax(s);
+  const parts = s.parts.size, byPart = _partPlayers(s), inRows = _partPlayersInRows(s), qmax = _seatingQMax(s);
   t = { target: _maskedPlayers(s, mask), players: [], off: new Uint8Array(parts), box: new Float64Array(parts * 6), most: new Float64Array(parts),
-    doors: new Float64Array(parts * 6), leg: new Float64Array(parts), cells: [], cellMost: [], cellsOf: new Int32Array(parts + 1) };
-  const widen = (box, x, y, z) => {
-    const at = [x, y, z];
-    for (let d = 0; d < 3; d++) { box[2 * d] = Math.min(box[2 * d], at[d]); box[2 * d + 1] = Math.max(box[2 * d + 1], at[d]); }
-  };
-  const cellsOf = list => {
-    const order = list.slice().sort((a, b) => s.z[a] - s.z[b] || s.x[a] - s.x[b]);
-    for (let c = 0; c < order.length; c += _REST_CELL) {
-      const box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
-      let most = 0;
-      for (const i of order.slice(c, c + _REST_CELL)) { widen(box, s.x[i], s.y[i], s.z[i]); most += s.w[i] * qmax[i]; }
-      t.cells.push(...box);
-      t.cellMost.push(most);
-    }
+    doors: new Float64Array(parts * 6), leg: new Float64Array(parts), cells: [], cellMost: [] };
+  // A part none of the target's players is of is left whole: taken from the seating's whole rest.
+  const none = _noPlayers(s), whole = mask === none ? null : _targetRest(s, none), touched = new Uint8Array(parts);
+  for (const i of t.target) touched[s.partIndex[i]] = 1;
+  // Widens the box of six figures at `o` of `box` to take in a point.
+  const widen = (box, x, y, z, o = 0) => {
+    if (x < box[o]) box[o] = x;
+    if (x > box[o + 1]) box[o + 1] = x;
+    if (y < box[o + 2]) box[o + 2] = y;
+    if (y > box[o + 3]) box[o + 3] = y;
+    if (z < box[o + 4]) box[o + 4] = z;
+    if (z > box[o + 5]) box[o + 5] = z;
   };
   let j = 0;
   for (const part of s.parts.values()) {
+    if (whole && !touched[j]) {
+      t.players.push(whole.players[j]);
+      t.cells.push(whole.cells[j]);
+      t.cellMost.push(whole.cellMost[j]);
+      t.off[j] = whole.off[j];
+      t.box.set(whole.box.subarray(j * 6, j * 6 + 6), j * 6);
+      t.doors.set(whole.doors.subarray(j * 6, j * 6 + 6), j * 6);
+      t.leg[j] = whole.leg[j];
+      t.most[j] = whole.most[j];
+      j++;
+      continue;
+    }
     const list = [], box = [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity], doors = box.slice();
     let leg = Infinity;
     for (const i of byPart[j]) {
@@ -978,18 +989,46 @@ function _targetRest(s, mask) {
       t.most[j] += s.w[i] * qmax[i];
     }
     t.players.push(Int32Array.from(list));
-    cellsOf(list);
-    t.cellsOf[j + 1] = t.cellMost.length;
+    // The players left, front to back and left to right, in cells of _REST_CELL.
+    const count = Math.ceil(list.length / _REST_CELL), cells = new Float64Array(count * 6), cellMost = new Float64Array(count);
+    for (let c = 0; c < count * 6; c += 2) { cells[c] = Infinity; cells[c + 1] = -Infinity; }
+    let k = 0;
+    for (const i of inRows[j]) {
+      if (mask[i]) continue;
+      const c = Math.floor(k++ / _REST_CELL);
+      widen(cells, s.x[i], s.y[i], s.z[i], c * 6);
+      cellMost[c] += s.w[i] * qmax[i];
+    }
+    t.cells.push(cells);
+    t.cellMost.push(cellMost);
     t.off[j] = part.off ? 1 : 0;
     t.box.set(box, j * 6);
     t.doors.set(doors, j * 6);
     t.leg[j] = part.off ? leg : 0;
     j++;
   }
-  t.cells = Float64Array.from(t.cells);
-  t.cellMost = Float64Array.from(t.cellMost);
   _targetRests.set(mask, t);
   return t;
+}
+
+// A mask of no player, one a seating.
+const _noneOf = new WeakMap();
+function _noPlayers(s) {
+  let m = _noneOf.get(s);
+  if (!m) { m = new Uint8Array(s.n); _noneOf.set(s, m); }
+  return m;
+}
+
+// Each part's players front to back, then left to right (in the seating's order where both tie),
+// listed once for a seating: a target's rest takes them in this order, leaving out its own.
+const _rowsByPart = new WeakMap();
+function _partPlayersInRows(s) {
+  let out = _rowsByPart.get(s);
+  if (!out) {
+    out = _partPlayers(s).map(list => list.slice().sort((a, b) => s.z[a] - s.z[b] || s.x[a] - s.x[b]));
+    _rowsByPart.set(s, out);
+  }
+  return out;
 }
 
 // The keys and the entries of a seating's `parts` in its order ({ keys, entries }), listed once for a seating.
@@ -1150,6 +1189,16 @@ export function spotPlayers(m, s, mics = null) {
   return _spotTarget(m, s, mics);
 }
 
+// Whether a list is frozen, asked of the engine once a list: WebKit's engine answers by visiting
+// every element of an array, which a list of thousands asked once a row made rendering quadratic.
+const _frozenLists = new WeakSet();
+function _frozenList(list) {
+  if (_frozenLists.has(list)) return true;
+  if (!Object.isFrozen(list)) return false;
+  _frozenLists.add(list);
+  return true;
+}
+
 // The spots of `mics` narrowed alike, read once for a seating and a list of microphones (or the
 // same records in another list): `byMic`, each spot's { o, c, at, group, paired, rival, targets }
 // (the microphone, its claim, its place in the list, the ids it is paired with); a group's
@@ -1161,7 +1210,7 @@ function _spotRivals(s, mics) {
   if (!bySeat) { bySeat = { lists: new WeakMap(), last: null }; _rivalsOf.set(s, bySeat); }
   // A frozen list is one reading's (a render's): read once; any other is read again when a record changed.
   const was = bySeat.lists.get(mics);
-  if (was && Object.isFrozen(mics)) return was;
+  if (was && _frozenList(mics)) return was;
   const sig = mics.map(o => (o ? o.id + '\u0000' + _micSig(o) : '')).join('\u0001');
   if (was && was.sig === sig) return was;
   const last = bySeat.last;
@@ -1203,16 +1252,23 @@ function _spotRivals(s, mics) {
 }
 
 /**
- * What the players of spot `m` depend on besides its own record, as a text: the records of the
- * spots of `mics` that share its players ('' for none). A list keeps a row while it stays.
+ * What the players of spot `m` owe to the spots of `mics` that share them, as a text ('' for none):
+ * its own record's reading and the places of the players the others took from it, in runs. A list
+ * keeps a row while it stays; it grows with the players taken, not with the spots beside it.
  */
 export function spotSharedWith(m, s, mics) {
   const a = _spotRivals(s, mics).byMic.get(m);
   if (!a || !_hasRival(a)) return '';
   if (a.shared === null) {
-    const with_ = new Set();
-    a.c.mask.forEach((v, i) => { if (v) for (const b of a.group.markers[i]) if (!_excluded(a, b)) with_.add(b); });
-    a.shared = [...with_].sort((x, y) => x.at - y.at).map(b => b.o.id + '\u0000' + _micSig(b.o)).join('\u0001');
+    const kept = _spotTarget(m, s, mics).mask, claimed = a.c.mask, runs = [];
+    for (let i = 0; i < claimed.length; i++) {
+      if (!claimed[i] || kept[i]) continue;
+      let j = i;
+      while (j + 1 < claimed.length && claimed[j + 1] && !kept[j + 1]) j++;
+      runs.push(j > i ? i + '-' + j : String(i));
+      i = j;
+    }
+    a.shared = _micSig(m) + '\u0001' + runs.join(',');
   }
   return a.shared;
 }
@@ -1598,15 +1654,15 @@ export function pairAsOne(a, b) {
  * (_micDr, one rule for mains and spots, as the pair card and its fit read it); `drOf` says whose
  * ("Vln II, 14 players, against the reverberation of all 210 at ff"). `neighbour` the loudest other part ({ abbr, db }) of a spot, `sentence`
  * what that means; `problem` a sentence in place of them all. `seating`: the session's, from
- * hearingSeating (made afresh when absent).
+ * hearingSeating (made afresh when absent); `all`: the session's microphones frozen, one list for
+ * the rows of one reading, so that the spots sharing players are read once for them all.
  */
-export function hearingTable(session, list = session.mics, seating = hearingSeating(session)) {
+export function hearingTable(session, list = session.mics, seating = hearingSeating(session), all = Object.freeze((session.mics || []).slice())) {
   const room = session.room;
   // What every row reads of the room and the dynamic, once.
   const roomOk = !roomProblem(room), dc = roomOk ? roomCriticalDistance(room) : NaN;
   const pass = seating.passage;
   const against = ', against the reverberation of ' + (!passageOfEveryone(pass) ? 'the ' + seating.playing + ' playing in \u201c' + pass.name + '\u201d' : 'all ' + seating.n) + ' at ' + pass.dynamic;
-  const all = Object.freeze((session.mics || []).slice());
   return (list || session.mics).map(m => {
     const row = { id: m.id, name: typeof m.name === 'string' ? m.name : '', target: '', count: 0, named: '', unread: 0, dr: null, drOf: '', neighbour: null, sentence: '', problem: '' };
     const s = spillOfMic(m, seating, true, all);
