@@ -1164,17 +1164,25 @@ function _hasRival(a) {
 // record and the seating stay.
 const _pickedTargets = new WeakMap();
 function _pickedTarget(m, s) {
-  let mine = _pickedTargets.get(s);
-  if (!mine) { mine = new WeakMap(); _pickedTargets.set(s, mine); }
+  return _keptByReading(_pickedTargets, m, s, () => {
+    const offSide = standsOffstage(m, s);
+    const pick = pickedPlayers(m, s, coveredBy(pickupLevels(m, _micPatternEntry(m) || { a: 1 }, s, offSide)));
+    return pick.count ? Object.assign(_targetOf(s, pick.mask, null, offSide), { by: 'pick', named: '', pick })
+      : { problem: 'The ' + plural(pick.gone, 'player') + ' picked for ' + _micTitle(m) + (pick.gone === 1 ? ' is' : ' are') +
+        ' gone: pick its players again, or let it take those it covers from where it stands.', pick };
+  });
+}
+
+// What `make` finds for microphone `m` in seating `s`, kept in `cache` (by seating, then by
+// record) while what the microphone's players are read from stays (_micSig).
+function _keptByReading(cache, m, s, make) {
+  let mine = cache.get(s);
+  if (!mine) { mine = new WeakMap(); cache.set(s, mine); }
   const sig = _micSig(m), was = mine.get(m);
-  if (was && was.sig === sig) return was.target;
-  const offSide = standsOffstage(m, s);
-  const pick = pickedPlayers(m, s, coveredBy(pickupLevels(m, _micPatternEntry(m) || { a: 1 }, s, offSide)));
-  const target = pick.count ? Object.assign(_targetOf(s, pick.mask, null, offSide), { by: 'pick', named: '', pick })
-    : { problem: 'The ' + plural(pick.gone, 'player') + ' picked for ' + _micTitle(m) + (pick.gone === 1 ? ' is' : ' are') +
-      ' gone: pick its players again, or let it take those it covers from where it stands.', pick };
-  mine.set(m, { sig, target });
-  return target;
+  if (was && was.sig === sig) return was.value;
+  const value = make();
+  mine.set(m, { sig, value });
+  return value;
 }
 
 /**
@@ -1283,13 +1291,7 @@ function _micSig(m) {
 // { problem }. Kept for a microphone and a seating while what it is read from stays.
 const _spotClaims = new WeakMap();
 function _spotClaim(m, s) {
-  let mics = _spotClaims.get(s);
-  if (!mics) { mics = new WeakMap(); _spotClaims.set(s, mics); }
-  const sig = _micSig(m), was = mics.get(m);
-  if (was && was.sig === sig) return was.claim;
-  const claim = _findSpotClaim(m, s);
-  mics.set(m, { sig, claim });
-  return claim;
+  return _keptByReading(_spotClaims, m, s, () => _findSpotClaim(m, s));
 }
 
 // Words of a name or label that say offstage, wherever they stand ("Pk (off)", "Tp fuori scena",
