@@ -59,3 +59,16 @@ export function toScreen(name, ...args) {
   const fn = _screenParts.get(name);
   return fn ? fn(...args) : undefined;
 }
+
+/**
+ * Shows `text` in `el`, changing the text of its one text node in place: a node put in or taken
+ * out has the engine check the style sheet's `:has()` rules against the whole page (some 12 ms a
+ * key in a form beside 5000 cards), a text changed in place does not. Nothing is written when
+ * the text is already there.
+ */
+export function putText(el, text) {
+  if (el.textContent === text) return;
+  const node = el.firstChild;
+  if (node && node.nodeType === 3 && !node.nextSibling) node.data = text;     // 3: a text node
+  else el.replaceChildren(document.createTextNode(text));
+}

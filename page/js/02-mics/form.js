@@ -8,7 +8,7 @@
 // that nothing typed is cut when the session is read again; Enter in any of them saves (its command saveMic, data-keydown).
 import { holdPastLoad, renderUnlessHeld } from '../00-base/held.js';
 import { guarded } from '../00-base/faults.js';
-import { toScreen } from '../00-base/screen.js';
+import { putText, toScreen } from '../00-base/screen.js';
 import { whenLeaving } from '../00-base/env.js';
 import { toast, toastLeave, toastShowing } from '../00-base/toasts.js';
 import { fieldLength, formatHeightDisp, ftIn, lengthRule, parseHeightInput, useMetric } from '../00-base/units.js';
@@ -591,7 +591,7 @@ export function syncHeightHint() {
   const v = parseHeightInput(raw);
   const text = (!useMetric && raw.trim() !== '' && Number.isFinite(v) && raw.indexOf("'") < 0) ? '= ' + ftIn(v) : '';
   // Its box keeps one size (the style sheet): a key that changes the text lays out nothing else.
-  if (hint.textContent !== text) hint.textContent = text;
+  putText(hint, text);
 }
 
 export function applyMetricUI() {

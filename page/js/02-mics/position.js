@@ -3,6 +3,7 @@
 // the read-out; hall and studio speak differently. Also the form's X/Z fields.
 
 import { guarded } from '../00-base/faults.js';
+import { putText } from '../00-base/screen.js';
 import { fromDisp, parseHeightInput, toDisp, unitSuffix, useMetric } from '../00-base/units.js';
 import { VENUE, getStageW } from '../01-session/state.js';
 import { lengthFigureText } from '../model/units.js';
@@ -60,8 +61,7 @@ export function updatePosNote(x, z) {
   const note = document.getElementById('posFromEdgeNote');
   if (!note) return;
   const hasX = _posHasZ(x), hasZ = _posHasZ(z);
-  if (!hasX && !hasZ) { note.textContent = ''; return; }
-  note.textContent = posLabel(hasX ? x : 0, hasZ ? z : undefined, { verbose: true });
+  putText(note, !hasX && !hasZ ? '' : posLabel(hasX ? x : 0, hasZ ? z : undefined, { verbose: true }));
 }
 
 export function onXCentreChange(text) {
