@@ -161,7 +161,7 @@ export function renderMicList() {
     const rows = _rowMarkup(list, _rowContext(ref));
     const pairs = _micPairTexts();
     let players = null;
-    const seating = liveHearingSeating().seating, all = ref ? ref.mics : Object.freeze(mics.slice());
+    const seating = liveHearingSeating().seating, all = ref ? ref.mics : mics;
     const make = function (m) { return _micCardHtml(m, ref, pairs.get(m.id), players); };
     const html = new Array(kept.length), keys = new Array(kept.length);
     for (let i = 0; i < kept.length; i++) {

@@ -9,7 +9,7 @@ import { editMicEdit } from '../01-session/edits.js';
 import { liveHearingSeating } from '../01-session/live.js';
 import { INSTRUMENTS, sectionEntry } from '../01-session/sections.js';
 import { editingId, mics, selectedId } from '../01-session/state.js';
-import { pickStaleText, playersForText } from '../model/cover.js';
+import { hasPick, pickStaleText, playersForText } from '../model/cover.js';
 import { spotPlayers, spotSharedWith } from '../model/hearing.js';
 import { escHtml } from '../model/text.js';
 import { micById } from './state.js';
@@ -95,7 +95,7 @@ export function foundPlayers() {
 
 // The ids a pick starts from: the microphone's pick, else the players shown for it now.
 function _pickBase(m) {
-  return Array.isArray(m.players) ? m.players.slice() : micPlayersView(m).ids;
+  return hasPick(m) ? m.players.slice() : micPlayersView(m).ids;
 }
 
 /** Chair `chairId` taken into the pick of the microphone picked for, or out of it; one edit. */
@@ -167,10 +167,10 @@ export function renderMicPlayers() {
     pickBtn.disabled = v.orchestra;
   }
   const foundBtn = document.getElementById('btnFoundPlayers');
-  if (foundBtn) foundBtn.disabled = !Array.isArray(m.players);
+  if (foundBtn) foundBtn.disabled = !hasPick(m);
   const list = document.getElementById('f_players_list');
   if (!list) return;
-  const html = v.orchestra ? '' : _chairListHtml(new Set(Array.isArray(m.players) ? m.players : v.ids));
+  const html = v.orchestra ? '' : _chairListHtml(new Set(hasPick(m) ? m.players : v.ids));
   if (list._html === html) return;
   // The box that had the focus keeps it when the list is made again.
   const boxKey = el => el.getAttribute('data-change') + ':' + el.getAttribute('data-arg') + ':' + el.getAttribute('data-label');

@@ -163,9 +163,9 @@ export function renderSpillTable() {
   const body = _spillFrame(box, live.seating.passage);
   const store = _rowMarkup(body, _spillContext(live));
   let made = null;
-  const all = Object.freeze(mics.slice());
+  // The session's list, frozen: every row reads the spots beside it from the one list.
   const make = m => {
-    made = hearingTable(liveSession(), [m], live.seating, all)[0];
+    made = hearingTable(liveSession(), [m], live.seating, mics)[0];
     return _spillRowHtml(made, m);
   };
   const rows = new Array(mics.length), html = new Array(mics.length);

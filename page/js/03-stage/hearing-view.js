@@ -27,14 +27,14 @@ export let _hearingView = { rings: [], spillMic: null, spill: null, partOf: null
 
 // The seating as the model read it and the selected spot's spill, kept from frame to frame while
 // nothing they depend on changed (orbiting the camera costs no reading of the seating).
-let _hearingCache = { seating: null, centre: null, spillKey: '', spill: null };
+let _hearingCache = { seating: null, centre: null, spillKey: null, spill: null };
 
 // Works out once a frame what the overlay shows.
 export function _prepareHearingView() {
   _hearingView = { rings: [], spillMic: null, spill: null, partOf: null };
   if (!ROOM || roomProblem(ROOM)) return;
   const { seating: live } = liveHearingSeating();
-  if (live !== _hearingCache.seating) _hearingCache = { seating: live, centre: acousticCentre(live), spillKey: '', spill: null };
+  if (live !== _hearingCache.seating) _hearingCache = { seating: live, centre: acousticCentre(live), spillKey: null, spill: null };
   const { seating, centre: c } = _hearingCache;
   const dcFt = roomCriticalDistance(ROOM) / FT_M;
   if (c) _hearingView.rings.push({ kind: 'dc', x: c.x, z: c.z, r: dcFt, label: 'Dc ' + ftIn(dcFt) });
@@ -42,10 +42,11 @@ export function _prepareHearingView() {
   const df = m ? distanceFactor(micPattern(m)) : null;
   if (m && df) _hearingView.rings.push({ kind: 'reach', x: num(m.x, 0), z: num(m.z, 0), r: df * dcFt, label: 'reach ' + ftIn(df * dcFt), color: m.color });
   if (m && df && !hearsOrchestra(m, seating)) {
-    const spillKey = [m.id, m.name, m.x, m.z, m.height, m.aim, m.tilt, m.pattern, m.model, String(m.players || ''), JSON.stringify(PAIRS),
-      // The spots beside it share the players they cover with it.
-      mics.map(o => [o.id, o.name, o.x, o.z, o.height, o.aim, o.tilt, o.pattern, o.model, String(o.players || '')].join(',')).join(';')].join('|');
-    if (spillKey !== _hearingCache.spillKey) {
+    // The session's records and lists are frozen and put anew by each edit: the same record among
+    // the same microphones and pairs (the spots beside it share the players they cover) is the
+    // same spill.
+    const was = _hearingCache.spillKey, spillKey = { m, mics, pairs: PAIRS };
+    if (!was || was.m !== m || was.mics !== mics || was.pairs !== PAIRS) {
       const s = spillOfMic(m, seating, false, mics);
       _hearingCache.spillKey = spillKey;
       _hearingCache.spill = s.problem ? null : {

@@ -67,6 +67,11 @@ export function coveredBy(levels) {
   return mask;
 }
 
+/** Whether the user picked the players of microphone `m` (its `players`). */
+export function hasPick(m) {
+  return !!m && Array.isArray(m.players) && m.players.length > 0;
+}
+
 /**
  * The players the user picked for microphone `m` (its `players`, chair ids) among those of seating
  * `s`, or null when it has no pick: { mask (by player; the picked that remain), count, gone (ids
@@ -75,9 +80,8 @@ export function coveredBy(levels) {
  * remains of it is used as it is, never topped up from them.
  */
 export function pickedPlayers(m, s, covered) {
-  const ids = m && Array.isArray(m.players) ? m.players : null;
-  if (!ids || !ids.length) return null;
-  const want = new Set(ids), mask = new Uint8Array(s.n);
+  if (!hasPick(m)) return null;
+  const want = new Set(m.players), mask = new Uint8Array(s.n);
   let count = 0, away = 0;
   for (let i = 0; i < s.n; i++) {
     const id = s.players[i] && s.players[i].id;

@@ -15,7 +15,7 @@
 import { micPattern } from './catalogue.js';
 import { DIRECTIVITY, _CHORUS_SECTION_WORDS, _DIR_TABLES, _POWER_BY_KEY, _POWER_WORDS, _SECTION_INSTRUMENT, _SINGING_VOICE_WORDS, _SOLO_SECTION_WORDS, _UNREAD_POWER, _WORDS_IN_SECTION, _offstageWordsAt, sanitizeDynamic, soundPowerLevel } from './instruments.js';
 import { SOURCE_HEIGHT_FT, capsuleOf, capsulePath, sourceOf } from './paths.js';
-import { beyondStage, coveredBy, pickedPlayers, pickupLevels, standsOffstage } from './cover.js';
+import { beyondStage, coveredBy, hasPick, pickedPlayers, pickupLevels, standsOffstage } from './cover.js';
 import { micAim, micPatternOf, micTilt, patternGain } from './patterns.js';
 import { RECORD_RANGES, SECTIONS_MAX, passageOfEveryone, sanitizePassage, sanitizePassages, sanitizeStage } from './records.js';
 import { _REC_SECTION_REACH, _nearestInReach, _recSectionNamed, _recSectionWords, _recWords, micRole } from './section-words.js';
@@ -1114,7 +1114,7 @@ export function _seatingPlayers(s, mask) {
 // hears it best (four spots over a chorus each take their quarter; the two of a pair are one
 // pickup and share none). Found once for a microphone, a seating and the spots beside it.
 export function _spotTarget(m, s, mics = null) {
-  if (Array.isArray(m.players) && m.players.length) return _pickedTarget(m, s);
+  if (hasPick(m)) return _pickedTarget(m, s);
   const claim = _spotClaim(m, s);
   if (claim.problem || !mics || !mics.length) return claim.target || claim;
   const spots = _spotRivals(s, mics), a = spots.byMic.get(m);
@@ -1228,7 +1228,7 @@ function _spotRivals(s, mics) {
   const byMic = new Map();
   mics.forEach((o, at) => {
     // A picked spot keeps its pick whole, and takes nobody's.
-    if (!o || hearsOrchestra(o, s) || (Array.isArray(o.players) && o.players.length)) return;
+    if (!o || hearsOrchestra(o, s) || hasPick(o)) return;
     const c = _spotClaim(o, s);
     // Spots named for no one keep the players of the chair each hears best.
     if (c.problem || c.target.by !== 'name') return;
