@@ -447,7 +447,10 @@ function setup(options = {}) {
         // A request still under way when its test closes the page loses its connection: that
         // is the end of the test, not a failure of it.
         try {
-          const res = await route.fetch({ url: baseURL + u.pathname + u.search, timeout: TIME_LIMIT });
+          // Each load on a connection of its own: a connection kept open between loads can be
+          // closed by the server's idle timer just as the next load is sent on it (a reset).
+          const res = await route.fetch({ url: baseURL + u.pathname + u.search, timeout: TIME_LIMIT,
+            headers: { ...route.request().headers(), connection: 'close' } });
           await route.fulfill({ response: res });
         } catch (e) {
           // Anything but a closed page is worth a line: a load the stand-in could not answer.

@@ -52,7 +52,7 @@ test('phones: dialogs take the width, the smallest phones swap the clear buttons
   await page.evaluate(() => { toggleShortcuts(); selectMic(mics[0].id); });
   assert.deepEqual(await page.evaluate(() => [editForm.style.display !== 'none', getComputedStyle(document.querySelector('#tab-mics .mic-list')).display]),
     [true, 'none']);
-  await page.evaluate(() => { editForm.style.display = 'none'; });
+  await page.evaluate(() => { hideEditForm(); });
   assert.notEqual(await page.evaluate(() => getComputedStyle(document.querySelector('#tab-mics .mic-list')).display), 'none');
   const narrow = await openPage({ viewport: { width: 360, height: 700 } });
   assert.equal(await narrow.evaluate(() => { openHistory(); return Math.round(document.querySelector('#historyModal .modal').getBoundingClientRect().width); }),

@@ -54,6 +54,41 @@ test('a dragged microphone follows the pointer from where it was grabbed', async
   assert.equal(await ev(() => undoStack.length), n);
 });
 
+// What a drag writes outside the stage, it writes in place: a node put in or taken out, or a style
+// or class changed, has the engine lay out or match the style sheet's rules again beyond the stage
+// at every move.
+test('a drag with the form open writes the read-out and the form in place, and they follow the microphone', async () => {
+  await fresh();
+  const head = await at(-3.5, 14, 9);
+  await page.mouse.move(head.x, head.y);
+  await page.mouse.down();
+  await page.mouse.move(head.x + 10, head.y, { steps: 2 });
+  const frame = () => ev(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+  await frame();
+  assert.equal(await ev(() => [editingId, document.getElementById('editForm').style.display].join()), 's1,block');
+  await ev(() => {
+    window.__changes = [];
+    window.__obs = new MutationObserver(rs => {
+      for (const r of rs) if (r.target !== canvas) window.__changes.push(r.type + ' ' + (r.attributeName || '') + ' ' + (r.target.id || r.target.nodeName));
+    });
+    window.__obs.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'class'] });
+  });
+  for (let i = 1; i <= 6; i++) {
+    await page.mouse.move(head.x + 10 + 10 * i, head.y + 3 * i);
+    await frame();
+  }
+  const seen = await ev(() => {
+    const m = mics.find(m => m.id === 's1');
+    window.__obs.takeRecords();
+    window.__obs.disconnect();
+    return { changes: window.__changes, x: f_x.value === posFieldText(m.x), z: f_z.value === posFieldText(m.z),
+      readout: document.getElementById('coordDisplay').textContent.includes(posLabelShort(m.x, m.z)) };
+  });
+  await page.mouse.up();
+  assert.deepEqual(seen, { changes: [], x: true, z: true, readout: true });
+  assert.notEqual((await mic('s1')).x, -3.5);
+});
+
 // A flute spot among a full orchestra in a hall, dragged 8 ft across with the mouse: what the Mic
 // List shows of its hearing afterwards is what the model gives for where it now stands, and the
 // drag is one entry and one autosave; Undo shows its first figures again.

@@ -72,3 +72,43 @@ export function putText(el, text) {
   if (node && node.nodeType === 3 && !node.nextSibling) node.data = text;     // 3: a text node
   else el.replaceChildren(document.createTextNode(text));
 }
+
+// A parser's template, kept for putMarkup (markup read into it is not in the page).
+let _markupTemplate = null;
+
+// Whether the nodes `a` (on the page) and `b` (freshly read) are the same element or text kind
+// with the same attributes, and so may differ only in their texts.
+function _sameShape(a, b) {
+  if (a.nodeType !== b.nodeType) return false;
+  if (a.nodeType === 3) return true;
+  if (a.nodeType !== 1 || a.tagName !== b.tagName || a.attributes.length !== b.attributes.length) return false;
+  for (const at of b.attributes) if (a.getAttribute(at.name) !== at.value) return false;
+  if (a.childNodes.length !== b.childNodes.length) return false;
+  for (let i = 0; i < a.childNodes.length; i++) if (!_sameShape(a.childNodes[i], b.childNodes[i])) return false;
+  return true;
+}
+
+// Copies the texts of `b` into the like-shaped `a` in place.
+function _copyTexts(a, b) {
+  if (a.nodeType === 3) {
+    if (a.data !== b.data) a.data = b.data;
+    return;
+  }
+  for (let i = 0; i < a.childNodes.length; i++) _copyTexts(a.childNodes[i], b.childNodes[i]);
+}
+
+/**
+ * Shows the markup `html` in `el` as putText shows a text: where the markup on show has the same
+ * elements and attributes, only its texts change in place (a read-out rewritten at every move of
+ * a drag puts in and takes out no node); otherwise the children are replaced.
+ */
+export function putMarkup(el, html) {
+  if (!_markupTemplate) _markupTemplate = document.createElement('template');
+  _markupTemplate.innerHTML = html;
+  const got = _markupTemplate.content;
+  const on = el.childNodes;
+  let same = on.length === got.childNodes.length;
+  for (let i = 0; same && i < on.length; i++) same = _sameShape(on[i], got.childNodes[i]);
+  if (same) for (let i = 0; i < on.length; i++) _copyTexts(on[i], got.childNodes[i]);
+  else el.replaceChildren(...got.childNodes);
+}

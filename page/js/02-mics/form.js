@@ -189,7 +189,7 @@ export function selectMic(id) {
   toScreen('selectionBar', true, 'Microphone', 'CH' + channelShown(m) + ' — ' + (m.name || 'Mic'));
 
   const form = document.getElementById('editForm');
-  if (form) form.style.display = 'block';
+  if (form) { form.style.display = 'block'; form.classList.add('open'); }
   const title = document.getElementById('editFormTitle');
   if (title) title.textContent = 'Edit — ' + (m.name || 'Microphone');
   for (const el of _micFormFields()) {
@@ -496,10 +496,12 @@ export function micFormTyped(el, ev) {
   _setSavedNote(full ? 'Cut at ' + field.maxLength + ' characters, all this field keeps' : '');
 }
 
-// Hides the edit form (the selection and the form's contents stay as they are).
+// Hides the edit form (the selection and the form's contents stay as they are). The style sheet
+// asks for the class `open` of a form on show, not its style: a rule on a style attribute has the
+// engine check the rules of :has() against the page whenever any element's style changes.
 export function hideEditForm() {
   const f = document.getElementById('editForm');
-  if (f) f.style.display = 'none';
+  if (f) { f.style.display = 'none'; f.classList.remove('open'); }
 }
 
 // The notice asking what becomes of the typing when the form is closed with some (null: none).
@@ -558,8 +560,7 @@ export function cancelEdit() {
   _disarmDelete();
   setSelection({ mic: null, editing: null });
   toScreen('selectionBar', false);
-  const form = document.getElementById('editForm');
-  if (form) form.style.display = 'none';
+  hideEditForm();
   if (!syncMicListSelection()) renderMicList();
   toScreen('stage');
 }

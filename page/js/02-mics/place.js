@@ -10,7 +10,7 @@ import { getStageW, mics } from '../01-session/state.js';
 import { wrapDegrees, micAim } from '../model/patterns.js';
 import { recordCopy, highestChannel } from '../model/records.js';
 import { inRange } from '../model/values.js';
-import { selectMic } from './form.js';
+import { hideEditForm, selectMic } from './form.js';
 import { MIC_COLORS, MIC_STAND, _clearAllConfirm, micById, _micRound01 } from './state.js';
 
 export function nextColor() {
@@ -98,8 +98,7 @@ export function clearAllMicsNow() {
 
 function _clearMics() {
   const entry = changeMics('clear all mics', []);
-  const form = document.getElementById('editForm');
-  if (form) form.style.display = 'none';
+  hideEditForm();
   deviceStore.del('quorvel_autosave');
   commitEdit(entry, { mics: true, bar: true });
   toast('All mics cleared', 'info', 6000, undoAction(entry));

@@ -81,8 +81,9 @@ export function syncEditPosFields(mic) {
   if (!mic) return;
   const fx = document.getElementById('f_x');
   const fz = document.getElementById('f_z');
-  if (fx) fx.value = posFieldText(mic.x);
-  if (fz) fz.value = posFieldText(mic.z);
+  const x = posFieldText(mic.x), z = posFieldText(mic.z);
+  if (fx && fx.value !== x) fx.value = x;
+  if (fz && fz.value !== z) fz.value = z;
   guarded('showing the position note', () => updatePosNote(mic.x, mic.z));
 }
 

@@ -11,7 +11,7 @@ import { sectionEntry } from '../01-session/sections.js';
 import { editingId, getStageD, getStageW, multiInstIds, multiMicIds, PANELS, selectedId, selectedInstId, setSelection } from '../01-session/state.js';
 import { hideEditForm, selectMic } from '../02-mics/form.js';
 import { pickingFor, togglePickedPlayer } from '../02-mics/players.js';
-import { syncEditPosFields, posFigure, posLabelShort } from '../02-mics/position.js';
+import { posFigure, posLabelShort } from '../02-mics/position.js';
 import { micById } from '../02-mics/state.js';
 import { RECORD_RANGES, MIC_DEFAULT_COLOR, copies } from '../model/records.js';
 import { clampTo, inRange } from '../model/values.js';
@@ -20,7 +20,7 @@ import { _setCameraUserSet, _setSlider, snapTo, _stepToward, _toolCursor, active
 import { _setPanelsBeforeDrag, dragStartPos, draggingInst, draggingMic, draggingPanel, instDragStart, isDragging, isPanning, lastMX, lastMY, marqueeActive, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setIsDragging, setIsPanning, setLastMX, setLastMY, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart } from './gestures.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
-import { _itemReadout, idleCoordHTML, invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { _itemReadout, idleCoordHTML, invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
 import { hexColor6 } from './paint.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
@@ -254,7 +254,7 @@ function _stageMouseMove(e) {
     placeItems([Object.assign({ kind: 'mic', id: draggingMic.id }, _dragTo(dragStartPos, _dragGrab, floor, _STAND_BOUNDS, 0.1))]);
     setDraggingMic(micById(draggingMic.id) || draggingMic);
     setCoordDisplay(_micReadout(draggingMic), true);
-    if (draggingMic.id === editingId) syncEditPosFields(draggingMic);
+    if (draggingMic.id === editingId) syncDraggedPos(draggingMic);
     draw();
     return;
   }

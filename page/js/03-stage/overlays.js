@@ -1,9 +1,10 @@
 // Stage view: the cached canvas rectangle of the pointer handlers, the coordinate read-out and
 // the add-mic hint that keeps clear of it.
 
+import { putMarkup } from '../00-base/screen.js';
 import { toDisp, useMetric } from '../00-base/units.js';
 import { getStageD, getStageW } from '../01-session/state.js';
-import { posLabelShort } from '../02-mics/position.js';
+import { posFieldText, posLabelShort, syncEditPosFields } from '../02-mics/position.js';
 import { escHtml } from '../model/text.js';
 import { viewHeight, viewWidth, canvas, writeOncePerFrame } from './camera.js';
 import { draggingInst, draggingMic } from './gestures.js';
@@ -59,9 +60,20 @@ export function setCoordDisplay(html, moving) {
   writeOncePerFrame('coordDisplay', html, _writeCoord, null, moving);
 }
 
+// The open form's X and Z following the microphone `m` under a pointer's move: written at most
+// once a frame, and only when their text changes.
+export function syncDraggedPos(m) {
+  writeOncePerFrame('editPos', posFieldText(m.x) + ' ' + posFieldText(m.z), () => syncEditPosFields(m), _shownPos, true);
+}
+
+function _shownPos() {
+  const fx = document.getElementById('f_x'), fz = document.getElementById('f_z');
+  return (fx ? fx.value : '') + ' ' + (fz ? fz.value : '');
+}
+
 function _writeCoord(html) {
   if (!_coordEl) _coordEl = document.getElementById('coordDisplay');
-  if (_coordEl) _coordEl.innerHTML = html;
+  if (_coordEl) putMarkup(_coordEl, html);
 }
 
 export function _avoidHintOverlap() {

@@ -8,7 +8,6 @@ import { placeItems, endMoveGesture } from '../01-session/edits.js';
 import { editingId, PANELS, setSelection } from '../01-session/state.js';
 import { selectMic } from '../02-mics/form.js';
 import { pickingFor, togglePickedPlayer } from '../02-mics/players.js';
-import { syncEditPosFields } from '../02-mics/position.js';
 import { micById } from '../02-mics/state.js';
 import { clampTo } from '../model/values.js';
 import { _setCameraUserSet, _setSlider, activeTool, azimuth, canvas, elevation, panX, panY, setAzimuth, setElevation, setPanX, setPanY, setZoom, zoom } from './camera.js';
@@ -16,7 +15,7 @@ import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './
 import { selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
 import { _STAND_BOUNDS, _dragTo, _micReadout, _placeAtFloor } from './mouse.js';
-import { invalidateCanvasRect, setCoordDisplay } from './overlays.js';
+import { invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placingMode } from './placing.js';
 import { _instBarName, clearMultiSelect, showSelectionBar } from './select.js';
@@ -143,7 +142,7 @@ function _touchMove(e) {
     _tMic.mic = m;
     draw();
     setCoordDisplay(_micReadout(m), true);
-    if (m.id === editingId) syncEditPosFields(m);
+    if (m.id === editingId) syncDraggedPos(m);
     return;
   }
   if (Math.abs(dx) > 4 || Math.abs(dy) > 4) { _setCameraUserSet(true); _tTapCand = null; }

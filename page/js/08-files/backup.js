@@ -89,7 +89,7 @@ function _savedCopyRoot() {
   const settings = one('#settingsModal');
   if (settings) settings.classList.remove('open');
   const form = one('#editForm');
-  if (form) form.style.display = 'none';
+  if (form) { form.style.display = 'none'; form.classList.remove('open'); }
   const bar = one('#selectionBar');
   if (bar) bar.classList.remove('visible');
   const menu = one('#saveMenu');
