@@ -496,11 +496,12 @@ export function micFormTyped(el, ev) {
   _setSavedNote(full ? 'Cut at ' + field.maxLength + ' characters, all this field keeps' : '');
 }
 
-// Hides the edit form (the selection and the form's contents stay as they are). The style sheet
-// asks for the class `open` of a form on show, not its style: a rule on a style attribute has the
-// engine check the rules of :has() against the page whenever any element's style changes.
-export function hideEditForm() {
-  const f = document.getElementById('editForm');
+// Hides the edit form (the selection and the form's contents stay as they are), in the page or in
+// a copy of it (`root`). The style sheet asks for the class `open` of a form on show, not its
+// style: a rule on a style attribute has the engine check the rules of :has() against the page
+// whenever any element's style changes.
+export function hideEditForm(root = document) {
+  const f = root.querySelector('#editForm');
   if (f) { f.style.display = 'none'; f.classList.remove('open'); }
 }
 

@@ -9,6 +9,7 @@ import { liveSessionName } from '../01-session/autosave.js';
 import { sessionRecordOrdered } from '../01-session/session-record.js';
 import { INSTRUMENTS } from '../01-session/sections.js';
 import { PANELS, mics } from '../01-session/state.js';
+import { hideEditForm } from '../02-mics/form.js';
 import { EMBED_HEAD, findEmbedDecl } from '../model/session-file.js';
 import { sha256 } from '../model/bytes.js';
 import { SESSION_CAPS, capNote, overCap } from '../model/session-record.js';
@@ -88,8 +89,7 @@ function _savedCopyRoot() {
   for (const el of all('.stack-top')) el.classList.remove('stack-top');
   const settings = one('#settingsModal');
   if (settings) settings.classList.remove('open');
-  const form = one('#editForm');
-  if (form) { form.style.display = 'none'; form.classList.remove('open'); }
+  hideEditForm(root);
   const bar = one('#selectionBar');
   if (bar) bar.classList.remove('visible');
   const menu = one('#saveMenu');
