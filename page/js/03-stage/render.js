@@ -18,7 +18,7 @@ import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePil
 import { showInstruments } from './layers.js';
 import { MONO_FONT, _fillPoly, _finitePt, hexColor6, _pathPoly, _rrect, strokeSegment, _strokePoly } from './paint.js';
 import { _micHeight } from './pick.js';
-import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
+import { _IN_SPEAKER_STROKE, _IN_SPEAKER_WIDTH, _POLAR_PHASES, _POLAR_SHARED, _chairTint, _drawPolar, _polarKey, _polarPhase, _putPolar, _drawStereoWedges, _drawWedgeLabels, _prepareStereoView } from './stereo-view.js';
 
 const _sortBufInst = [];
 // A frame under a moving camera that leaves out what the eye cannot follow in motion: the chairs'
@@ -541,9 +541,8 @@ function _headSprite(c, fx, fy, half) {
   const key = c + '|' + fx + '|' + fy;
   let s = _headSprites.get(key);
   if (s !== undefined) return s;
-  s = _layerCanvas() || false;
+  s = _layerCanvas(2 * half, 2 * half) || false;
   if (s) {
-    s.width = s.height = 2 * half;
     const g = s.getContext('2d');
     g.setTransform(canvasPixelRatio, 0, 0, canvasPixelRatio, half + fx / _HEAD_STEPS, half + fy / _HEAD_STEPS);
     _drawingInto(g, () => _paintHead({ sx: 0, sy: 0 }, _HEAD_R, c, false));
@@ -583,21 +582,27 @@ function _drawMicList(ms) {
   // The context's font and alignment as last set here ('' where unknown), so that each
   // microphone sets only what the one before changed.
   let font = '', align = '';
-  // Each microphone's colour and the key of its polar outline, and how many share each outline
-  // (see _putPolar).
-  const shared = new Map(), view = _viewKey(), colors = new Array(ms.length), keys = new Array(ms.length);
+  // Each microphone's colour and the key of its polar outline, how many share each outline and
+  // how many each outline at a sprite's position (see _putPolar).
+  const shared = new Map(), outline = new Map(), atPhase = new Map(), view = _viewKey(), colors = new Array(ms.length), keys = new Array(ms.length);
+  const heads = _headsOf(ms) || ms.map(m => project(m.x, _micHeight(m), m.z));
+  const phases = new Array(ms.length);
   for (let i = 0; i < ms.length; i++) {
     const m = ms[i];
     if (m.id === selectedId || multiMicIds.has(m.id)) continue;
     const c = colors[i] = _micColor(m);
     const k = keys[i] = _polarKey(m, c);
-    shared.set(k, (shared.get(k) || 0) + 1);
+    const n = (shared.get(k) || 0) + 1;
+    shared.set(k, n);
+    if (n === 1) outline.set(k, outline.size);
+    if (!Number.isFinite(heads[i].sx) || !Number.isFinite(heads[i].sy)) continue;
+    const p = phases[i] = _POLAR_PHASES * outline.get(k) + _polarPhase(heads[i]).step;
+    atPhase.set(p, (atPhase.get(p) || 0) + 1);
   }
-  const heads = _headsOf(ms);
   for (let i = 0; i < ms.length; i++) {
     const m = ms[i];
     const H = _micHeight(m);
-    const foot = project(m.x, 0, m.z), head = heads ? heads[i] : project(m.x, H, m.z);
+    const foot = project(m.x, 0, m.z), head = heads[i];
     if (!Number.isFinite(foot.sx) || !Number.isFinite(head.sx) || !Number.isFinite(head.sy)) continue;
     if (keys[i] === undefined) {
       _drawPickedMic(m, H, foot, head, _micColor(m));
@@ -611,7 +616,7 @@ function _drawMicList(ms) {
     else _stand(foot, head, 'rgba(235,225,205,0.30)', 1.2);
     if (flown) ctx.setLineDash([]);
     if (/boom/i.test(m.stand || '')) strokeSegment(head, project(m.x + 2, H - 1, m.z), 'rgba(235,225,205,0.30)', 1.2);
-    if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && _putPolar(m, head, c, key, view, _paintPlainHead))) {
+    if (_spritesOff || !(shared.get(key) >= _POLAR_SHARED && atPhase.get(phases[i]) > 1 && _putPolar(m, head, c, key, view, _paintPlainHead))) {
       _drawPolar(m, head, c, false);
       _putHead(head, c);
     }
@@ -766,7 +771,7 @@ function _layer(name, keyOf, paint) {
   const asked = L.asked === key;
   L.asked = key;
   if (!asked || !c || c.width * c.height > _BACKDROP_MAX_PIXELS) return null;
-  if (!L.canvas) L.canvas = _layerCanvas();
+  if (!L.canvas) L.canvas = _layerCanvas(c.width, c.height);
   if (!L.canvas) return null;
   if (L.canvas.width !== c.width || L.canvas.height !== c.height) {
     L.canvas.width = c.width;
@@ -781,10 +786,14 @@ function _layer(name, keyOf, paint) {
   return L.canvas;
 }
 
-// A layer's canvas, or null where none can be made.
-function _layerCanvas() {
+// A layer's canvas of w × h pixels, or null where none can be made. Its size is set before its
+// context is made: a context made at the default 300 × 150 and sized after costs the engine some
+// four times as much.
+function _layerCanvas(w, h) {
   try {
     const b = document.createElement('canvas');
+    b.width = w;
+    b.height = h;
     return b.getContext('2d') ? b : null;
   } catch (e) {
     if (!(e instanceof Error)) throw e;

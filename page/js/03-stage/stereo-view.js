@@ -362,9 +362,13 @@ export function _drawPolar(m, head, c, hi) {
 // canvas of their own and copied from there to a whole device pixel: a copy costs a fraction of
 // the outline's fill and strokes and the head's gradient, and lands within an eighth of a pixel of
 // where they are painted directly. The canvases serve until the camera
-// moves, and are then painted anew (kept in a pool, not made again).
+// moves, and are then painted anew (kept in a pool, not made again). Only a position that two
+// microphones of a picture share is copied (see _polarPhase): a canvas painted to be copied once
+// costs more than the outline painted in place, and the first picture of a stored plan, whose
+// microphones mostly stand at positions of their own, would make a canvas for nearly each.
 export const _POLAR_SHARED = 6;
 const _POLAR_SUB = 4;
+export const _POLAR_PHASES = _POLAR_SUB * _POLAR_SUB;
 const _POLAR_SPRITES_MAX = 512;
 let _polarView = '';
 const _polarOutlines = new Map();   // pattern|aim|colour → { ox, oy, w, h, phases: Map(step → canvas) }
@@ -401,6 +405,10 @@ function _polarCanvas(w, h) {
   let c = _polarPool.pop();
   if (!c) {
     try { c = document.createElement('canvas'); } catch (e) { if (!(e instanceof Error)) throw e; return null; }
+    // Its own size before its first drawing: a canvas left at the default 300 × 150 costs the
+    // engine some four times as much to make.
+    c.width = w;
+    c.height = h;
   }
   if (c.width < w || c.height < h) { c.width = Math.max(c.width, w); c.height = Math.max(c.height, h); }
   const g = c.getContext('2d');
@@ -408,6 +416,17 @@ function _polarCanvas(w, h) {
   g.setTransform(1, 0, 0, 1, 0, 0);
   g.clearRect(0, 0, w, h);
   return c;
+}
+
+// Where `head` falls among the sprites' positions: the whole device pixel (ix, iy) and the step
+// of its quarters.
+export function _polarPhase(head) {
+  const X = head.sx * canvasPixelRatio, Y = head.sy * canvasPixelRatio;
+  let ix = Math.floor(X), iy = Math.floor(Y);
+  let fx = Math.round((X - ix) * _POLAR_SUB), fy = Math.round((Y - iy) * _POLAR_SUB);
+  if (fx === _POLAR_SUB) { ix++; fx = 0; }
+  if (fy === _POLAR_SUB) { iy++; fy = 0; }
+  return { ix, iy, fx, fy, step: fx * _POLAR_SUB + fy };
 }
 
 // Paints the outline and tick of `m` (neither selected nor grouped; its key `key`) around `head`
@@ -425,12 +444,7 @@ export function _putPolar(m, head, c, key, view, paintHead) {
     e = Object.assign(_polarBox(m), { phases: new Map() });
     _polarOutlines.set(key, e);
   }
-  const X = head.sx * canvasPixelRatio, Y = head.sy * canvasPixelRatio;
-  let ix = Math.floor(X), iy = Math.floor(Y);
-  let fx = Math.round((X - ix) * _POLAR_SUB), fy = Math.round((Y - iy) * _POLAR_SUB);
-  if (fx === _POLAR_SUB) { ix++; fx = 0; }
-  if (fy === _POLAR_SUB) { iy++; fy = 0; }
-  const step = fx * _POLAR_SUB + fy;
+  const { ix, iy, fx, fy, step } = _polarPhase(head);
   let s = e.phases.get(step);
   if (!s) {
     if (_polarInUse >= _POLAR_SPRITES_MAX) return false;
