@@ -3,7 +3,7 @@
 'use strict';
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { setup, toasts, seatFullOrchestra } = require('./harness');
+const { setup, toasts, seatFullOrchestra, putSession } = require('./harness');
 
 const { openPage, filePage } = setup();
 let page;
@@ -134,6 +134,69 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
   assert.deepEqual(await shown(), first);
   await ev(() => redo());
   assert.deepEqual(await shown(), moved);
+  assert.deepEqual(page.errors.map(String), []);
+});
+
+test('a drag\'s frames, copied from layers, show the picture painted whole: a spot that tints the players, a main that tints none', async () => {
+  // A full orchestra, gobos, a hall: the spot's spill tints every
+  // player anew at each step, the main's leaves the players' picture as it is.
+  await fresh();
+  const { fullOrchestra } = await import('../model/sessions.mjs');
+  const full = fullOrchestra();
+  // The violins on risers, in view and away from the dragged microphone.
+  const instruments = full.instruments.map(c => (c.x < -8 && c.z < 30 ? Object.assign({}, c, { riser: { h: 1, w: 3, d: 3, a: 0 } }) : c));
+  await putSession(page, { instruments, sections: full.sections }, { keep: true });
+  await framed();
+  await ev(() => {
+    pickRoomType('musikverein');
+    commitEdit(addMicEdit(sanitizeMic({ id: 'vc', ch: 10, name: 'Vc', x: 13, z: 18, height: 5, pattern: 'cardioid', aim: 0 })));
+    commitEdit(addMicEdit(sanitizeMic({ id: 'mn', ch: 1, name: 'Main', x: 12, z: -6, height: 10, pattern: 'omni', aim: 0 })));
+  });
+  await putSession(page, { panels: [{ x: -8, z: 14, w: 4, d: 0.3, a: 20, h: 4 }, { x: 9, z: 30, w: 6, d: 0.3, a: -10, h: 5 }] }, { keep: true });
+  await framed();
+  const frameDone = () => ev(() => new Promise(r => requestAnimationFrame(() => setTimeout(r, 0))));
+  for (const [id, x, y, z, tints] of [['vc', 13, 5, 18, true], ['mn', 12, 10, -6, false]]) {
+    const p = await at(x, y, z);
+    await page.mouse.move(p.x, p.y);
+    await page.mouse.down();
+    for (let k = 1; k <= 4; k++) {
+      // The last step's frame: its copies of canvases of the stage's size (its layers) counted.
+      if (k === 4) {
+        await ev(() => {
+          const w = ctx.canvas.width, h = ctx.canvas.height, put = ctx.drawImage;
+          ctx.__copies = 0;
+          ctx.drawImage = function (src) { if (src.width === w && src.height === h) ctx.__copies++; return put.apply(this, arguments); };
+        });
+      }
+      await page.mouse.move(p.x + 6 * k, p.y + 2 * k);
+      await frameDone();
+    }
+    const r = await ev(() => {
+      const w = ctx.canvas.width, h = ctx.canvas.height, copies = ctx.__copies;
+      delete ctx.drawImage;
+      const layered = ctx.getImageData(0, 0, w, h).data;
+      const held = draggingMic;
+      setDraggingMic(null);
+      try { drawStage(viewWidth(), viewHeight()); } finally { setDraggingMic(held); }
+      const whole = ctx.getImageData(0, 0, w, h).data;
+      // The dragged microphone is painted over the others, its name where the drag keeps it and
+      // the labels around it placed against it: the pixels within 160 of its head are left out.
+      const head = project(held.x, _micHeight(held), held.z), hx = head.sx * canvasPixelRatio, hy = head.sy * canvasPixelRatio;
+      let differ = 0;
+      for (let i = 0; i < whole.length; i += 4) {
+        const x = (i / 4) % w, y = Math.floor(i / 4 / w);
+        if (Math.hypot(x - hx, y - hy) < 160) continue;
+        if (Math.max(Math.abs(layered[i] - whole[i]), Math.abs(layered[i + 1] - whole[i + 1]), Math.abs(layered[i + 2] - whole[i + 2])) > 8) differ++;
+      }
+      return { dragging: held && held.id, tinted: !!_hearingView.spill, copies, differ, pixels: w * h };
+    });
+    await page.mouse.up();
+    assert.equal(r.dragging, id);
+    assert.equal(r.tinted, tints, JSON.stringify(r));
+    // The ground, the seating (or its gobos and risers alone) and the microphones that stand still.
+    assert.ok(r.copies >= 3, JSON.stringify(r));
+    assert.equal(r.differ, 0, 'the frame from layers is the whole picture: ' + JSON.stringify(r));
+  }
   assert.deepEqual(page.errors.map(String), []);
 });
 

@@ -11,7 +11,7 @@ import { fmtDelay } from '../model/channels.js';
 import { panelCorners } from '../model/gobos.js';
 import { MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
-import { _affineMap, canvasPixelRatio, _drawingInto, viewHeight, viewWidth, _viewKey, ctx, project, toRad } from './camera.js';
+import { _affineMap, canvasPixelRatio, _drawingInto, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
 import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills, _projectHeads } from './labels.js';
@@ -141,21 +141,22 @@ function _drawStageFloor(hall, H, D) {
   const fl = f[0], fr = f[1], bl = f[3];
   const front = _mid(f, 0, 1), rear = _mid(f, 3, 2);
   if (!_fillPoly(f, hall ? _faceGrad(front, rear, f, [0, '#ddb060', 0.4, '#cc9844', 1, '#a07830']) : '#8c5e3c')) return;
+  // No clip: the boards and the grid run from edge to edge of the floor and the glow and the shade
+  // fill its outline. Under a clip of the floor's outline the rasteriser smoothed every line
+  // against it, a third of an orbit's picture.
   ctx.save();
-  _pathPoly(f);
-  ctx.clip();
   const joints = [], boards = [];
   for (let i = 1; i * 1.5 < D; i++) _line3(i % 4 === 0 ? joints : boards, -H, 0, i * 1.5, H, 0, i * 1.5);
   _strokeLines(boards, 'rgba(80,52,12,0.13)', 0.5);
   _strokeLines(joints, 'rgba(80,52,12,0.32)', 1);
-  const vw = viewWidth(), vh = viewHeight();
   if (hall) {
     const cx = (fl.sx + fr.sx) / 2, cy = (fl.sy + bl.sy) / 2 - 8;
     const g = radGrad(cx, cy, 0, cx, cy, Math.max(0.72 * Math.abs(fr.sx - fl.sx), 30));
     g.addColorStop(0, 'rgba(255,242,205,0.30)');
     g.addColorStop(1, 'rgba(0,0,0,0)');
     ctx.fillStyle = g;
-    ctx.fillRect(0, 0, vw, vh);
+    _pathPoly(f);
+    ctx.fill();
   }
   // The grid: the lines across and the lines in depth cross, so each set is stroked on its own.
   const across = [[], []], deep = [[], []], g = _stageGrid().ft;
@@ -167,7 +168,8 @@ function _drawStageFloor(hall, H, D) {
   }
   if (hall) {
     ctx.fillStyle = _faceGrad(front, rear, f, [0, 'rgba(0,0,0,0)', 1, 'rgba(0,0,0,0.28)']);
-    ctx.fillRect(0, 0, vw, vh);
+    _pathPoly(f);
+    ctx.fill();
   }
   ctx.restore();
 }
@@ -185,9 +187,8 @@ function _drawFront(hall, L, H) {
     return;
   }
   if (!_fillPoly(fl, '#8c5e3c')) return;
+  // The lines run from edge to edge of the floor, which they need no clip to keep to.
   ctx.save();
-  _pathPoly(fl);
-  ctx.clip();
   const joints = [], boards = [], across = [], deep = [];
   for (let i = 1; -1.5 * i > -43.5; i++) _line3(i % 4 === 0 ? joints : boards, -H, L, -1.5 * i, H, L, -1.5 * i);
   _strokeLines(boards, 'rgba(80,52,12,0.12)', 0.5);
@@ -745,8 +746,9 @@ function _backdropCanvas(w, h, vw, vh) {
 // What does not change from one frame to the next is painted once into a canvas of its own (a
 // layer) and copied into the frames after it: the ground (the backdrop, the hall, the stage, the
 // seats and the rulers) while the camera stands still; the gobos, risers and chairs while they and
-// their tints do; and, while microphones are dragged, every microphone that stands still with its
-// label (the dragged ones are painted over them). Layers serve the frames of a drag (of
+// their tints do, or the gobos and risers alone while the chairs' tints change (a spot dragged
+// tints them anew at each step); and, while microphones are dragged, every microphone that stands
+// still with its label (the dragged ones are painted over them). Layers serve the frames of a drag (of
 // microphones, chairs or gobos, or the marquee), where frames follow each other at the pointer's
 // pace; a frame at rest is painted directly. A layer is made from the second frame that asks for
 // the same picture on: an orbit, whose every frame differs, paints each frame directly, as does a
@@ -754,6 +756,7 @@ function _backdropCanvas(w, h, vw, vh) {
 const _layers = {
   ground: { canvas: null, key: '', asked: '' },
   chairs: { canvas: null, key: '', asked: '' },
+  under: { canvas: null, key: '', asked: '' },
   still: { canvas: null, key: '', asked: '', pills: [], list: [], generation: 0 },
 };
 
@@ -895,10 +898,18 @@ export function drawStage(vw, vh, light) {
     }
     const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
     const looks = _chairLooks(sorted, counts);
-    const paint = () => { _drawPanels(); _drawRisers(sorted); _drawChairs(looks); };
-    const chairs = _layer('chairs', () => view + '#' + _light + '#' + _panelsAndRisersKey(sorted) + '#' + _chairLooksKey(looks), paint);
+    const under = () => { _drawPanels(); _drawRisers(sorted); };
+    const underKey = view + '#' + _light + '#' + _panelsAndRisersKey(sorted);
+    const chairs = _layer('chairs', () => underKey + '#' + _chairLooksKey(looks), () => { under(); _drawChairs(looks); });
     if (chairs) _putLayer(chairs, false);
-    else paint();
+    else {
+      // Chairs that change from frame to frame (tinted by a spot that is dragged) are painted
+      // over the gobos and risers of a layer of their own.
+      const layer = _layer('under', () => underKey, under);
+      if (layer) _putLayer(layer, false);
+      else under();
+      _drawChairs(looks);
+    }
     if (!_light) _placeSectionLabels(counts);
     ctx.textBaseline = 'alphabetic';
   }
