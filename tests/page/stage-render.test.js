@@ -525,6 +525,8 @@ test('among many microphones, name pills stand only where they meet no other lab
 test('a moving camera lightens a frame only when the whole one did not fit; at rest the whole picture follows within 100 ms', async () => {
   page = await openPage({ seed: 13, clock: true, viewport: { width: 900, height: 640 } });
   await put(scatter(777)(60, 20, 6, 40, 30));
+  // One of them selected: a lighter frame leaves its name out with the others'.
+  await ev(() => { selectedId = 'r4'; });
   await page.clock.runFor(600);          // the start-up's frames, which measure this plan
   // Bytes of the frame on the canvas that differ from the same view drawn whole, directly.
   const differs = () => ev(() => {

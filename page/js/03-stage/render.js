@@ -664,7 +664,9 @@ function _drawPickedMic(m, H, foot, head, c) {
   ctx.textAlign = 'center';
   ctx.fillText(_channelText(m), head.sx, head.sy + 3);
   ctx.textAlign = 'start';
-  const pill = _placeNamePill(m, head, 11, c, true);
+  // A lighter frame places no names (their obstacles are not gathered for it): this one's with
+  // the others'.
+  const pill = _light ? null : _placeNamePill(m, head, 11, c, true);
   if (pill) _paintNamePill(pill, '');
   if (selected) {
     const p = project(m.x, 0.55 * H, m.z);
