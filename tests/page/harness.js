@@ -1078,11 +1078,11 @@ async function useSession(page, s) {
 
 // Seats a full orchestra with chorus on the page (tests/model/sessions.mjs: fullOrchestra, the
 // record the model's tests read), the rest of the session kept: its players, and its section of
-// the user's own named "Chorus". Gives the number of players.
-async function seatFullOrchestra(page) {
+// the user's own named "Chorus", each chair as `edit` gives it back. Gives the number of players.
+async function seatFullOrchestra(page, edit = c => c) {
   const { fullOrchestra } = await import('../model/sessions.mjs');
   const s = fullOrchestra();
-  return (await putSession(page, { instruments: s.instruments, sections: s.sections }, { keep: true })).instruments;
+  return (await putSession(page, { instruments: s.instruments.map(edit), sections: s.sections }, { keep: true })).instruments;
 }
 
 // Adds chairs through the Stage Plot's custom form (opened when it is not), as a user fills it: a

@@ -138,14 +138,11 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
 });
 
 test('a drag\'s frames, copied from layers, show the picture painted whole: a spot that tints the players, a main that tints none', async () => {
-  // A full orchestra, gobos, a hall: the spot's spill tints every
-  // player anew at each step, the main's leaves the players' picture as it is.
+  // A full orchestra, gobos, a hall: the spot's spill tints every player anew at each step, the
+  // main's leaves the players' picture as it is. The violins on risers, in view and away from the
+  // dragged microphone.
   await fresh();
-  const { fullOrchestra } = await import('../model/sessions.mjs');
-  const full = fullOrchestra();
-  // The violins on risers, in view and away from the dragged microphone.
-  const instruments = full.instruments.map(c => (c.x < -8 && c.z < 30 ? Object.assign({}, c, { riser: { h: 1, w: 3, d: 3, a: 0 } }) : c));
-  await putSession(page, { instruments, sections: full.sections }, { keep: true });
+  await seatFullOrchestra(page, c => (c.x < -8 && c.z < 30 ? Object.assign({}, c, { riser: { h: 1, w: 3, d: 3, a: 0 } }) : c));
   await framed();
   await ev(() => {
     pickRoomType('musikverein');

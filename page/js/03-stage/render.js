@@ -901,13 +901,15 @@ export function drawStage(vw, vh, light) {
     const sorted = _sortByZ(_sortBufInst, INSTRUMENTS);
     const looks = _chairLooks(sorted, counts);
     const under = () => { _drawPanels(); _drawRisers(sorted); };
-    const underKey = view + '#' + _light + '#' + _panelsAndRisersKey(sorted);
-    const chairs = _layer('chairs', () => underKey + '#' + _chairLooksKey(looks), () => { under(); _drawChairs(looks); });
+    // The layers' keys are made only during a drag (by _layer), and the gobos' and risers' once.
+    let underKey = null;
+    const keyOfUnder = () => underKey || (underKey = view + '#' + _light + '#' + _panelsAndRisersKey(sorted));
+    const chairs = _layer('chairs', () => keyOfUnder() + '#' + _chairLooksKey(looks), () => { under(); _drawChairs(looks); });
     if (chairs) _putLayer(chairs, false);
     else {
       // Chairs that change from frame to frame (tinted by a spot that is dragged) are painted
       // over the gobos and risers of a layer of their own.
-      const layer = _layer('under', () => underKey, under);
+      const layer = _layer('under', keyOfUnder, under);
       if (layer) _putLayer(layer, false);
       else under();
       _drawChairs(looks);
