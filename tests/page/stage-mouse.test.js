@@ -137,7 +137,7 @@ test('a spot dragged in a hall: its spill row reads its new place; one entry, on
   assert.deepEqual(page.errors.map(String), []);
 });
 
-test('a drag\'s frames, copied from layers, show the picture painted whole: a spot that tints the players, a main that tints none', async () => {
+test('a drag\'s frames, copied from layers, show the picture painted whole: a spot that tints the players, a main that tints none, after lighter frames', async () => {
   // A full orchestra, gobos, a hall: the spot's spill tints every player anew at each step, the
   // main's leaves the players' picture as it is. The violins on risers, in view and away from the
   // dragged microphone.
@@ -167,6 +167,9 @@ test('a drag\'s frames, copied from layers, show the picture painted whole: a sp
       }
       await page.mouse.move(p.x + 6 * k, p.y + 2 * k);
       await frameDone();
+      // The camera turned in the middle of the drag (by the keys), its lighter frames, then at
+      // rest: the layers they paint are not those of the whole picture that follows.
+      if (k === 2) await ev(() => { azimuth += 1; for (let n = 0; n < 2; n++) drawStage(viewWidth(), viewHeight(), true); });
     }
     const r = await ev(() => {
       const w = ctx.canvas.width, h = ctx.canvas.height, copies = ctx.__copies;

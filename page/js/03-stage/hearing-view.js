@@ -64,8 +64,9 @@ export function _prepareHearingView() {
   }
 }
 
-// The rings, on the floor under the seating: dashed, with their label at the front.
-export function _drawHearingRings() {
+// The rings, on the floor under the seating: dashed, with their label at the front (not in a
+// lighter frame, `light`, which leaves the labels out).
+export function _drawHearingRings(light) {
   for (const ring of _hearingView.rings) {
     const pts = [];
     for (let i = 0; i <= _RING_STEPS; i++) {
@@ -78,6 +79,7 @@ export function _drawHearingRings() {
     _strokePoly(pts, 'rgba(0,0,0,0.5)', 3);
     _strokePoly(pts, color, ring.kind === 'dc' ? 1.6 : 1.3);
     ctx.setLineDash([]);
+    if (light) continue;
     // The label where the ring comes nearest the audience.
     const front = project(ring.x, 0, ring.z - ring.r);
     if (!_finitePt(front)) continue;

@@ -333,7 +333,7 @@ function _drawPanels() {
       const top = cs.map(function (c) { return project(c[0], h, c[1]); });
       _drawSideFaces(bot, top, 'rgba(150,104,66,0.34)', 'rgba(120,82,52,0.30)', null);
       if (sel) _strokePoly(top, '#ffd27a', 2.2);
-      else _strokePoly(top, 'rgba(230,200,160,0.55)', 1);
+      else if (!_light) _strokePoly(top, 'rgba(230,200,160,0.55)', 1);
     }
     if (sel) _strokePoly(bot, '#ffd27a', 2);
   }
@@ -355,8 +355,10 @@ function _drawRisers(sorted) {
     const cs = _riserCorners(c, r);
     const bot = cs.map(function (q) { return project(q[0], 0, q[1]); });
     const top = cs.map(function (q) { return project(q[0], r.h, q[1]); });
-    _drawSideFaces(bot, top, '#302d27', '#26241f', 'rgba(255,255,255,0.10)', true);
-    if (_fillPoly(top, '#3a3731')) _strokePoly(top, 'rgba(120,200,120,0.55)', 1.2);
+    // A lighter frame leaves out their edges and captions, as it does the chairs' outlines.
+    _drawSideFaces(bot, top, '#302d27', '#26241f', _light ? null : 'rgba(255,255,255,0.10)', true);
+    if (_fillPoly(top, '#3a3731') && !_light) _strokePoly(top, 'rgba(120,200,120,0.55)', 1.2);
+    if (_light) continue;
     const row = Math.round(12 * r.h) + '|' + Math.round(c.z * 2);
     if (captioned.has(row)) continue;
     captioned.add(row);
@@ -426,6 +428,9 @@ const _PLAYERS_RING = 'rgba(140,210,255,0.85)';
 function _drawChairs(looks) {
   const T = _affineMap();
   const at = (p, oy) => ({ sx: T.ax * p[0] + T.bx * p[1] + T.cx, sy: T.ay * p[0] + T.by * p[1] + oy });
+  // The labels' text settings, put once for all of them (the outlines change only the stroke's
+  // colour and width); a font only when its size changes.
+  let labelFont = null;
   for (const { c, n, H, cs, sel, tint, labelled, mark } of looks) {
     const oy = T.gy * H + T.cy;
     const q = [at(cs[0], oy), at(cs[1], oy), at(cs[2], oy), at(cs[3], oy)];
@@ -446,12 +451,15 @@ function _drawChairs(looks) {
       const x = Math.round(P.sx), y = Math.round(P.sy + 0.1 * f);
       // Whole pixels: each new size is a new font, and new outlines of its glyphs, for the engine
       // to make and keep (five sizes in all).
-      ctx.font = _chairLabelFont(Math.round(Math.max(7, Math.min(11, 0.48 * g))));
-      ctx.textAlign = 'center';
-      ctx.textBaseline = 'middle';
+      const font = _chairLabelFont(Math.round(Math.max(7, Math.min(11, 0.48 * g))));
+      if (labelFont === null) {
+        ctx.textAlign = 'center';
+        ctx.textBaseline = 'middle';
+        ctx.lineJoin = 'round';
+      }
+      if (font !== labelFont) ctx.font = labelFont = font;
       // White on a dark outline, which reads on the lightest chair colour and on the floor alike
       // (as a blurred shadow would, at a blur per label).
-      ctx.lineJoin = 'round';
       ctx.lineWidth = 2;
       ctx.strokeStyle = 'rgba(0,0,0,0.6)';
       ctx.strokeText(c.label, x, y + 0.5);
@@ -828,7 +836,7 @@ function _drawGround(hall, L, H, D, vw, vh) {
   _drawStageFloor(hall, H, D);
   _drawFront(hall, L, H);
   if (hall) _drawSeats(L, H);
-  _drawRulersAndCaptions(hall, L, H, D);
+  if (!_light) _drawRulersAndCaptions(hall, L, H, D);
 }
 
 // The gobos and the risers as a text that differs whenever their drawing does.
@@ -882,12 +890,12 @@ export function drawStage(vw, vh, light) {
   const L = hall ? -3.5 : 0;
   const H = getStageW() / 2, D = getStageD();
   const view = _viewKey() + '|' + vw + 'x' + vh + '|' + (document.fonts ? document.fonts.status : '');
-  const ground = _layer('ground', () => view + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
+  const ground = _layer('ground', () => view + '|' + _light + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
   if (ground) _putLayer(ground, true);
   else _drawGround(hall, L, H, D, vw, vh);
   _drawStereoWedges(_prepareStereoView());
   _prepareHearingView();
-  _drawHearingRings();
+  _drawHearingRings(_light);
 
   const ms = _sortByZ(_sortBufMics, mics);
   _projectHeads(ms);

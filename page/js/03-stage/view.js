@@ -91,9 +91,16 @@ export function resizeCanvas(paint = true) {
 
 // The faces of the stage's text (the regular and the bold of its monospaced face; the rest are
 // the system's own). A frame painted before they had loaded is painted again when they have.
+// Once loaded they stay loaded until a face is added or taken away: the engine is asked again
+// only then, not at every frame.
+let _stageFontsIn = -1;      // the number of faces the page had when the stage's were last loaded
 function _stageFontsLoaded() {
+  if (!document.fonts) return true;
+  if (_stageFontsIn === document.fonts.size) return true;
   try {
-    return !document.fonts || ['9px ' + MONO_FONT, 'bold 9px ' + MONO_FONT].every(f => document.fonts.check(f));
+    const loaded = ['9px ' + MONO_FONT, 'bold 9px ' + MONO_FONT].every(f => document.fonts.check(f));
+    _stageFontsIn = loaded ? document.fonts.size : -1;
+    return loaded;
   } catch (e) {
     if (!(e instanceof DOMException)) throw e;   // a font the engine cannot name: painted as it is
     return true;
