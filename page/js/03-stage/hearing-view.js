@@ -65,9 +65,10 @@ export function _prepareHearingView() {
 }
 
 // The rings, on the floor under the seating: dashed, with their label at the front (not in a
-// lighter frame, `light`, which leaves the labels out).
-export function _drawHearingRings(light) {
+// lighter frame, `light`, which leaves the labels out); those `keep` accepts when it is given.
+export function _drawHearingRings(light, keep) {
   for (const ring of _hearingView.rings) {
+    if (keep && !keep(ring)) continue;
     const pts = [];
     for (let i = 0; i <= _RING_STEPS; i++) {
       const t = 2 * Math.PI * i / _RING_STEPS;

@@ -890,12 +890,21 @@ export function drawStage(vw, vh, light) {
   const L = hall ? -3.5 : 0;
   const H = getStageW() / 2, D = getStageD();
   const view = _viewKey() + '|' + vw + 'x' + vh + '|' + (document.fonts ? document.fonts.status : '');
-  const ground = _layer('ground', () => view + '|' + _light + '|' + hall + '|' + H + '|' + D + '|' + useMetric, () => _drawGround(hall, L, H, D, vw, vh));
+  const wedges = _prepareStereoView();
+  _prepareHearingView();
+  // While no wedge is shown and the seating stands still under a drag, the ring of the room's
+  // critical distance round the players (drawn first of the rings) comes with the ground from its
+  // layer, as it would be painted over it.
+  const dc = !wedges.length && !draggingInst && !(multiDragLastPos && multiInstIds.size) ? _hearingView.rings.find(r => r.kind === 'dc') : null;
+  const groundKey = () => view + '|' + _light + '|' + hall + '|' + H + '|' + D + '|' + useMetric + '|' + (dc ? [dc.x, dc.z, dc.r, dc.label].join(',') : '');
+  const ground = _layer('ground', groundKey, () => {
+    _drawGround(hall, L, H, D, vw, vh);
+    if (dc) _drawHearingRings(_light, r => r === dc);
+  });
   if (ground) _putLayer(ground, true);
   else _drawGround(hall, L, H, D, vw, vh);
-  _drawStereoWedges(_prepareStereoView());
-  _prepareHearingView();
-  _drawHearingRings(_light);
+  _drawStereoWedges(wedges);
+  _drawHearingRings(_light, ground && dc ? r => r !== dc : null);
 
   const ms = _sortByZ(_sortBufMics, mics);
   _projectHeads(ms);

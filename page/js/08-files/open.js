@@ -89,10 +89,10 @@ export function _openSessionText(text, name) {
 }
 
 // A file this long takes the page a second or more to read and show: a notice says so first. A
-// page file (HTML) carries the page itself, about a million characters of its code, beside its
-// session: only what it holds beyond that counts.
+// page file (HTML) carries the page itself beside its session, its markup, script and faces: about
+// two million characters, and room for the page to grow; only what it holds beyond that counts.
 const _LARGE_FILE_CHARS = 1000000;
-const _PAGE_FILE_OWN_CHARS = 1000000;
+const _PAGE_FILE_OWN_CHARS = 3000000;
 
 // Opens a file's text (of the file `name`, when known) as ⬆ Load does, with a notice while a
 // large one is read and shown, and tells the user what happened; `refused` is the message (shown
