@@ -13,7 +13,7 @@ import { MIC_DEFAULT_COLOR, isFlownStand } from '../model/records.js';
 import { gridFigure, planGrid, riserHeightText } from '../model/units.js';
 import { _affineMap, canvasPixelRatio, _drawingInto, _viewKey, ctx, project, toRad } from './camera.js';
 import { draggingInst, draggingMic, draggingPanel, marqueeActive, marqueeEndSX, marqueeEndSY, marqueeStartSX, marqueeStartSY, multiDragLastPos } from './gestures.js';
-import { _chairSpillTint, _drawHearingRings, _prepareHearingView } from './hearing-view.js';
+import { _chairSpillTint, _drawHearingRings, _hearingView, _prepareHearingView } from './hearing-view.js';
 import { _beginLabels, _finishNamePills, _headsOf, _keepNamePills, _paintNamePill, _pillRectsNow, _placeNamePill, _placeSectionLabels, _prepareNamePills, _projectHeads } from './labels.js';
 import { showInstruments } from './layers.js';
 import { MONO_FONT, _fillPoly, _finitePt, hexColor6, _pathPoly, _rrect, strokeSegment, _strokePoly } from './paint.js';
