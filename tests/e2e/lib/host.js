@@ -150,6 +150,17 @@ function processTree(pid) {
   return out;
 }
 
+// `request` (a fetch to the driver), or a failure naming `what` once `ms` have passed without an
+// answer. The timer holds the test's event loop: a request the driver never answers is told as
+// such, where alone it would leave the test pending on nothing and cancelled without a word.
+function answered(request, what, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`WebKitWebDriver did not answer ${what} within ${ms} ms`)), ms);
+  });
+  return Promise.race([request, late]).finally(() => clearTimeout(timer));
+}
+
 class Driver {
   constructor(env) { this.env = env; }
 
@@ -159,24 +170,25 @@ class Driver {
     this.log = '';
     this.proc.stdout.on('data', (d) => { this.log += d; });
     this.proc.stderr.on('data', (d) => { this.log += d; });
-    const up = () => fetch(`http://127.0.0.1:${this.port}/status`).then((r) => r.ok, () => false);
+    // A status asked before the driver listens, or lost, is asked again.
+    const up = () => answered(fetch(`http://127.0.0.1:${this.port}/status`), 'its status', 5000).then((r) => r.ok, () => false);
     await until(up, 'WebKitWebDriver to start').catch((e) => { e.message += '\n' + this.log; throw e; });
     return this;
   }
 
   async request(method, url, body) {
-    const r = await fetch(`http://127.0.0.1:${this.port}${url}`, {
+    // The driver answers a script or a page load that takes too long at TIME_LIMIT itself.
+    const { ok, value } = await answered(fetch(`http://127.0.0.1:${this.port}${url}`, {
       method,
       headers: { 'Content-Type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const json = await r.json();
-    if (!r.ok) {
-      const err = new Error(`${method} ${url}: ${json.value && json.value.message}`);
-      err.webdriver = json.value;
+    }).then(async (r) => ({ ok: r.ok, value: (await r.json()).value })), `${method} ${url}`, TIME_LIMIT + 30000);
+    if (!ok) {
+      const err = new Error(`${method} ${url}: ${value && value.message}`);
+      err.webdriver = value;
       throw err;
     }
-    return json.value;
+    return value;
   }
 
   // binary: the program to start (the built one unless given); args: its arguments after the
