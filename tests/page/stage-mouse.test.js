@@ -89,6 +89,48 @@ test('a drag with the form open writes the read-out and the form in place, and t
   assert.notEqual((await mic('s1')).x, -3.5);
 });
 
+// A hand's drag moves the pointer in every picture. The form beside the stage is then written a few
+// times a second, each time in a picture of its own (where the desktop program's engine paints
+// everything between a changed canvas and a changed form), and shows the place exactly once the
+// pointer rests for a picture, and at once when the button is let go. The moves come from inside
+// the page, one in each animation frame, so that every picture has its move however slow the
+// machine is.
+test('under a hand\'s drag the form follows a few times a second, exactly once the pointer rests or lets go', async () => {
+  await fresh();
+  const head = await at(-3.5, 14, 9);
+  await page.mouse.move(head.x, head.y);
+  await page.mouse.down();
+  await page.mouse.move(head.x + 10, head.y, { steps: 2 });
+  assert.equal(await ev(() => editingId), 's1');
+  const shows = () => ev(() => {
+    const m = mics.find(m => m.id === 's1');
+    return [f_x.value === posFieldText(m.x), f_z.value === posFieldText(m.z)];
+  });
+  try {
+    // Moves 4 px right and 1 px down a picture: each one changes the X the form shows.
+    const writes = await ev(([x, y]) => new Promise(done => {
+      const fx = document.getElementById('f_x'), own = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value');
+      let n = 0, frames = 0;
+      Object.defineProperty(fx, 'value', { configurable: true, get() { return own.get.call(this); }, set(v) { n++; own.set.call(this, v); } });
+      const step = () => {
+        if (++frames > 18) { done(n); return; }
+        canvas.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x + 4 * frames, clientY: y + frames, buttons: 1 }));
+        requestAnimationFrame(step);
+      };
+      requestAnimationFrame(step);
+    }), [head.x + 10, head.y]);
+    assert.ok(writes >= 1 && writes <= 4, `the form written ${writes} times in 18 pictures`);
+    await ev(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
+    assert.deepEqual(await shows(), [true, true], 'once the pointer rests');
+    await ev(([x, y]) => canvas.dispatchEvent(new MouseEvent('mousemove', { bubbles: true, clientX: x, clientY: y, buttons: 1 })), [head.x + 120, head.y + 30]);
+    await page.mouse.up();
+    assert.deepEqual(await shows(), [true, true], 'at the release');
+    assert.deepEqual(await mic('s1'), { x: 8.5, z: 5.1 });
+  } finally {
+    await ev(() => { delete document.getElementById('f_x').value; });
+  }
+});
+
 // A flute spot among a full orchestra in a hall, dragged 8 ft across with the mouse: what the Mic
 // List shows of its hearing afterwards is what the model gives for where it now stands, and the
 // drag is one entry and one autosave; Undo shows its first figures again.

@@ -20,7 +20,7 @@ import { _setCameraUserSet, _setSlider, snapTo, _stepToward, _toolCursor, active
 import { _setPanelsBeforeDrag, dragStartPos, draggingInst, draggingMic, draggingPanel, instDragStart, isDragging, isPanning, lastMX, lastMY, marqueeActive, multiDragActive, multiDragLastPos, multiDragStartPositions, panelDragStart, setDragStartPos, setDraggingInst, setDraggingMic, setDraggingPanel, setInstDragStart, setIsDragging, setIsPanning, setLastMX, setLastMY, setMarqueeActive, setMarqueeEndSX, setMarqueeEndSY, setMarqueeStartSX, setMarqueeStartSY, setMultiDragActive, setMultiDragLastPos, setPanelDragStart } from './gestures.js';
 import { _endPanelDrag, _panelDragReadout, selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
-import { _itemReadout, idleCoordHTML, invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
+import { _itemReadout, endDraggedPos, idleCoordHTML, invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
 import { hexColor6 } from './paint.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placeMicAt, placingMode } from './placing.js';
@@ -282,6 +282,7 @@ function _stageMouseMove(e) {
 
 function _recordMicDrag() {
   if (draggingMic) endMoveGesture({ kind: 'mic', id: draggingMic.id, x: dragStartPos.x, z: dragStartPos.z });
+  endDraggedPos();
 }
 
 function _recordInstDrag() {

@@ -3,8 +3,9 @@
 
 import { putMarkup } from '../00-base/screen.js';
 import { toDisp, useMetric } from '../00-base/units.js';
-import { getStageD, getStageW } from '../01-session/state.js';
+import { editingId, getStageD, getStageW } from '../01-session/state.js';
 import { posFieldText, posLabelShort, syncEditPosFields } from '../02-mics/position.js';
+import { micById } from '../02-mics/state.js';
 import { escHtml } from '../model/text.js';
 import { viewHeight, viewWidth, canvas, writeOncePerFrame } from './camera.js';
 import { draggingInst, draggingMic } from './gestures.js';
@@ -60,10 +61,41 @@ export function setCoordDisplay(html, moving) {
   writeOncePerFrame('coordDisplay', html, _writeCoord, null, moving);
 }
 
-// The open form's X and Z following the microphone `m` under a pointer's move: written at most
-// once a frame, and only when their text changes.
+// The open form's X and Z following the microphone `m` under a pointer's move. The form stands
+// beside the stage, apart from it: where the engine paints a picture's changes as one box (the
+// desktop program's, without compositing), a picture that changes both the canvas and the form
+// paints the whole panel between them too, and a drag's pictures then come at half the rate. So
+// they are written in a frame of their own, one in which the pointer did not move, or, while it
+// keeps moving, every _POS_FRAMES frames (about ten times a second); only when their text
+// changes, from the microphone's record as it is then, and only while it is still the form's.
+const _POS_FRAMES = 6;
+let _posOf = null, _posMoved = false, _posWaited = 0, _posFrame = 0;
+
 export function syncDraggedPos(m) {
-  writeOncePerFrame('editPos', posFieldText(m.x) + ' ' + posFieldText(m.z), () => syncEditPosFields(m), _shownPos, true);
+  _posOf = m.id;
+  _posMoved = true;
+  if (!_posFrame) _posFrame = requestAnimationFrame(_posFrameEnds);
+}
+
+function _posFrameEnds() {
+  _posFrame = 0;
+  if (_posOf === null) return;
+  if (_posMoved && ++_posWaited < _POS_FRAMES) {
+    _posMoved = false;
+    _posFrame = requestAnimationFrame(_posFrameEnds);
+    return;
+  }
+  endDraggedPos();
+}
+
+// The drag's end: the form shows where the microphone was left at once.
+export function endDraggedPos() {
+  if (_posOf === null) return;
+  const m = micById(_posOf);
+  _posOf = null;
+  _posMoved = false;
+  _posWaited = 0;
+  if (m && m.id === editingId && _shownPos() !== posFieldText(m.x) + ' ' + posFieldText(m.z)) syncEditPosFields(m);
 }
 
 function _shownPos() {

@@ -15,7 +15,7 @@ import { _lpPoint, _lpTimer, _setLpPoint, _setLpTimer, showMicCtxMenu } from './
 import { selectPanel } from './gobos.js';
 import { showInstruments } from './layers.js';
 import { _STAND_BOUNDS, _dragTo, _micReadout, _placeAtFloor } from './mouse.js';
-import { invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
+import { endDraggedPos, invalidateCanvasRect, setCoordDisplay, syncDraggedPos } from './overlays.js';
 import { _viewPoint, hitTestInstrument, hitTestMic, hitTestPanel, stageCoordFromMouse } from './pick.js';
 import { placingMode } from './placing.js';
 import { _instBarName, clearMultiSelect, showSelectionBar } from './select.js';
@@ -35,6 +35,7 @@ function _finishTouchDrag() {
   const tm = _tMic;
   _tMic = null;
   if (tm && tm.started) endMoveGesture({ kind: 'mic', id: tm.mic.id, x: tm.start.x, z: tm.start.z });
+  endDraggedPos();
 }
 
 function _cancelLp() {
