@@ -18,7 +18,7 @@
 // cmake -DQUORVEL_EXPOSE_PAGE=ON): the plan is put on its stage as bench/stage/picture.js puts it.
 // Needs a display (under xvfb-run without one).
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/host/gestures.js [--rounds N] [--moves N] [QUORVEL BARE_WINDOW]
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/host/gestures.js [--rounds N] [--moves N] [--warm N] [QUORVEL BARE_WINDOW]
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -31,6 +31,9 @@ const args = process.argv.slice(2);
 const opt = (name, d) => { const i = args.indexOf(name); if (i < 0) return d; const v = Number(args[i + 1]); args.splice(i, 2); return v; };
 const ROUNDS = opt('--rounds', 5);
 const MOVES = opt('--moves', 60);
+// Gestures of each kind made first and not measured: 0 measures a program's first drag and orbit,
+// as a user's first are, with its script still being compiled.
+const WARM = opt('--warm', 0);
 const root = path.join(__dirname, '../..');
 const HOST = args[0] || path.join(root, 'build/src/host/quorvel');
 const BARE = args[1] || path.join(root, 'build/bench/host/bare_window');
@@ -158,13 +161,16 @@ async function programGestures(binary, plan) {
     for (const how of HOWS) {
       const [x, y] = how === 'orbit' ? [30, 30] : prog.shapes.grab;
       // A drag that took no microphone, or an orbit that turned nothing, measured something else.
-      await prog.session.exec('window.__frames = 0; window.__turned = false; window.__camera = _viewKey();');
       let frames = 0;
       const during = async () => {
         frames = await prog.session.exec('return window.__frames');
         return prog.session.exec(how === 'drag' ? 'return !!draggingMic' : 'return window.__turned');
       };
-      const g = await gesture(prog.win, prog.ox, prog.oy, x, y, how, prog.web, prog.app.driver.host, during);
+      let g;
+      for (let k = 0; k <= WARM; k++) {
+        await prog.session.exec('window.__frames = 0; window.__turned = false; window.__camera = _viewKey();');
+        g = await gesture(prog.win, prog.ox, prog.oy, x, y, how, prog.web, prog.app.driver.host, during);
+      }
       if (!g.ok) throw new Error(`${binary}: its ${how} did not ${how === 'drag' ? 'take the microphone' : 'turn the camera'}`);
       got[how] = Object.assign(g, { frames });
     }
