@@ -25,7 +25,8 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { median, loadWatch, Goals } = require('../report');
 const { floorPage, putPlan } = require('../stage/drag');
-const { openHost, processTree, hostEnv, tempHome, tempDir, visibleWindows, run, until, sleep } = require('../../tests/e2e/lib/host');
+const { cpuMs, webkitProcesses } = require('../procs');
+const { openHost, hostEnv, tempHome, tempDir, visibleWindows, run, until, sleep } = require('../../tests/e2e/lib/host');
 
 const args = process.argv.slice(2);
 const opt = (name, d) => { const i = args.indexOf(name); if (i < 0) return d; const v = Number(args[i + 1]); args.splice(i, 2); return v; };
@@ -41,31 +42,9 @@ const BARE = args[1] || path.join(root, 'build/bench/host/bare_window');
 // long for its pictures (and the stage's whole picture after a lighter one) to be done.
 const MOVE_MS = 16;
 const SETTLE_MS = 300;
-const TICKS = Number(require('child_process').execFileSync('getconf', ['CLK_TCK']).toString()) || 100;
 
-// The processor time (ms) a process has spent, user and system.
-function cpuMs(pid) {
-  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
-  const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(f[11]) + Number(f[12])) * 1000 / TICKS;
-}
-
-// The web process among the processes `pid` started.
-function webProcess(pid) {
-  return until(() => {
-    for (const [p] of processTree(pid)) {
-      let comm;
-      try {
-        comm = fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim();
-      } catch (e) {
-        if (e.code === 'ENOENT' || e.code === 'ESRCH') continue;   // ended since the tree was read
-        throw e;
-      }
-      if (comm.startsWith('WebKitWebProces')) return p;
-    }
-    return null;
-  }, 'the web process of ' + pid);
-}
+// The web process among the processes `pid` started, once there is one.
+const webProcess = (pid) => until(() => webkitProcesses(pid)[0], 'the web process of ' + pid);
 
 // The gesture's points, in the canvas's pixels from (x, y): out and back, so that a drag puts the
 // microphone back where it was.

@@ -482,5 +482,5 @@ function sideBySide() {
 }
 
 module.exports = {
-  screenOfSize, noBus, dataFolder, processTree, socketPath, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, homeOnBus, memoryFolder, hostEnv, pressKey, focusWindow,
+  screenOfSize, noBus, dataFolder, socketPath, sessionFile, dialogSeam, readOnly, HOST_BINARY, TIME_LIMIT, openHost, launchHost, sessionBus, tempDir, tempHome, homeOnBus, memoryFolder, hostEnv, pressKey, focusWindow,
   sleep, until, freePort, run, findWindows, visibleWindows, windowNamed, dialogWindow, chooseMenuItem, sideBySide };
