@@ -121,8 +121,9 @@ async function openFloor(shapes, how, dir) {
     return (await visibleWindows(proc.pid))[0];
   }, 'the bare window', 100);
   const web = await webProcess(proc.pid);
-  // The page fills the window; its load is done once its process is idle.
-  await sleep(1000);
+  // The page fills the window; it has loaded once the bare window reports its load (three frames
+  // after the load event).
+  await until(() => /page report \{"responseEnd/.test(log), 'the floor\'s load');
   return {
     win, web, pid: proc.pid,
     // The pictures of its one gesture, once the button has been let go.
