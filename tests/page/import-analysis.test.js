@@ -525,7 +525,9 @@ test('a reply that drips ends at the deadline of the whole reply, one that falls
     // Retry sends the same request again, and its reply lands.
     model.push(sketch);
     await page.evaluate(() => document.querySelector('#aiStatusBody-sketch button').click());
-    await settle(page, t => /^(Found|Read)/.test(document.getElementById('aiStatusText-' + t).textContent), 'sketch');
+    // The run's own title ("Reading 1 sketch page…") also begins with "Read": wait for the run to end.
+    await settle(page, t => /^(Found|Read)/.test(document.getElementById('aiStatusText-' + t).textContent) &&
+      !document.getElementById('aiStatus-' + t).classList.contains('thinking'), 'sketch');
     assert.deepEqual(model.bodies, [model.bodies[0], model.bodies[0]]);
     assert.deepEqual(await page.evaluate(() => detectedSketch.mics.map(m => m.name)), ['Tree']);
     standin.server.reset();
