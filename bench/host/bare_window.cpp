@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "context/host_context.h"
 #include "framework/trace.h"
 
 using quorvel::trace_point;
@@ -106,7 +107,9 @@ int main(int argc, char** argv) {
     g_object_unref(settings);
     trace_point("web view created");
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
+    // The program's own window size: a page laid out on fewer pixels is no floor for it.
+    const quorvel::WindowSettings size;
+    gtk_window_set_default_size(GTK_WINDOW(window), size.width, size.height);
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);

@@ -184,8 +184,18 @@ function _startSession(dbCopy) {
   if (!restored) startSampleSession();
   guarded('telling what could not be read', () => tellStartDamage(restored));
 
-  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', _initApp);
+  if (_beforeParsedEvent()) document.addEventListener('DOMContentLoaded', _initApp);
   else _initApp();
+}
+
+// Whether the document's DOMContentLoaded is still to come: the script runs deferred from the
+// head once the markup is parsed (the document then "interactive", the event not sent yet), or, in
+// a page file, inline at the end of the body while the parser still works. The start then waits
+// for the event, after the handlers the folders set on it (the units'), as it always has.
+function _beforeParsedEvent() {
+  if (document.readyState !== 'interactive') return document.readyState === 'loading';
+  const nav = performance.getEntriesByType('navigation')[0];
+  return !!nav && !nav.domContentLoadedEventStart;
 }
 
 // Only a page whose session went to the database waits for it.

@@ -236,10 +236,13 @@ const fileParts = (page, text) => page.evaluate(text => {
 test('saving carries the page\'s own script and its Latin and symbol faces inline, save after save, and the file asks for no other file', async () => {
   const page = await withSession(SESSION);
   const live = await fileParts(page, null);
-  // The page loads its main script from its file; the page file holds that text in its place.
+  // The page defers its main script from its file in the head; the page file holds that text
+  // inline at the end of the body, after the session's declaration, where it runs with the
+  // markup parsed.
   const main = await page.evaluate(() => fetch('app.js').then(r => r.text()));
   assert.equal(live.scripts.filter(([src]) => src === 'app.js').length, 1);
-  live.scripts = live.scripts.map(([src, text]) => (src === 'app.js' ? [null, '\n' + main + '\n'] : [src, text]));
+  live.scripts = live.scripts.filter(([src]) => src !== 'app.js').concat([[null, '\n' + main + '\n']]);
+  assert.match(live.scripts[live.scripts.length - 2][1], /«session»/);
   // The served page: the symbols inline, the letters from its font files (Latin and extended Latin).
   assert.deepEqual(live.fontStyles, ['fontFaces', 'fontFacesMore']);
   const served = live.fontUrls.filter(u => !u.startsWith('data:'));

@@ -10,9 +10,11 @@ test('the frame: head, header, side panel and no visible notice', async () => {
   const page = await openPage();
   const out = await page.evaluate(() => ({
     title: document.title,
-    // The page's security policy stands first, before anything it governs; the bridge is the first script.
+    // The page's security policy stands first, before anything it governs; the bridge is the first
+    // script to run, the main script deferred until the markup is parsed.
     first: document.head.firstElementChild.getAttribute('http-equiv'),
-    firstScript: document.head.querySelector('script').getAttribute('src'),
+    firstScript: document.head.querySelector('script:not([defer])').getAttribute('src'),
+    main: [...document.scripts].filter(s => s.defer).map(s => [s.getAttribute('src'), s.parentNode === document.head]),
     build: document.querySelector('meta[name="quorvel-build"]').content,
     lastInHead: document.head.lastElementChild.getAttribute('name'),
     notice: !!document.getElementById('noJsFallback'),
@@ -26,6 +28,7 @@ test('the frame: head, header, side panel and no visible notice', async () => {
   assert.equal(out.title, 'Quorvel — Orchestral Recording');
   assert.equal(out.first, 'Content-Security-Policy');
   assert.equal(out.firstScript, 'native-bridge.js');
+  assert.deepEqual(out.main, [['app.js', true]]);
   assert.match(out.build, /^desktop-[0-9a-f]{7}$/);
   assert.equal(out.lastInHead, 'quorvel-build');
   assert.equal(out.notice, false);

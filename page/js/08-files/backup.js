@@ -165,10 +165,14 @@ async function _pageFileParts(root, sessionJson, doctypeName, script) {
     if (!el) throw new PageNotCopied('the page’s script element was lost while copying the page');
     const marker = _pieceMarker();
     el.removeAttribute('src');
+    // The page defers the file from its head; a script inline cannot wait for the markup, so the
+    // file's text runs at the end of the body, after the session's declaration.
+    el.removeAttribute('defer');
+    const body = root.querySelector('body');
+    if (!body) throw new PageNotCopied('the page’s body was lost while copying the page');
+    body.appendChild(el);
     el.textContent = marker;
     pieces.push({ marker, part: script });
-    // The head's early request for the file goes with it.
-    for (const link of root.querySelectorAll('link[rel="preload"][href="' + _MAIN_SCRIPT_FILE + '"]')) link.remove();
   }
   for (const s of root.querySelectorAll('script')) {
     const t = s.textContent;
