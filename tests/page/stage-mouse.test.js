@@ -29,6 +29,17 @@ const framed = () => ev(() => { azimuth = 0; elevation = 50; zoom = 5; panX = 0;
 const mic = id => ev(id => { const m = mics.find(m => m.id === id); return m && { x: m.x, z: m.z }; }, id);
 const top = () => ev(() => { const e = undoStack[undoStack.length - 1]; return e ? JSON.parse(JSON.stringify(e)) : null; });
 
+// A fresh page with Main L grabbed by its head and carried 10 px right: a drag under way, its
+// form open. Its head's client position at the grab.
+async function grabMainL() {
+  await fresh();
+  const head = await at(-3.5, 14, 9);
+  await page.mouse.move(head.x, head.y);
+  await page.mouse.down();
+  await page.mouse.move(head.x + 10, head.y, { steps: 2 });
+  return head;
+}
+
 test('a dragged microphone follows the pointer from where it was grabbed', async () => {
   await fresh();
   const head = await at(-3.5, 14, 9);                  // Main L's capsule, far above its foot
@@ -58,11 +69,7 @@ test('a dragged microphone follows the pointer from where it was grabbed', async
 // or class changed, has the engine lay out or match the style sheet's rules again beyond the stage
 // at every move.
 test('a drag with the form open writes the read-out and the form in place, and they follow the microphone', async () => {
-  await fresh();
-  const head = await at(-3.5, 14, 9);
-  await page.mouse.move(head.x, head.y);
-  await page.mouse.down();
-  await page.mouse.move(head.x + 10, head.y, { steps: 2 });
+  const head = await grabMainL();
   const frame = () => ev(() => new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r))));
   await frame();
   assert.equal(await ev(() => [editingId, document.getElementById('editForm').style.display].join()), 's1,block');
@@ -96,11 +103,7 @@ test('a drag with the form open writes the read-out and the form in place, and t
 // the page, one in each animation frame, so that every picture has its move however slow the
 // machine is.
 test('under a hand\'s drag the form follows a few times a second, exactly once the pointer rests or lets go', async () => {
-  await fresh();
-  const head = await at(-3.5, 14, 9);
-  await page.mouse.move(head.x, head.y);
-  await page.mouse.down();
-  await page.mouse.move(head.x + 10, head.y, { steps: 2 });
+  const head = await grabMainL();
   assert.equal(await ev(() => editingId), 's1');
   const shows = () => ev(() => {
     const m = mics.find(m => m.id === 's1');
